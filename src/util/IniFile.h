@@ -3,10 +3,27 @@
 // section and key order are kept, keys may start with marker characters
 // ("_", "-", ">", "%", "@1", ...), names compare case-insensitively, files are UTF-8.
 // QSettings is not used because it reorders and escapes keys.
+//
+// Reading rules: a line whose first non-blank character is '[' names a section (up to the
+// first ']'); a line with '=' is a key (everything before the first '=') and its value
+// (everything after it), both with surrounding blanks removed; lines starting with ';',
+// and lines that are neither, are kept as they are but are not keys. Sections that repeat
+// are merged into the first one; when a key repeats, the first one wins. A UTF-8 BOM is
+// skipped; UTF-16 files with a BOM are read too. CR, LF and CRLF all end a line.
+//
+// Writing: UTF-8 without BOM, sections separated by one blank line, comments kept. The
+// line ending is the one of the file that was loaded (the first line break decides), LF
+// for a new file; every line of one file gets the same ending.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
+
+// Delphi's StrToIntDef: optional sign, then decimal digits or "$" / "0x" hexadecimal
+// (up to 32 bits, taken as a signed 32-bit value); anything else, or an out-of-range
+// decimal, gives def. Blanks around the number are ignored.
+int StrToIntDef(const QString &text, int def);
 
 class IniFile {
 public:
@@ -26,6 +43,9 @@ public:
 
     QStringList sections() const;                         // file order
     QStringList keys(const QString &section) const;       // file order, as written
+    // Every key of the section with its own value, file order (repeated keys included,
+    // each with the value written on its line).
+    std::vector<std::pair<QString, QString>> entries(const QString &section) const;
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
 
@@ -41,12 +61,21 @@ public:
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
+    // "\r\n" or "\n": what save() and toData() end lines with.
+    QByteArray lineEnding() const { return m_crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n"); }
+    void setLineEnding(bool crlf) { m_crlf = crlf; }
+
 private:
-    struct Entry { QString key; QString value; };
+    // A line of a section: a key with its value, or (raw) a comment or a line that is
+    // not a key, kept only to be written back.
+    struct Entry { QString key; QString value; bool raw = false; };
     struct Section { QString name; std::vector<Entry> entries; };
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
+    const Entry *findEntry(const QString &section, const QString &key) const;
 
     QString m_path;
     std::vector<Section> m_sections;
+    QStringList m_preamble;   // comment lines before the first section
+    bool m_crlf = false;
 };
