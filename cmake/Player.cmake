@@ -1,5 +1,5 @@
 # The player: Qt application, its core library, tests and benchmarks.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Xml)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
@@ -17,7 +17,7 @@ list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
 add_library(orvanta_core STATIC ${ORVANTA_CORE_SOURCES})
 target_include_directories(orvanta_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(orvanta_core PUBLIC
-    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport
+    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Xml
     PkgConfig::SQLITE3 PkgConfig::MARIADB)
 if(TARGET orvanta_script_engine)
   target_link_libraries(orvanta_core PUBLIC orvanta_script_engine)
@@ -72,3 +72,4 @@ if(ORVANTA_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   endforeach()
 endif()
+target_compile_definitions(orvanta_core PUBLIC ORVANTA_VERSION="${PROJECT_VERSION}")

@@ -14,6 +14,7 @@ struct Globals {
     bool ConnectDialogDisabled = false;
     bool DebugMode = false;      // "/debug" was the first argument
     bool BatchMode = false;      // --batch: no window is shown
+    QString BatchScript;         // --script FILE of a batch job
     QStringList SchemaFields;     // "table=field=type"
     QStringList CalculatedFields; // "table.field=expression"
     QString LastSavedTable;

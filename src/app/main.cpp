@@ -1,1 +1,58 @@
-int main(){return 0;}
+// Program entry: creates the five forms in their order, runs start-up, then the message loop.
+#include "app/Dialogs.h"
+#include "app/Globals.h"
+#include "app/StartupArgs.h"
+#include "app/TfrmMainVorn.h"
+#include "app/TfrmVornAbout.h"
+#include "controls/TfrmVornImageViewer.h"
+#include "settings/TfrmMySQLLogin.h"
+#include "settings/TfrmOptionsVorn.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    const StartupArgs args = StartupArgs::parse(argc, argv);
+    if (!args.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(args.error));
+        return 2;
+    }
+    // Batch jobs run where there is no display.
+    if (args.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvanta-player"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Globals &g = G();
+    g.DebugMode = args.debug;
+    g.BatchMode = args.batch;
+    g.BatchScript = args.scriptFile;
+    g.ProjectFolder = args.projectFolder(QApplication::applicationDirPath());
+
+    BatchDialogs *batchDialogs = nullptr;
+    if (args.batch) {
+        auto d = std::make_unique<BatchDialogs>();
+        batchDialogs = d.get();
+        Dialogs::install(std::move(d));
+    }
+
+    TfrmMainVorn mainForm;
+    TfrmVornImageViewer imageViewer(&mainForm);
+    TfrmOptionsVorn options(&mainForm);
+    TfrmVornAbout about(&mainForm);
+    TfrmMySQLLogin login(&mainForm);
+    mainForm.setDialogs(&options, &login, &about, &imageViewer);
+
+    const bool ok = mainForm.Init();
+    if (args.batch) {
+        mainForm.Shutdown();
+        const bool errors = !ok || (batchDialogs && batchDialogs->errorCount() > 0);
+        return errors ? 1 : 0;
+    }
+    mainForm.show();
+    return app.exec();
+}

@@ -1,0 +1,49 @@
+# The two commands of the README:
+#   make run   installs what is missing, builds, and opens the example project
+#   make test  installs, builds, starts a private MariaDB and runs every test
+BUILD ?= build
+EXAMPLE ?= examples/shop
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup configure build run test bench fuzz clean
+
+all: build
+
+setup:
+	@bash scripts/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Without a display the player runs the example's start-up in batch mode instead.
+run: build
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  $(BUILD)/orvanta-player $(EXAMPLE); \
+	else \
+	  echo "No display: running the start-up of $(EXAMPLE) in batch mode (use xvfb-run make run to see it)."; \
+	  $(BUILD)/orvanta-player --batch $(EXAMPLE); \
+	fi
+
+test: build
+	@QT_QPA_PLATFORM=offscreen scripts/with-mariadb ctest --test-dir $(BUILD) --output-on-failure -j 2 --timeout 600
+
+bench: build
+	@scripts/run-benchmarks $(BUILD)
+
+# libFuzzer targets, built with clang in their own folder. FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DORVANTA_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $$(cd build-fuzz && ninja -t targets all | grep -o '^fuzz_[a-z_]*' | sort -u | tr '\n' ' ')
+	@for f in build-fuzz/fuzz_*; do \
+	  name=$$(basename $$f); mkdir -p fuzz-corpus/$$name; \
+	  echo "== $$name"; $$f fuzz-corpus/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD) build-fuzz

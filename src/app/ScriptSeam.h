@@ -1,0 +1,21 @@
+#pragma once
+// What the rest of the player asks of the project's script. Until the script host is in
+// place the default answers "nothing": no script, functions missing (null result).
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+class ScriptSeam {
+public:
+    virtual ~ScriptSeam() = default;
+    // Compiles the project's script and runs its main block (start-up). False after an error.
+    virtual bool RunScript() { return true; }
+    // Calls a script procedure or function; a missing name does nothing and yields null.
+    virtual QVariant CallFunction(const QString &name, const QVariantList &args) { return QVariant(); }
+    virtual bool FunctionExists(const QString &name) const { return false; }
+};
+
+ScriptSeam &ScriptHost();
+// Takes ownership; null restores the empty seam.
+void InstallScriptHost(std::unique_ptr<ScriptSeam> host);

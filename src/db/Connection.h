@@ -1,0 +1,67 @@
+#pragma once
+// One interface over the two database dialects. Implementations throw SqlError on
+// failure; the shared operations in SqlExec catch it and report it to the user.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+class SqlError : public std::runtime_error {
+public:
+    explicit SqlError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Named parameters written ":name" in the SQL text. A QByteArray value is bound as a blob,
+// a null QVariant as NULL.
+struct SqlParam {
+    QString name;   // without the colon
+    QVariant value;
+};
+using SqlParams = QList<SqlParam>;
+
+// Forward-only result, positioned on its first row after the query ran.
+class ResultSet {
+public:
+    virtual ~ResultSet() = default;
+    virtual bool eof() const = 0;
+    virtual void next() = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    // Typed values: qlonglong, double, QString, QByteArray (blobs), QDate/QTime/QDateTime
+    // (MySQL temporal columns), or a null QVariant.
+    virtual QVariant value(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+    // Fast text of a cell (no QVariant round trip); empty for NULL.
+    virtual QString text(int column) const { return value(column).toString(); }
+    int columnIndex(const QString &name) const;
+    QVariant value(const QString &name) const;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+    virtual bool isMySQL() const = 0;
+    // Runs a statement that returns no rows.
+    virtual void exec(const QString &sql, const SqlParams &params = {}) = 0;
+    // Runs a query and returns its rows.
+    virtual std::unique_ptr<ResultSet> query(const QString &sql, const SqlParams &params = {}) = 0;
+    // Rows changed by the last statement.
+    virtual qint64 changes() = 0;
+};
+
+// The shared connections of the process, one per dialect, owned for the whole run.
+class SqliteConnection;
+class MysqlConnection;
+SqliteConnection &SQLConnection();
+MysqlConnection &MySQLConnection();
+// The connection of the dialect in use (IsMySQL).
+Connection &CurrentConnection();

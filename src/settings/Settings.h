@@ -1,0 +1,58 @@
+#pragma once
+// settings.ini in the settings folder, and the per-user choices kept in the registry file.
+#include "db/MysqlConnection.h"
+
+#include <QString>
+#include <functional>
+
+class IniFile;
+class QWidget;
+
+namespace Settings {
+
+// The name the per-user keys are filed under: the executable's file name when it runs from
+// its own project folder, otherwise the project folder's name (one player, many projects).
+QString AppName();
+void SetAppName(const QString &name);
+// "Software\OrvantaConfigs\" + AppName + "\"
+QString RegistryKey();
+QString PerUserSettingsFolder();
+
+// Decides SettingsFolder from the registry flag "SettingsInAppData"; when the per-user folder
+// cannot be created the message is shown and the project folder stays. False in that case.
+bool ChooseSettingsFolder(QWidget *owner = nullptr);
+bool SettingsInAppData();
+QString SettingsFileName();
+// Text of TApplication.SettingsFile.
+inline QString SettingsFile() { return SettingsFileName(); }
+
+struct DatabaseOptions {
+    QString server; // configured SQLite file, empty for the default
+    bool visibleOptions = true;
+    bool visibleReport = true;
+    bool visibleDBLocation = true;
+};
+DatabaseOptions ReadDatabaseOptions();
+
+struct MySQLSettings {
+    bool isMySQL = false;
+    MysqlLogin login;
+    bool savePassword = false;
+};
+MySQLSettings ReadMySQLSettings();
+// Writes the [mysql] section (and DBMS when in MySQL mode) and, when asked, keeps the password.
+void SaveMySQLSettings(const MySQLSettings &s, QWidget *owner = nullptr);
+QString ScrambleKey();
+
+// The writability test of the "check" section. False with the error class and message.
+bool CheckSettingsWritable(QString *errorClass, QString *message);
+// At close: the test, then the grid widths; a failure shows the message and saves nothing.
+void SaveSettings();
+// Start-up: column counts and widths of the grids.
+void LoadGridColumns();
+
+// Grid widths are read and written by the grid code; it registers itself here.
+using GridColumnsHandler = std::function<void(IniFile &ini)>;
+void SetGridColumnsHandlers(GridColumnsHandler load, GridColumnsHandler save);
+
+} // namespace Settings

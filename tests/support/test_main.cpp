@@ -1,0 +1,17 @@
+// Test entry: a QApplication on the offscreen platform, and a private XDG config folder so
+// that no test touches the user's registry file or settings.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ORVANTA_NO_KEYCHAIN", "1");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+    return RUN_ALL_TESTS();
+}
