@@ -30,7 +30,8 @@ StartupArgs StartupArgs::parse(const QStringList &a)
     // The last argument names the project folder when it is one.
     if (!a.isEmpty()) {
         const QString last = a.last();
-        const bool isOption = last.startsWith(QLatin1String("--")) || (a.size() == 1 && r.debug)
+        // "/debug" anywhere but first is neither the switch nor a folder.
+        const bool isOption = last.startsWith(QLatin1String("--")) || last == QLatin1String("/debug")
             || (a.size() >= 2 && a[a.size() - 2] == QLatin1String("--script"));
         if (!isOption) {
             if (QFileInfo(last).isDir())

@@ -1,0 +1,316 @@
+// Start-up of a whole project: folders, settings, the database, first and second start.
+#include "app/Globals.h"
+#include "db/MysqlConnection.h"
+#include "db/SqliteConnection.h"
+#include "settings/PasswordStore.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
+#include "support/MariaDb.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestProject.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList sqliteTables(const QString &file)
+{
+    SqliteConnection c;
+    c.open(file, false);
+    QStringList names;
+    for (auto rs = c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+         !rs->eof(); rs->next())
+        names << rs->value(0).toString();
+    return names;
+}
+
+const QStringList ShopTables = {QStringLiteral("categories"), QStringLiteral("cities"),   QStringLiteral("customers"),
+                                QStringLiteral("order_items"), QStringLiteral("orders"), QStringLiteral("products")};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { dialogs = ScriptedDialogs::install(); }
+    void TearDown() override { ResetPlayerState(); }
+    ScriptedDialogs *dialogs = nullptr;
+    TestProject project;
+};
+
+TEST_F(StartupTest, FirstStartCreatesEveryTableAndTheSecondCreatesNothing)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    {
+        PlayerForms player;
+        EXPECT_TRUE(player.start(project.path()));
+        EXPECT_TRUE(G().DatabaseReady);
+        EXPECT_EQ(G().DatabaseFile, project.path() + QStringLiteral("sqlite.db"));
+        EXPECT_EQ(G().QuoteChar, QStringLiteral("\""));
+        EXPECT_FALSE(G().SchemaFields.isEmpty());
+        EXPECT_EQ(player.main->objectName(), QStringLiteral("frmMain"));
+        EXPECT_EQ(player.main->windowTitle(), QStringLiteral("Shop"));
+        EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(sqliteTables(project.path() + QStringLiteral("sqlite.db")), ShopTables);
+
+    // The file exists now: tables added to tables.ini later are not created.
+    project.write(QStringLiteral("tables.ini"), project.read(QStringLiteral("tables.ini")) + "\n[late]\n_x=TEXT\n");
+    {
+        PlayerForms player;
+        EXPECT_TRUE(player.start(project.path()));
+        EXPECT_TRUE(G().DatabaseReady);
+        EXPECT_TRUE(G().SchemaFields.contains(QStringLiteral("late=x=TEXT")));
+    }
+    EXPECT_EQ(sqliteTables(project.path() + QStringLiteral("sqlite.db")), ShopTables);
+}
+
+TEST_F(StartupTest, ConfiguredDatabaseFileMissingStopsStartUp)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    project.write(QStringLiteral("settings.ini"), "[Options]\r\nserver=/no/such/dir/data.db\r\n");
+    PlayerForms player;
+    EXPECT_FALSE(player.start(project.path(), true));
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("The database file is not found.\r/no/such/dir/data.db"));
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs->shown[0].icon, Dialogs::Information);
+    EXPECT_FALSE(G().DatabaseReady);
+    EXPECT_TRUE(G().SchemaFields.isEmpty()); // later steps were not run
+    EXPECT_FALSE(QFileInfo::exists(project.path() + QStringLiteral("sqlite.db")));
+}
+
+TEST_F(StartupTest, ConfiguredDatabaseFileIsUsedAndMenuFollowsSettings)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    const QString other = project.path() + QStringLiteral("data/other.db");
+    QDir().mkpath(project.path() + QStringLiteral("data"));
+    { SqliteConnection c; c.open(other, true); }
+    project.write(QStringLiteral("settings.ini"),
+                  ("[Options]\nserver=" + other + "\nVisibleOptions=0\nVisibleReport=1\nVisibleDBLocation=0\n").toUtf8());
+    PlayerForms player;
+    EXPECT_TRUE(player.start(project.path()));
+    EXPECT_EQ(G().DatabaseFile, other);
+    EXPECT_TRUE(G().DatabaseReady);
+    EXPECT_FALSE(player.main->mniOptions->menuAction()->isVisible());
+    EXPECT_TRUE(player.main->mniReport->isVisible());
+    EXPECT_FALSE(player.main->mniSettings->isVisible());
+    // An existing file gets no tables.
+    EXPECT_TRUE(sqliteTables(other).isEmpty());
+}
+
+TEST_F(StartupTest, BrokenDatabaseFilesLeaveTheDatabaseNotReady)
+{
+    struct Case {
+        const char *name;
+        bool asFolder;
+        const char *firstText;
+    } cases[] = {
+        {"not a database", false, "Exception raised with message: \r"},
+        {"a folder", true, "Exception raised with message: "},
+    };
+    for (const Case &c : cases) {
+        TestProject p;
+        p.copyFrom(QStringLiteral("examples/shop"));
+        if (c.asFolder)
+            QDir().mkpath(p.path() + QStringLiteral("sqlite.db"));
+        else
+            p.write(QStringLiteral("sqlite.db"), QByteArray(8192, 'z'));
+        dialogs->shown.clear();
+        PlayerForms player;
+        EXPECT_FALSE(player.start(p.path(), true)) << c.name;
+        EXPECT_FALSE(G().DatabaseReady) << c.name;
+        ASSERT_FALSE(dialogs->shown.isEmpty()) << c.name;
+        EXPECT_TRUE(dialogs->shown[0].text.startsWith(QString::fromUtf8(c.firstText))) << c.name;
+        // The last box is the failed check query.
+        EXPECT_EQ(dialogs->shown.last().caption, QStringLiteral("Error")) << c.name;
+        EXPECT_EQ(dialogs->shown.last().icon, Dialogs::Error) << c.name;
+    }
+}
+
+TEST_F(StartupTest, MissingOrMalformedProjectFilesDoNotStopStartUp)
+{
+    // No tables.ini: nothing to create, empty schema lists; no forms.xml: message, the rest goes on.
+    PlayerForms player;
+    EXPECT_FALSE(player.start(project.path(), true));
+    EXPECT_TRUE(G().DatabaseReady);
+    EXPECT_TRUE(G().SchemaFields.isEmpty());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("forms.xml")));
+
+    TestProject broken;
+    broken.write(QStringLiteral("forms.xml"), "<main><frmMain Caption=\"x\"></main");
+    broken.write(QStringLiteral("tables.ini"), "[t\n=\n_a\n[]\n-b=TEXT\nnonsense line\n");
+    dialogs->shown.clear();
+    PlayerForms second;
+    EXPECT_FALSE(second.start(broken.path(), true));
+    EXPECT_TRUE(G().DatabaseReady);
+    ASSERT_FALSE(dialogs->shown.isEmpty());
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("not a valid forms file")));
+}
+
+TEST_F(StartupTest, SettingsInAppDataMovesOnlyTheSettingsFile)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    Settings::SetAppName(QStringLiteral("appdata-case"));
+    ASSERT_TRUE(Registry::writeBool(Settings::RegistryKey(), QStringLiteral("SettingsInAppData"), true));
+    const QString folder = Settings::PerUserSettingsFolder();
+    QDir().mkpath(folder);
+    const QString elsewhere = project.path() + QStringLiteral("elsewhere.db");
+    { SqliteConnection c; c.open(elsewhere, true); }
+    {
+        QFile f(folder + QStringLiteral("settings.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("[Options]\nserver=" + elsewhere + "\n").toUtf8());
+    }
+    PlayerForms player;
+    G().ProjectFolder = project.path();
+    Settings::SetAppName(QStringLiteral("appdata-case"));
+    EXPECT_TRUE(player.main->Init());
+    EXPECT_EQ(G().SettingsFolder, folder);
+    EXPECT_EQ(G().DatabaseFile, elsewhere);
+    EXPECT_EQ(Settings::SettingsFile(), folder + QStringLiteral("settings.ini"));
+
+    // A per-user folder that cannot be created keeps the project folder.
+    Settings::SetAppName(QStringLiteral("blocked-case"));
+    Registry::writeBool(Settings::RegistryKey(), QStringLiteral("SettingsInAppData"), true);
+    const QString blocked = Settings::PerUserSettingsFolder();
+    QDir().mkpath(QFileInfo(blocked.chopped(1)).absolutePath());
+    { QFile f(blocked.chopped(1)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    dialogs->shown.clear();
+    EXPECT_FALSE(Settings::ChooseSettingsFolder());
+    EXPECT_EQ(G().SettingsFolder, G().ProjectFolder);
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Can't create directory for settings.ini"));
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Error"));
+}
+
+TEST_F(StartupTest, UnreadableSettingsGiveDefaultsAndUnwritableSettingsTheMessage)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    QDir().mkpath(project.path() + QStringLiteral("settings.ini")); // neither readable nor writable as a file
+    PlayerForms player;
+    EXPECT_TRUE(player.start(project.path()));
+    EXPECT_FALSE(G().IsMySQL);
+    EXPECT_TRUE(G().DatabaseReady);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    player.main->Shutdown();
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("EIniFileException\r")));
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Error"));
+}
+
+TEST_F(StartupTest, UnreachableMySQLServerReportsAndKeepsRunning)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    project.write(QStringLiteral("settings.ini"), "[Options]\nDBMS=mysql\n[mysql]\nhost=127.0.0.1\nport=1\nusername=x\ndatabase=y\n");
+    PlayerForms player;
+    EXPECT_FALSE(player.start(project.path(), true));
+    EXPECT_TRUE(G().IsMySQL);
+    EXPECT_EQ(G().QuoteChar, QStringLiteral("`"));
+    EXPECT_FALSE(G().DatabaseReady);
+    EXPECT_FALSE(MySQLConnection().isOpen());
+    ASSERT_FALSE(dialogs->shown.isEmpty());
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("127.0.0.1"))) << dialogs->shown[0].text.toStdString();
+    // The options dialog lost its database page.
+    EXPECT_FALSE(player.options->tabs->isTabVisible(0));
+}
+
+TEST_F(StartupTest, MySQLStartConnectsWithTheSavedPasswordAndCreatesTables)
+{
+    REQUIRE_MARIADB();
+    QString db;
+    {
+        MysqlConnection c;
+        testdb::connectFresh(c, &db);
+    }
+    bool ok = false;
+    const MysqlLogin server = testdb::serverLogin(&ok);
+    project.copyFrom(QStringLiteral("examples/shop"));
+    project.write(QStringLiteral("settings.ini"),
+                  QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\ndatabase=%4\nsavepassword=1\n")
+                      .arg(server.host).arg(server.port).arg(server.user, db).toUtf8());
+    PlayerForms player;
+    G().ProjectFolder = project.path();
+    Settings::SetAppName(QStringLiteral("mysql-case"));
+    ASSERT_TRUE(PasswordStore::store(Settings::RegistryKey(), server.password, Settings::ScrambleKey()));
+    EXPECT_TRUE(player.main->Init()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(G().DatabaseReady);
+    auto rs = MySQLConnection().query(QStringLiteral("SHOW TABLES"));
+    QStringList tables;
+    for (; !rs->eof(); rs->next())
+        tables << rs->value(0).toString();
+    tables.sort();
+    EXPECT_EQ(tables, ShopTables);
+    rs.reset();
+    testdb::dropDatabase(db);
+}
+
+TEST_F(StartupTest, LoginDialogShowsServerErrorsAndUnknownDatabases)
+{
+    REQUIRE_MARIADB();
+    ResetPlayerState();
+    bool ok = false;
+    const MysqlLogin server = testdb::serverLogin(&ok);
+    TfrmMySQLLogin login;
+    Settings::MySQLSettings s;
+    s.login = server;
+    s.login.password = QStringLiteral("wrong");
+    s.savePassword = true;
+    login.loadSettings(s);
+    EXPECT_FALSE(login.connectClicked());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Access denied"))) << dialogs->shown[0].text.toStdString();
+
+    s.login.password = server.password;
+    s.login.database = QStringLiteral("no_such_db");
+    login.loadSettings(s);
+    dialogs->shown.clear();
+    EXPECT_FALSE(login.connectClicked());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Database no_such_db not found."));
+
+    s.login.database.clear();
+    login.loadSettings(s);
+    dialogs->shown.clear();
+    EXPECT_FALSE(login.connectClicked());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Please select a database."));
+
+    s.login.port = 0;
+    login.loadSettings(s);
+    login.edPort->setText(QStringLiteral("abc"));
+    dialogs->shown.clear();
+    EXPECT_FALSE(login.connectClicked());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    MySQLConnection().close();
+}
+
+TEST(BatchMode, PlayerExitCodeAndStderr)
+{
+    TestProject good;
+    good.copyFrom(QStringLiteral("examples/shop"));
+    TestProject bad;
+    bad.write(QStringLiteral("forms.xml"), "not xml at all");
+    struct Case {
+        TestProject *project;
+        int exitCode;
+        const char *stderrPart;
+    } cases[] = {{&good, 0, ""}, {&bad, 1, "not a valid forms file"}};
+    for (const Case &c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANTA_NO_KEYCHAIN"), QStringLiteral("1"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVANTA_PLAYER_EXE), {QStringLiteral("--batch"), c.project->path()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.stderrPart))) << err.toStdString();
+    }
+    EXPECT_EQ(sqliteTables(good.path() + QStringLiteral("sqlite.db")), ShopTables);
+}
+
+} // namespace
