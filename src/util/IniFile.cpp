@@ -8,7 +8,8 @@
 namespace {
 
 // Delphi's Trim: everything up to and including the space character counts as blank.
-inline bool isBlank(QChar c) { return c.unicode() <= 0x20; }
+// A stray byte-order mark is invisible too and would turn into a BOM when written first.
+inline bool isBlank(QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0xFEFF; }
 
 QString trimBlanks(QStringView s)
 {
@@ -27,13 +28,15 @@ QString decode(const QByteArray &data)
 {
     if (data.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(data.constData() + 3, data.size() - 3);
+    // UTF-16 text may hold unpaired surrogates; a trip through UTF-8 turns them into
+    // replacement characters so that what is read is exactly what would be written.
     if (data.startsWith("\xFF\xFE")) {
         QStringDecoder dec(QStringDecoder::Utf16LE);
-        return dec(QByteArrayView(data).sliced(2));
+        return QString::fromUtf8(QString(dec(QByteArrayView(data).sliced(2))).toUtf8());
     }
     if (data.startsWith("\xFE\xFF")) {
         QStringDecoder dec(QStringDecoder::Utf16BE);
-        return dec(QByteArrayView(data).sliced(2));
+        return QString::fromUtf8(QString(dec(QByteArrayView(data).sliced(2))).toUtf8());
     }
     return QString::fromUtf8(data);
 }

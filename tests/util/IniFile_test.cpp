@@ -99,15 +99,17 @@ TEST(IniFile, CaseInsensitiveBeyondAscii)
 
 TEST(IniFile, EncodingsAndLineBreaks)
 {
-    struct Case { const char *name; QByteArray data; };
+    struct Case { const char *name; QByteArray data; bool crlf = false; };
     const QByteArray utf16le = QByteArray("\xFF\xFE", 2) +
         QByteArray(reinterpret_cast<const char *>(u"[s]\r\nk=\u0416\r\n"), 2 * 10);
     const Case cases[] = {
         {"LF", QByteArray("[s]\nk=\xD0\x96\n")},
-        {"CRLF with BOM", QByteArray("\xEF\xBB\xBF[s]\r\nk=\xD0\x96\r\n")},
+        {"CRLF with BOM", QByteArray("\xEF\xBB\xBF[s]\r\nk=\xD0\x96\r\n"), true},
         {"CR only", QByteArray("[s]\rk=\xD0\x96\r")},
         {"no final break", QByteArray("[s]\nk=\xD0\x96")},
-        {"UTF-16LE with BOM", utf16le},
+        {"UTF-16LE with BOM", utf16le, true},
+        // Found by fuzzing: a second mark written back first would become the BOM.
+        {"second BOM and a NUL", QByteArray("\xEF\xBB\xBF\0\xEF\xBB\xBF[s]\nk=\xD0\x96\n", 16)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +117,12 @@ TEST(IniFile, EncodingsAndLineBreaks)
         ini.loadFromData(c.data);
         EXPECT_EQ(ini.sections(), QStringList({"s"}));
         EXPECT_EQ(ini.readString("s", "k"), QString(QChar(0x416)));
+        // Written back as UTF-8 without BOM, with the line ending of the file read.
+        const QByteArray expected = c.crlf ? QByteArray("[s]\r\nk=\xD0\x96\r\n") : QByteArray("[s]\nk=\xD0\x96\n");
+        EXPECT_EQ(ini.toData(), expected);
+        IniFile back;
+        back.loadFromData(ini.toData());
+        EXPECT_EQ(back.toData(), expected);
     }
 }
 
