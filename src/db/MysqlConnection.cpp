@@ -325,12 +325,12 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
 
     // Parameter buffers live until execution ends.
     const int count = int(names.size());
-    std::vector<MYSQL_BIND> binds(size_t(count));
-    std::vector<QByteArray> buffers(size_t(count));
-    std::vector<long long> ints(size_t(count));
-    std::vector<double> doubles(size_t(count));
-    std::vector<my_bool> nulls(size_t(count));
-    std::vector<unsigned long> lengths(size_t(count));
+    std::vector<MYSQL_BIND> binds(static_cast<size_t>(count));
+    std::vector<QByteArray> buffers(static_cast<size_t>(count));
+    std::vector<long long> ints(static_cast<size_t>(count));
+    std::vector<double> doubles(static_cast<size_t>(count));
+    std::vector<my_bool> nulls(static_cast<size_t>(count));
+    std::vector<unsigned long> lengths(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         MYSQL_BIND &b = binds[size_t(i)];
         std::memset(&b, 0, sizeof b);
