@@ -1,0 +1,392 @@
+#include "db/Schema.h"
+
+#include "app/Globals.h"
+#include "db/SqlLiterals.h"
+#include "util/IniFile.h"
+
+#include <algorithm>
+
+namespace {
+
+const QLatin1String kIsDictionary("isdictionary");
+const QLatin1String kRecordCount("record_count");
+const QLatin1String kError("ERROR");
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString valueOr(const QString &value, const QString &whenEmpty)
+{
+    return value.isEmpty() ? whenEmpty : value;
+}
+
+// Column type of a "_" or "-" field. The builder writes the known names in capitals; other
+// spellings of them are taken as the same type, any other text goes to the database as is.
+QString columnType(const QString &declared, bool isMySQL)
+{
+    const QString t = declared.toUpper();
+    if (t == QLatin1String("TEXT") || t == QLatin1String("INTEGER") || t == QLatin1String("REAL"))
+        return t;
+    if (t == QLatin1String("CURRENCY"))
+        return QStringLiteral("REAL");
+    if (t == QLatin1String("BOOLEAN"))
+        return QStringLiteral("INTEGER");
+    if (t == QLatin1String("DATE") || t == QLatin1String("TIME") || t == QLatin1String("DATETIME"))
+        return isMySQL ? t : QStringLiteral("TEXT");
+    if (t == QLatin1String("IMAGE") || t == QLatin1String("FILE"))
+        return isMySQL ? QStringLiteral("MEDIUMBLOB") : QStringLiteral("BLOB");
+    return declared;
+}
+
+bool isLinkMarker(QChar c)
+{
+    return c == QLatin1Char('>') || c == QLatin1Char('+') || c == QLatin1Char('^') || c == QLatin1Char('~');
+}
+
+QString createTableSQL(const IniFile &ini, const QString &table, bool isMySQL)
+{
+    const QString q = SqlQuoteChar(isMySQL);
+    const QString b = QStringLiteral("`");
+    const QString nullable = isMySQL ? QStringLiteral(" NULL") : QString();
+    const QString notNull = QStringLiteral(" NOT NULL");
+    const auto entries = ini.entries(table);
+
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + q + table + q;
+    sql += isMySQL ? QStringLiteral(" (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT")
+                   : QStringLiteral(" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT");
+
+    for (const auto &[key, value] : entries) {
+        if (key.isEmpty())
+            continue;
+        const QChar marker = key[0];
+        const QString field = key.mid(1);
+        if (marker == QLatin1Char('_') || marker == QLatin1Char('-')) {
+            const QString declared = valueOr(value, QStringLiteral("INTEGER"));
+            const QString column = columnType(declared, isMySQL);
+            const QString nullClause = marker == QLatin1Char('-') ? notNull : nullable;
+            // Defaults are written into the text; quotes in them are escaped so that the
+            // table is still created.
+            const QString def = ini.readString(table, QLatin1Char('@') + field);
+            QString defaultClause;
+            if (!def.isEmpty()) {
+                if (sameText(declared, QStringLiteral("TEXT")) || column == QLatin1String("BLOB"))
+                    defaultClause = QStringLiteral(" DEFAULT '") + SqlEscape(def, isMySQL) + QLatin1Char('\'');
+                else
+                    defaultClause = QStringLiteral(" DEFAULT ") + def;
+                if (isMySQL && (column == QLatin1String("TEXT") || column == QLatin1String("MEDIUMBLOB")))
+                    defaultClause.clear();
+            }
+            sql += QStringLiteral(", ") + q + field + q + QLatin1Char(' ') + column + nullClause + defaultClause;
+            if (column == QLatin1String("BLOB"))
+                sql += QStringLiteral(", ") + q + field + QStringLiteral("_filename") + q + QStringLiteral(" TEXT") + nullClause + defaultClause;
+            else if (column == QLatin1String("MEDIUMBLOB"))
+                sql += QStringLiteral(", ") + q + field + QStringLiteral("_filename") + q + QStringLiteral(" TEXT") + nullClause;
+        } else if (isLinkMarker(marker)) {
+            const bool required = marker == QLatin1Char('+') || marker == QLatin1Char('~');
+            const QString def = ini.readString(table, QLatin1Char('@') + field);
+            const QString defaultClause = def.isEmpty() ? QString()
+                : QStringLiteral(" DEFAULT '") + SqlEscape(def, isMySQL) + QLatin1Char('\'');
+            sql += QStringLiteral(", ") + q + field + q + QStringLiteral(" INTEGER") + (required ? notNull : nullable) + defaultClause;
+        } else if (marker == QLatin1Char('*')) {
+            sql += QStringLiteral(", ") + q + field + q + QStringLiteral(" INTEGER");
+        }
+    }
+
+    // Foreign keys after all columns, in key order.
+    for (const auto &[key, value] : entries) {
+        if (key.isEmpty() || !isLinkMarker(key[0]))
+            continue;
+        const QChar marker = key[0];
+        const QString field = key.mid(1);
+        const QString target = valueOr(value, kError);
+        const bool cascade = marker == QLatin1Char('^') || marker == QLatin1Char('~');
+        if (!isMySQL) {
+            sql += QStringLiteral(", FOREIGN KEY(") + field + QStringLiteral(") REFERENCES ") + q + target + q + QStringLiteral("(id)");
+            if (cascade)
+                sql += QStringLiteral(" ON DELETE CASCADE");
+        } else if (!cascade) {
+            sql += QStringLiteral(", CONSTRAINT ") + b + table + QLatin1Char('_') + field + b + QStringLiteral(" FOREIGN KEY(") + b + field + b
+                 + QStringLiteral(") REFERENCES ") + b + target + b + QStringLiteral("(id)");
+        } else {
+            sql += QStringLiteral(", CONSTRAINT ") + b + table + QLatin1Char('_') + field + b + QStringLiteral(" FOREIGN KEY(") + field
+                 + QStringLiteral(") REFERENCES ") + b + target + b + QStringLiteral("(id) ON DELETE CASCADE");
+        }
+    }
+
+    sql += isMySQL ? QStringLiteral(") ENGINE=INNODB DEFAULT CHARACTER SET=utf8;") : QStringLiteral(");");
+    return sql;
+}
+
+// An entry "table=field=type" split at its first two '=' (a field name never holds one).
+struct SchemaEntry {
+    QString table;
+    QString field;
+    QString type;
+};
+
+// The entries of `table`, in list order.
+std::vector<SchemaEntry> entriesOf(const QString &table)
+{
+    std::vector<SchemaEntry> r;
+    const QString prefix = table + QLatin1Char('=');
+    for (const QString &e : G().SchemaFields) {
+        if (!e.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const qsizetype fieldEnd = e.indexOf(QLatin1Char('='), prefix.size());
+        if (fieldEnd < 0)
+            continue;
+        r.push_back({e.left(table.size()), e.mid(prefix.size(), fieldEnd - prefix.size()), e.mid(fieldEnd + 1)});
+    }
+    return r;
+}
+
+QString quoteOrDefault(const QString &quote)
+{
+    return quote.isEmpty() ? G().QuoteChar : quote;
+}
+
+// The stored expression with its line-break and equals-sign stand-ins replaced.
+QString plainExpression(QString expr)
+{
+    expr.replace(QLatin1String("\\r\\n"), QLatin1String(" "));
+    expr.replace(QLatin1String("^equally^"), QLatin1String("="));
+    return expr;
+}
+
+// The masks only make sense up to a few dozen decimals; a larger "@3" in a damaged file
+// must not build a mask of billions of zeros.
+constexpr int kMaxDecimals = 64;
+
+} // namespace
+
+QString SchemaIniPath()
+{
+    return G().ProjectFolder + QStringLiteral("tables.ini");
+}
+
+QStringList CreateTablesSQL(const IniFile &ini, bool isMySQL, const QString &table)
+{
+    QStringList r;
+    for (const QString &section : ini.sections()) {
+        if (!table.isEmpty() && !sameText(section, table))
+            continue;
+        r.append(createTableSQL(ini, section, isMySQL));
+    }
+    return r;
+}
+
+QStringList CreateTablesSQL(const QString &iniPath, bool isMySQL, const QString &table)
+{
+    return CreateTablesSQL(IniFile(iniPath), isMySQL, table);
+}
+
+SchemaLists BuildSchemaLists(const IniFile &ini)
+{
+    SchemaLists lists;
+    for (const QString &table : ini.sections()) {
+        for (const auto &[key, rawValue] : ini.entries(table)) {
+            // Exactly this spelling: other spellings are ordinary keys without a marker.
+            if (key == kIsDictionary || key.startsWith(QLatin1Char('@')))
+                continue;
+            const QString value = valueOr(rawValue, kError);
+            const QChar marker = key.isEmpty() ? QChar() : key[0];
+            QString field = key;
+            QString type = value;
+            if (marker == QLatin1Char('%')) {
+                lists.CalculatedFields.append(table + QLatin1Char('.') + key.mid(1) + QLatin1Char('=') + value);
+                type = QStringLiteral("CALC");
+            } else if (isLinkMarker(marker)) {
+                type = QStringLiteral("INTEGER");
+            }
+            if (QStringView(u"_->^~+*%").contains(marker) && !key.isEmpty())
+                field = key.mid(1);
+            lists.SchemaFields.append(table + QLatin1Char('=') + field + QLatin1Char('=') + type);
+        }
+    }
+    return lists;
+}
+
+void LoadSchema(const QString &iniPath)
+{
+    SchemaLists lists = BuildSchemaLists(IniFile(iniPath));
+    G().SchemaFields = std::move(lists.SchemaFields);
+    G().CalculatedFields = std::move(lists.CalculatedFields);
+}
+
+bool FieldExists(const QString &table, const QString &field)
+{
+    const QString prefix = table + QLatin1Char('=') + field + QLatin1Char('=');
+    for (const QString &e : G().SchemaFields)
+        if (e.startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString SchemaFieldType(const QString &table, const QString &field)
+{
+    const QString prefix = table + QLatin1Char('=') + field + QLatin1Char('=');
+    for (const QString &e : G().SchemaFields) {
+        if (!e.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        if (QStringView(e).mid(table.size() + 1, field.size()) == kRecordCount)
+            return QStringLiteral("COUNTER");
+        return e.mid(prefix.size());
+    }
+    return QString();
+}
+
+QString QualifiedFieldList(const QString &table, const QString &quote)
+{
+    const QString q = quoteOrDefault(quote);
+    const QString prefix = q + table + q + QLatin1Char('.') + q;
+    QString r;
+    for (const SchemaEntry &e : entriesOf(table)) {
+        r += prefix + e.field + q + QLatin1Char(',');
+        if (sameText(e.type, QStringLiteral("FILE")) || sameText(e.type, QStringLiteral("IMAGE")))
+            r += prefix + e.field + QStringLiteral("_filename") + q + QLatin1Char(',');
+    }
+    if (r.endsWith(QLatin1Char(',')))
+        r.chop(1);
+    return r;
+}
+
+int CounterStart(const QString &table)
+{
+    const QString prefix = table + QLatin1Char('=') + kRecordCount + QLatin1Char('=');
+    for (const QString &e : G().SchemaFields)
+        if (e.startsWith(prefix, Qt::CaseInsensitive))
+            return StrToIntDef(e.mid(prefix.size()), 0);
+    return 0;
+}
+
+bool IsCalculatedField(const QString &tableDotField)
+{
+    for (const QString &e : G().CalculatedFields)
+        if (QStringView(e).left(e.indexOf(QLatin1Char('='))) == tableDotField)
+            return true;
+    return false;
+}
+
+QString CalculatedFieldExpr(const QString &table, const QString &field)
+{
+    const QString name = table + QLatin1Char('.') + field;
+    for (const QString &e : G().CalculatedFields) {
+        const qsizetype eq = e.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(e).left(eq) == name)
+            return QLatin1Char('(') + plainExpression(e.mid(eq + 1)) + QLatin1Char(')');
+    }
+    return QString();
+}
+
+QString ExpandCalculatedFields(const QString &list, bool withTable, const QString &quote)
+{
+    const QString q = quoteOrDefault(quote);
+    QStringList items = list.split(QLatin1Char(','));
+    for (QString &item : items) {
+        for (const QString &e : G().CalculatedFields) {
+            const qsizetype eq = e.indexOf(QLatin1Char('='));
+            const qsizetype dot = e.indexOf(QLatin1Char('.'));
+            if (eq < 0 || dot < 0 || dot > eq)
+                continue;
+            const QString table = e.left(dot);
+            const QString field = e.mid(dot + 1, eq - dot - 1);
+            const QString plain = q + table + q + QLatin1Char('.') + q + field + q;
+            const QString aliased = plain + QStringLiteral(" AS ") + q + table + QLatin1Char('.') + field + q;
+            if (!sameText(item, plain) && !sameText(item, aliased))
+                continue;
+            QString expr = plainExpression(e.mid(eq + 1));
+            if (expr.isEmpty() || expr == QLatin1String(" "))
+                expr = QStringLiteral("' '");
+            item = expr + QStringLiteral(" AS '") + (withTable ? table + QLatin1Char('.') + field : field) + QLatin1Char('\'');
+            break;
+        }
+    }
+    QString r = items.join(QLatin1Char(','));
+    if (r.endsWith(QLatin1Char(',')))
+        r.chop(1);
+    return r;
+}
+
+QStringList TablesOfFieldList(const QString &mainTable, const QString &list)
+{
+    QStringList tables;
+    for (const QString &item : list.split(QLatin1Char(','))) {
+        if (item.isEmpty())
+            continue;
+        const QString table = item.left(item.indexOf(QLatin1Char('.')));
+        if (sameText(table, mainTable))
+            continue;
+        const bool known = std::any_of(tables.cbegin(), tables.cend(), [&](const QString &t) { return sameText(t, table); });
+        if (!known)
+            tables.append(table);
+    }
+    std::sort(tables.begin(), tables.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    // Dictionary (lookup) tables are joined after the others.
+    const IniFile ini(SchemaIniPath());
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        if (IsDictionaryTable(ini, tables[i]))
+            tables.swapItemsAt(i, tables.size() - 1);
+    return tables;
+}
+
+bool IsRequiredField(const IniFile &ini, const QString &table, const QString &field)
+{
+    return ini.hasKey(table, QLatin1Char('-') + field) || ini.hasKey(table, QLatin1Char('~') + field)
+        || ini.hasKey(table, QLatin1Char('+') + field);
+}
+
+bool IsDictionaryTable(const IniFile &ini, const QString &table)
+{
+    return ini.readBool(table, kIsDictionary, false);
+}
+
+QString NumberFormatOf(const IniFile &ini, const QString &table, const QString &field)
+{
+    const int decimals = std::min(ini.readInteger(table, QStringLiteral("@3") + field, 2), kMaxDecimals);
+    const bool thousands = ini.readBool(table, QStringLiteral("@4") + field, false);
+    QString mask = QStringLiteral("0");
+    if (decimals > 0)
+        mask += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    if (thousands)
+        mask.prepend(QStringLiteral("#,##"));
+    return mask;
+}
+
+QString FieldAffix(const IniFile &ini, const QString &table, const QString &field, int n)
+{
+    QString text = ini.readString(table, QLatin1Char('@') + QString::number(n) + field);
+    // The builder wraps the text as "( ... )" so that its surrounding spaces survive the ini
+    // file, which trims values.
+    if (text.size() > 4) {
+        if (text.startsWith(QLatin1String("\"(")))
+            text.remove(0, 2);
+        const qsizetype close = text.indexOf(QLatin1String(")\""));
+        if (close >= 0 && close + 2 == text.size())
+            text.chop(2);
+    }
+    return text;
+}
+
+bool IsRequiredField(const QString &table, const QString &field)
+{
+    return IsRequiredField(IniFile(SchemaIniPath()), table, field);
+}
+
+bool IsDictionaryTable(const QString &table)
+{
+    return IsDictionaryTable(IniFile(SchemaIniPath()), table);
+}
+
+QString NumberFormatOf(const QString &table, const QString &field)
+{
+    return NumberFormatOf(IniFile(SchemaIniPath()), table, field);
+}
+
+QString FieldAffix(const QString &table, const QString &field, int n)
+{
+    return FieldAffix(IniFile(SchemaIniPath()), table, field, n);
+}
