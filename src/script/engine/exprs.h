@@ -1,0 +1,267 @@
+// Operator, call and member nodes. Kept apart from the compiler so that the
+// evaluation code reads on its own.
+#pragma once
+
+#include <algorithm>
+
+#include "script/engine/nodes.h"
+
+namespace orvanta::script {
+
+// ---------------------------------------------------------------- integers
+
+enum class IOp { Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr };
+
+struct IntBin : IntExpr {
+  IOp op;
+  ExprP l, r;
+  IntBin(IOp o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+  int64_t evalInt(Ctx& c) override {
+    int64_t a = l->evalInt(c), b = r->evalInt(c);
+    switch (op) {
+      case IOp::Add: return (int64_t)((uint64_t)a + (uint64_t)b);
+      case IOp::Sub: return (int64_t)((uint64_t)a - (uint64_t)b);
+      case IOp::Mul: return (int64_t)((uint64_t)a * (uint64_t)b);
+      case IOp::Div:
+        if (b == 0) rtError("Division by zero", "EDivByZero");
+        return b == -1 ? (int64_t)(0 - (uint64_t)a) : a / b;
+      case IOp::Mod:
+        if (b == 0) rtError("Division by zero", "EDivByZero");
+        return b == -1 ? 0 : a % b;
+      case IOp::And: return a & b;
+      case IOp::Or: return a | b;
+      case IOp::Xor: return a ^ b;
+      case IOp::Shl: return (int64_t)((uint64_t)a << (b & 63));
+      case IOp::Shr: return (int64_t)((uint64_t)a >> (b & 63));
+    }
+    return 0;
+  }
+};
+
+struct IntNeg : IntExpr {
+  ExprP e;
+  explicit IntNeg(ExprP x) : e(std::move(x)) {}
+  int64_t evalInt(Ctx& c) override { return (int64_t)(0 - (uint64_t)e->evalInt(c)); }
+};
+struct IntNot : IntExpr {
+  ExprP e;
+  explicit IntNot(ExprP x) : e(std::move(x)) {}
+  int64_t evalInt(Ctx& c) override { return ~e->evalInt(c); }
+};
+
+// ---------------------------------------------------------------- floats
+
+enum class FOp { Add, Sub, Mul, Div };
+
+struct FloatBin : FloatExpr {
+  FOp op;
+  ExprP l, r;
+  FloatBin(FOp o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+  double evalFloat(Ctx& c) override {
+    double a = l->evalFloat(c), b = r->evalFloat(c);
+    switch (op) {
+      case FOp::Add: return a + b;
+      case FOp::Sub: return a - b;
+      case FOp::Mul: return a * b;
+      case FOp::Div:
+        if (b == 0) {
+          if (a == 0 || std::isnan(a)) rtError("Invalid floating point operation", "EInvalidOp");
+          rtError("Floating point division by zero", "EZeroDivide");
+        }
+        return a / b;
+    }
+    return 0;
+  }
+};
+struct FloatNeg : FloatExpr {
+  ExprP e;
+  explicit FloatNeg(ExprP x) : e(std::move(x)) {}
+  double evalFloat(Ctx& c) override { return -e->evalFloat(c); }
+};
+
+// ---------------------------------------------------------------- comparisons
+
+enum class COp { Eq, Ne, Lt, Gt, Le, Ge };
+
+inline bool cmpResult(COp op, int c) {
+  if (c == 2) return op == COp::Ne;  // unordered (Null, NaN): only "<>" holds
+  switch (op) {
+    case COp::Eq: return c == 0;
+    case COp::Ne: return c != 0;
+    case COp::Lt: return c < 0;
+    case COp::Gt: return c > 0;
+    case COp::Le: return c <= 0;
+    case COp::Ge: return c >= 0;
+  }
+  return false;
+}
+
+struct IntCmp : BoolExpr {
+  COp op;
+  ExprP l, r;
+  IntCmp(COp o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+  bool evalBool(Ctx& c) override {
+    int64_t a = l->evalInt(c), b = r->evalInt(c);
+    switch (op) {
+      case COp::Eq: return a == b;
+      case COp::Ne: return a != b;
+      case COp::Lt: return a < b;
+      case COp::Gt: return a > b;
+      case COp::Le: return a <= b;
+      case COp::Ge: return a >= b;
+    }
+    return false;
+  }
+};
+struct FloatCmp : BoolExpr {
+  COp op;
+  ExprP l, r;
+  FloatCmp(COp o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+  bool evalBool(Ctx& c) override {
+    double a = l->evalFloat(c), b = r->evalFloat(c);
+    switch (op) {
+      case COp::Eq: return a == b;
+      case COp::Ne: return a != b;
+      case COp::Lt: return a < b;
+      case COp::Gt: return a > b;
+      case COp::Le: return a <= b;
+      case COp::Ge: return a >= b;
+    }
+    return false;
+  }
+};
+struct VarCmp : BoolExpr {  // strings, booleans, variants, objects
+  COp op;
+  ExprP l, r;
+  VarCmp(COp o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+  bool evalBool(Ctx& c) override {
+    Value a = l->eval(c), b = r->eval(c);
+    if (op == COp::Eq) return opEqual(a, b);
+    if (op == COp::Ne) return !opEqual(a, b);
+    return cmpResult(op, opCompare(a, b));
+  }
+};
+
+// ---------------------------------------------------------------- booleans
+
+struct BoolAnd : BoolExpr {
+  ExprP l, r;
+  BoolAnd(ExprP a, ExprP b) : l(std::move(a)), r(std::move(b)) {}
+  bool evalBool(Ctx& c) override { return l->evalBool(c) && r->evalBool(c); }
+};
+struct BoolOr : BoolExpr {
+  ExprP l, r;
+  BoolOr(ExprP a, ExprP b) : l(std::move(a)), r(std::move(b)) {}
+  bool evalBool(Ctx& c) override { return l->evalBool(c) || r->evalBool(c); }
+};
+struct BoolXor : BoolExpr {
+  ExprP l, r;
+  BoolXor(ExprP a, ExprP b) : l(std::move(a)), r(std::move(b)) {}
+  bool evalBool(Ctx& c) override { return l->evalBool(c) != r->evalBool(c); }
+};
+struct BoolNot : BoolExpr {
+  ExprP e;
+  explicit BoolNot(ExprP x) : e(std::move(x)) {}
+  bool evalBool(Ctx& c) override { return !e->evalBool(c); }
+};
+
+// ---------------------------------------------------------------- variants and strings
+
+struct VarBin : Expr {
+  Tok op;
+  ExprP l, r;
+  VarBin(Tok o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+  Value eval(Ctx& c) override {
+    Value a = l->eval(c);
+    Value b = r->eval(c);
+    return opArith((int)op, a, b);
+  }
+};
+struct VarUnary : Expr {
+  bool neg;
+  ExprP e;
+  VarUnary(bool n, ExprP x) : neg(n), e(std::move(x)) {}
+  Value eval(Ctx& c) override { return neg ? opNeg(e->eval(c)) : opNot(e->eval(c)); }
+};
+
+struct Concat : Expr {
+  std::vector<ExprP> parts;
+  Value eval(Ctx& c) override {
+    Value first = parts[0]->eval(c);
+    std::u16string s = first.isString() ? first.rawStr() : first.toStr();
+    for (size_t i = 1; i < parts.size(); ++i) {
+      Value v = parts[i]->eval(c);
+      if (v.isString()) s += v.rawStr();
+      else s += v.toStr();
+    }
+    return Value::string(std::move(s));
+  }
+};
+
+struct Convert : Expr {
+  ExprP e;
+  explicit Convert(ExprP x) : e(std::move(x)) {}
+  Value eval(Ctx& c) override { return convertTo(e->eval(c), type); }
+  int64_t evalInt(Ctx& c) override { return e->evalInt(c); }
+  double evalFloat(Ctx& c) override { return e->evalFloat(c); }
+};
+
+// [a, b, c..d] as a value: an array; ranges of integers and characters expand.
+struct SetLit : Expr {
+  std::vector<std::pair<ExprP, ExprP>> items;  // second set for a range
+  Value eval(Ctx& c) override {
+    std::vector<Value> out;
+    for (auto& it : items) {
+      Value a = it.first->eval(c);
+      if (!it.second) {
+        out.push_back(std::move(a));
+        continue;
+      }
+      Value b = it.second->eval(c);
+      if (a.isString() && b.isString() && a.rawStr().size() == 1 && b.rawStr().size() == 1) {
+        for (char32_t ch = a.rawStr()[0]; ch <= b.rawStr()[0]; ++ch) out.push_back(Value::string(std::u16string(1, (char16_t)ch)));
+      } else {
+        int64_t lo = a.toInt(), hi = b.toInt();
+        if (hi - lo > 1000000) rtError("Set range is too large", "ERangeError");
+        for (int64_t k = lo; k <= hi; ++k) out.push_back(Value::integer(k));
+      }
+    }
+    return Value::array(std::move(out));
+  }
+};
+
+struct InSet : BoolExpr {
+  ExprP x;
+  std::vector<std::pair<ExprP, ExprP>> items;
+  bool evalBool(Ctx& c) override {
+    Value v = x->eval(c);
+    for (auto& it : items) {
+      if (!it.second) {
+        if (opEqual(v, it.first->eval(c))) return true;
+      } else {
+        Value lo = it.first->eval(c), hi = it.second->eval(c);
+        int a = opCompare(v, lo), b = opCompare(v, hi);
+        if (a != 2 && b != 2 && a >= 0 && b <= 0) return true;
+      }
+    }
+    return false;
+  }
+};
+
+struct InValue : BoolExpr {
+  ExprP x, set;
+  bool evalBool(Ctx& c) override {
+    Value v = x->eval(c), s = set->eval(c);
+    if (s.isArray()) {
+      for (auto& e : s.rawArr().items)
+        if (opEqual(v, e)) return true;
+      return false;
+    }
+    if (s.isInt() || s.isBool()) return (s.toInt() & v.toInt()) != 0;  // a set property read as a mask
+    if (s.isString()) return v.isString() && s.rawStr().find(v.rawStr()) != std::u16string::npos && !v.rawStr().empty();
+    if (s.isNull() || s.isUnassigned()) return false;
+    rtError("Set or array value required", "EVariantInvalidOpError");
+  }
+};
+
+}  // namespace orvanta::script
