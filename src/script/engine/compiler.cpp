@@ -114,8 +114,11 @@ class Compiler {
     ~Nest() { --c.nest; }
   };
 
+  // Every node is owned from the moment it exists: a compile error thrown
+  // half-way through building one must not leak it.
   template <class N>
-  N* mk(N* n, const Token& t, const TypeInfo* type) {
+  std::unique_ptr<N> mk(N* raw, const Token& t, const TypeInfo* type) {
+    std::unique_ptr<N> n(raw);
     n->line = t.line;
     n->col = t.col;
     n->unit = unit;
@@ -160,7 +163,10 @@ class Compiler {
       t.kind = Kind::Array;
       t.name = "Array";
       t.elem = elem;
-      return E.newType(t);
+      // Host declarations live as long as the engine; script types as long as the program.
+      if (hostOnly) return E.newType(t);
+      P.types.push_back(t);
+      return &P.types.back();
     }
     return parseTypeName();
   }
@@ -211,11 +217,11 @@ class Compiler {
     if (t == Kind::Array && f == Kind::Array) return e;
     if (e->isConst()) {
       Value v = convertTo(e->eval(E.ctx), to);
-      auto* c = mk(new ConstExpr(v), at, to);
-      return ExprP(c);
+      auto c = mk(new ConstExpr(v), at, to);
+      return ExprP(std::move(c));
     }
-    auto* c = mk(new Convert(std::move(e)), at, to);
-    return ExprP(c);
+    auto c = mk(new Convert(std::move(e)), at, to);
+    return ExprP(std::move(c));
   }
 
   // ------------------------------------------------------------ constants
@@ -273,8 +279,8 @@ class Compiler {
   }
 
   ExprP varExpr(const Sym& s, const Token& t) {
-    auto* v = mk(new VarExpr(s.level, s.slot), t, s.type);
-    return ExprP(v);
+    auto v = mk(new VarExpr(s.level, s.slot), t, s.type);
+    return ExprP(std::move(v));
   }
 
   // ------------------------------------------------------------ expressions
@@ -295,7 +301,7 @@ class Compiler {
         next();
         if (is(Tok::LBracket)) {
           next();
-          auto* n = mk(new InSet, t, E.tBool);
+          auto n = mk(new InSet, t, E.tBool);
           if (!is(Tok::RBracket)) {
             do {
               ExprP a = parseExpr();
@@ -306,12 +312,18 @@ class Compiler {
           }
           expect(Tok::RBracket, "']' expected");
           n->x = std::move(l);
-          return depthCheck(ExprP(n), {n->x.get()});
+          {
+            Expr* kid = n->x.get();
+            return depthCheck(ExprP(std::move(n)), {kid});
+          }
         }
-        auto* n = mk(new InValue, t, E.tBool);
+        auto n = mk(new InValue, t, E.tBool);
         n->x = std::move(l);
         n->set = parseSimple();
-        return depthCheck(ExprP(n), {n->x.get(), n->set.get()});
+        {
+          Expr *k1 = n->x.get(), *k2 = n->set.get();
+          return depthCheck(ExprP(std::move(n)), {k1, k2});
+        }
       }
       case Tok::KwIs: {
         next();
@@ -319,10 +331,13 @@ class Compiler {
         std::string u = ident();
         ClassInfo* cls = E.findClass(u);
         if (!cls) err("Class type required", ct);
-        auto* n = mk(new IsExpr, t, E.tBool);
+        auto n = mk(new IsExpr, t, E.tBool);
         n->x = std::move(l);
         n->cls = cls;
-        return depthCheck(ExprP(n), {n->x.get()});
+        {
+            Expr* kid = n->x.get();
+            return depthCheck(ExprP(std::move(n)), {kid});
+          }
       }
       default: return l;
     }
@@ -336,15 +351,15 @@ class Compiler {
     Expr *lp = l.get(), *rp = r.get();
     ExprP out;
     if (a == Kind::Variant || b == Kind::Variant) {
-      out.reset(mk(new VarCmp(op, std::move(l), std::move(r)), t, E.tBool));
+      out = (mk(new VarCmp(op, std::move(l), std::move(r)), t, E.tBool));
     } else if (numeric(a) && numeric(b)) {
-      if (intLike(a) && intLike(b)) out.reset(mk(new IntCmp(op, std::move(l), std::move(r)), t, E.tBool));
-      else out.reset(mk(new FloatCmp(op, std::move(l), std::move(r)), t, E.tBool));
+      if (intLike(a) && intLike(b)) out = (mk(new IntCmp(op, std::move(l), std::move(r)), t, E.tBool));
+      else out = (mk(new FloatCmp(op, std::move(l), std::move(r)), t, E.tBool));
     } else if ((strLike(a) && strLike(b)) || (a == Kind::Bool && b == Kind::Bool)) {
-      out.reset(mk(new VarCmp(op, std::move(l), std::move(r)), t, E.tBool));
+      out = (mk(new VarCmp(op, std::move(l), std::move(r)), t, E.tBool));
     } else if ((a == Kind::Class || a == Kind::Nil || a == Kind::Array || intLike(a)) &&
                (b == Kind::Class || b == Kind::Nil || b == Kind::Array || intLike(b)) && (op == COp::Eq || op == COp::Ne)) {
-      out.reset(mk(new VarCmp(op, std::move(l), std::move(r)), t, E.tBool));
+      out = (mk(new VarCmp(op, std::move(l), std::move(r)), t, E.tBool));
     } else {
       err("Incompatible types", t);
     }
@@ -385,11 +400,12 @@ class Compiler {
         std::string u = ident();
         ClassInfo* cls = E.findClass(u);
         if (!cls) err("Class type required", ct);
-        auto* n = mk(new AsExpr, t, &cls->type);
+        auto n = mk(new AsExpr, t, &cls->type);
         n->x = std::move(l);
         n->cls = cls;
         n->check = true;
-        l = depthCheck(ExprP(n), {n->x.get()});
+        Expr* kid = n->x.get();
+        l = depthCheck(ExprP(std::move(n)), {kid});
       } else {
         return l;
       }
@@ -418,14 +434,14 @@ class Compiler {
     switch (op) {
       case Tok::Plus:
         if (!var && strLike(a) && strLike(b)) {
-          auto* c = mk(new Concat, t, E.tString);
+          auto c = mk(new Concat, t, E.tString);
           if (auto* lc = dynamic_cast<Concat*>(l.get())) {
             c->parts = std::move(lc->parts);
           } else {
             c->parts.push_back(std::move(l));
           }
           c->parts.push_back(std::move(r));
-          out.reset(c);
+          out = std::move(c);
           break;
         }
         [[fallthrough]];
@@ -434,19 +450,19 @@ class Compiler {
         if (var) {
           if ((a == Kind::Bool || a == Kind::Class || a == Kind::Array) || (b == Kind::Bool || b == Kind::Class || b == Kind::Array))
             err("Incompatible types", t);
-          out.reset(mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
+          out = (mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
         } else if (numeric(a) && numeric(b)) {
           if (intLike(a) && intLike(b))
-            out.reset(mk(new IntBin(op == Tok::Plus ? IOp::Add : op == Tok::Minus ? IOp::Sub : IOp::Mul, std::move(l), std::move(r)), t, E.tInt));
+            out = (mk(new IntBin(op == Tok::Plus ? IOp::Add : op == Tok::Minus ? IOp::Sub : IOp::Mul, std::move(l), std::move(r)), t, E.tInt));
           else
-            out.reset(mk(new FloatBin(op == Tok::Plus ? FOp::Add : op == Tok::Minus ? FOp::Sub : FOp::Mul, std::move(l), std::move(r)), t, E.tFloat));
+            out = (mk(new FloatBin(op == Tok::Plus ? FOp::Add : op == Tok::Minus ? FOp::Sub : FOp::Mul, std::move(l), std::move(r)), t, E.tFloat));
         } else {
           err("Incompatible types", t);
         }
         break;
       case Tok::Slash:
-        if (var) out.reset(mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
-        else if (numeric(a) && numeric(b)) out.reset(mk(new FloatBin(FOp::Div, std::move(l), std::move(r)), t, E.tFloat));
+        if (var) out = (mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
+        else if (numeric(a) && numeric(b)) out = (mk(new FloatBin(FOp::Div, std::move(l), std::move(r)), t, E.tFloat));
         else err("Incompatible types", t);
         break;
       case Tok::KwDiv:
@@ -454,10 +470,10 @@ class Compiler {
       case Tok::KwShl:
       case Tok::KwShr:
         if (var) {
-          out.reset(mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
+          out = (mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
         } else if (intLike(a) && intLike(b)) {
           IOp o = op == Tok::KwDiv ? IOp::Div : op == Tok::KwMod ? IOp::Mod : op == Tok::KwShl ? IOp::Shl : IOp::Shr;
-          out.reset(mk(new IntBin(o, std::move(l), std::move(r)), t, E.tInt));
+          out = (mk(new IntBin(o, std::move(l), std::move(r)), t, E.tInt));
         } else {
           err("Incompatible types", t);
         }
@@ -466,14 +482,14 @@ class Compiler {
       case Tok::KwOr:
       case Tok::KwXor:
         if (a == Kind::Bool && b == Kind::Bool) {
-          if (op == Tok::KwAnd) out.reset(mk(new BoolAnd(std::move(l), std::move(r)), t, E.tBool));
-          else if (op == Tok::KwOr) out.reset(mk(new BoolOr(std::move(l), std::move(r)), t, E.tBool));
-          else out.reset(mk(new BoolXor(std::move(l), std::move(r)), t, E.tBool));
+          if (op == Tok::KwAnd) out = (mk(new BoolAnd(std::move(l), std::move(r)), t, E.tBool));
+          else if (op == Tok::KwOr) out = (mk(new BoolOr(std::move(l), std::move(r)), t, E.tBool));
+          else out = (mk(new BoolXor(std::move(l), std::move(r)), t, E.tBool));
         } else if (var) {
-          out.reset(mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
+          out = (mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
         } else if (intLike(a) && intLike(b)) {
           IOp o = op == Tok::KwAnd ? IOp::And : op == Tok::KwOr ? IOp::Or : IOp::Xor;
-          out.reset(mk(new IntBin(o, std::move(l), std::move(r)), t, E.tInt));
+          out = (mk(new IntBin(o, std::move(l), std::move(r)), t, E.tInt));
         } else {
           err("Incompatible types", t);
         }
@@ -533,7 +549,7 @@ class Compiler {
       }
       case Tok::LBracket: {
         next();
-        auto* s = mk(new SetLit, t, E.tArray);
+        auto s = mk(new SetLit, t, E.tArray);
         if (!is(Tok::RBracket)) {
           do {
             ExprP a = parseExpr();
@@ -543,7 +559,7 @@ class Compiler {
           } while (accept(Tok::Comma));
         }
         expect(Tok::RBracket, "']' expected");
-        return ExprP(s);
+        return ExprP(std::move(s));
       }
       case Tok::Ident: return parseDesignator();
       default: err("Expression expected");
@@ -553,8 +569,8 @@ class Compiler {
   // ------------------------------------------------------------ designators
 
   ExprP withTemp(const WithEntry& w, const Token& t) {
-    auto* v = mk(new VarExpr(w.level, w.slot), t, w.type);
-    return ExprP(v);
+    auto v = mk(new VarExpr(w.level, w.slot), t, w.type);
+    return ExprP(std::move(v));
   }
 
   ExprP parseDesignator() {
@@ -591,8 +607,8 @@ class Compiler {
         case HostSymbol::Const: return postfix(constExpr(hs.value, hs.type, t), t);
         case HostSymbol::Var: {
           if (constMode) err("Constant expression expected", t);
-          auto* v = mk(new HostVarExpr(hs.var, false), t, hs.type);
-          return postfix(ExprP(v), t);
+          auto v = mk(new HostVarExpr(hs.var, false), t, hs.type);
+          return postfix(ExprP(std::move(v)), t);
         }
         case HostSymbol::Func: return postfix(hostCall(hs.fn, t), t);
         case HostSymbol::Type: {
@@ -602,8 +618,8 @@ class Compiler {
           ExprP e = parseExpr();
           expect(Tok::RParen, "')' expected");
           const TypeInfo* ty = hs.type;
-          auto* c = mk(new Convert(std::move(e)), t, ty);
-          return postfix(ExprP(c), t);
+          auto c = mk(new Convert(std::move(e)), t, ty);
+          return postfix(ExprP(std::move(c)), t);
         }
       }
     }
@@ -612,11 +628,12 @@ class Compiler {
       if (accept(Tok::LParen)) {  // typecast TButton(x): no run-time check
         ExprP e = parseExpr();
         expect(Tok::RParen, "')' expected");
-        auto* n = mk(new AsExpr, t, &cls->type);
+        auto n = mk(new AsExpr, t, &cls->type);
         n->x = std::move(e);
         n->cls = cls;
         n->check = false;
-        return postfix(depthCheck(ExprP(n), {n->x.get()}), t);
+        Expr* kid = n->x.get();
+        return postfix(depthCheck(ExprP(std::move(n)), {kid}), t);
       }
       if (accept(Tok::Dot)) {
         const Token& mt = cur();
@@ -674,14 +691,14 @@ class Compiler {
       };
       Expr* ep = e.get();
       if (u == "ASSIGNED") {
-        auto* n = mk(new AssignedExpr, t, E.tBool);
+        auto n = mk(new AssignedExpr, t, E.tBool);
         n->e = std::move(e);
-        return depthCheck(ExprP(n), {ep});
+        return depthCheck(ExprP(std::move(n)), {ep});
       }
-      auto* n = mk(new LenExpr, t, E.tInt);
+      auto n = mk(new LenExpr, t, E.tInt);
       n->e = std::move(e);
       n->mode = u == "LENGTH" ? 0 : u == "HIGH" ? 1 : 2;
-      return depthCheck(ExprP(n), {ep});
+      return depthCheck(ExprP(std::move(n)), {ep});
     }
     return nullptr;
   }
@@ -698,7 +715,8 @@ class Compiler {
           Member* m = E.findMember(e->type->cls, mt.upper);
           if (!m) err("Undeclared identifier: '" + mt.text + "'", mt);
           next();
-          e = member(std::move(e), e->type->cls, m, mt);
+          ClassInfo* cls = e->type->cls;
+          e = member(std::move(e), cls, m, mt);
         } else if (k == Kind::Variant || k == Kind::Int) {
           next();
           e = lateMember(std::move(e), mt);
@@ -720,7 +738,7 @@ class Compiler {
         }
         if (k != Kind::Array && k != Kind::Variant && !strLike(k)) err("Array type required", t);
         next();
-        auto* n = mk(new IndexExpr, t, k == Kind::Array ? (e->type->elem ? e->type->elem : E.tVariant) : strLike(k) ? E.tChar : E.tVariant);
+        auto n = mk(new IndexExpr, t, k == Kind::Array ? (e->type->elem ? e->type->elem : E.tVariant) : strLike(k) ? E.tChar : E.tVariant);
         Expr* ep = e.get();
         n->base = std::move(e);
         do {
@@ -728,7 +746,7 @@ class Compiler {
           n->idx.push_back(std::move(i));
         } while (accept(Tok::Comma));
         expect(Tok::RBracket, "']' expected");
-        e = depthCheck(ExprP(n), {ep});
+        e = depthCheck(ExprP(std::move(n)), {ep});
       } else if (is(Tok::LParen) && e->type->kind == Kind::Variant && dynamic_cast<LateMember*>(e.get()) == nullptr) {
         err("';' expected", t);
       } else {
@@ -743,12 +761,12 @@ class Compiler {
     Expr* rp = recv.get();
     switch (m->kind) {
       case Member::Prop: {
-        auto* n = mk(new PropExpr(std::move(recv), m), t, m->type);
-        return depthCheck(ExprP(n), {rp});
+        auto n = mk(new PropExpr(std::move(recv), m), t, m->type);
+        return depthCheck(ExprP(std::move(n)), {rp});
       }
       case Member::IndexedProp: {
         expect(Tok::LBracket, "'[' expected");
-        auto* n = mk(new IdxPropExpr, t, m->type);
+        auto n = mk(new IdxPropExpr, t, m->type);
         n->recv = std::move(recv);
         n->m = m;
         n->getName = m->upper + ".GET";
@@ -763,11 +781,11 @@ class Compiler {
         } while (accept(Tok::Comma));
         expect(Tok::RBracket, "']' expected");
         if (!m->indexTypes.empty() && k != m->indexTypes.size()) err(k < m->indexTypes.size() ? "Not enough actual parameters" : "Too many actual parameters", t);
-        return depthCheck(ExprP(n), {rp});
+        return depthCheck(ExprP(std::move(n)), {rp});
       }
       case Member::Event: {
-        auto* n = mk(new EventExpr(std::move(recv), m), t, E.tString);
-        return depthCheck(ExprP(n), {rp});
+        auto n = mk(new EventExpr(std::move(recv), m), t, E.tString);
+        return depthCheck(ExprP(std::move(n)), {rp});
       }
       case Member::Method:
       case Member::Ctor: return methodCall(std::move(recv), cls, m, t, false);
@@ -779,34 +797,34 @@ class Compiler {
     HostFunction& f = *m->fn;
     if (!E.ensureSignature(f)) err("Bad declaration of " + m->name + ": " + f.sig.error, t);
     const TypeInfo* rt = ctor ? &cls->type : (f.sig.isFunc ? f.sig.result : E.tVoid);
-    auto* n = mk(new MethodCall, t, rt);
+    auto n = mk(new MethodCall, t, rt);
     Expr* rp = recv.get();
     n->recv = std::move(recv);
     n->cls = ctor ? cls : nullptr;
     n->m = m;
     n->a.params = &f.sig.params;
     parseArgs(f.sig.params, n->a.args, t);
-    return depthCheck(ExprP(n), {rp});
+    return depthCheck(ExprP(std::move(n)), {rp});
   }
 
   ExprP hostCall(std::shared_ptr<HostFunction> fn, const Token& t) {
     if (!E.ensureSignature(*fn)) err("Bad declaration of " + t.text + ": " + fn->sig.error, t);
-    auto* n = mk(new HostFuncCall, t, fn->sig.isFunc ? fn->sig.result : E.tVoid);
+    auto n = mk(new HostFuncCall, t, fn->sig.isFunc ? fn->sig.result : E.tVoid);
     n->fn = fn;
     n->a.params = &fn->sig.params;
     parseArgs(fn->sig.params, n->a.args, t);
-    return ExprP(n);
+    return ExprP(std::move(n));
   }
 
   ExprP scriptCall(Routine* r, const Token& t) {
-    auto* n = mk(new ScriptCall, t, r->isFunc ? r->result : E.tVoid);
+    auto n = mk(new ScriptCall, t, r->isFunc ? r->result : E.tVoid);
     n->r = r;
     parseArgs(r->params, n->args, t);
-    return ExprP(n);
+    return ExprP(std::move(n));
   }
 
   ExprP lateMember(ExprP recv, const Token& t) {
-    auto* n = mk(new LateMember, t, E.tVariant);
+    auto n = mk(new LateMember, t, E.tVariant);
     Expr* rp = recv.get();
     n->recv = std::move(recv);
     n->name = t.text;
@@ -824,7 +842,7 @@ class Compiler {
       while (accept(Tok::Comma));
       expect(Tok::RBracket, "']' expected");
     }
-    return depthCheck(ExprP(n), {rp});
+    return depthCheck(ExprP(std::move(n)), {rp});
   }
 
   void parseArgs(std::vector<ParamInfo>& params, std::vector<ExprP>& out, const Token& t) {
@@ -1089,18 +1107,18 @@ class Compiler {
     next();
     auto body = parseBlockBody(Tok::KwEnd);
     if (accept(Tok::KwFinally)) {
-      auto* s = new TryFinally;
+      auto s = std::make_unique<TryFinally>();
       s->body = std::move(body);
       s->fin = parseBlockBody(Tok::KwEnd);
       expect(Tok::KwEnd, "'END' expected");
-      return StmtP(s);
+      return s;
     }
     if (accept(Tok::KwExcept)) {
-      auto* s = new TryExcept;
+      auto s = std::make_unique<TryExcept>();
       s->body = std::move(body);
       s->handler = parseBlockBody(Tok::KwEnd);
       expect(Tok::KwEnd, "'END' expected");
-      return StmtP(s);
+      return s;
     }
     err("'FINALLY' or 'EXCEPT' expected");
   }
@@ -1209,8 +1227,9 @@ class Compiler {
     const Token& vt = cur();
     ExprP v = parseExpr();
     if (!v->assignable()) err("Variable required", vt);
-    auto* b = mk(new BuiltinStmtExpr, t, E.tVoid);
-    ExprP hold(b);
+    auto bp = mk(new BuiltinStmtExpr, t, E.tVoid);
+    BuiltinStmtExpr* b = bp.get();
+    ExprP hold(std::move(bp));
     if (u == "SETLENGTH") {
       expect(Tok::Comma, "',' expected");
       ExprP n = coerce(parseExpr(), E.tInt, cur());

@@ -181,6 +181,7 @@ struct Program {
   std::vector<std::unique_ptr<UnitInfo>> units;  // initialisation order; main script last
   std::vector<std::unique_ptr<Expr>> keep;       // expressions compiled by evaluate()
   std::vector<std::string> unitNames;            // by unit index of a node
+  std::deque<TypeInfo> types;                    // array types declared by the script
 };
 
 constexpr int kMaxLevels = 64;
