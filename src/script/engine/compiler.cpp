@@ -1,6 +1,7 @@
 // One-pass compiler from tokens to the executable tree. Routine headers of a
 // scope are declared in a quick first pass so that a routine may call one
 // defined further down; everything else is resolved as it is read.
+#include <filesystem>
 #include <fstream>
 #include <type_traits>
 #include <sstream>
@@ -949,6 +950,7 @@ class Compiler {
         }
         s = parseSimpleStatement();
         break;
+      case Tok::LParen: s = parseSimpleStatement(); break;
       case Tok::Semi:
       case Tok::KwEnd:
       case Tok::KwUntil:
@@ -1134,7 +1136,7 @@ class Compiler {
 
   StmtP parseSimpleStatement() {
     const Token& t = cur();
-    ExprP d = parseDesignator();
+    ExprP d = is(Tok::LParen) ? parseFactor() : parseDesignator();
     if (is(Tok::Assign)) {
       const Token& at = cur();
       next();
@@ -1595,37 +1597,58 @@ class Compiler {
 
   // ------------------------------------------------------------ units
 
-  std::vector<Token> loadUnitTokens(const std::string& name, const Token& at) {
+  // Finds a unit: the host's loader first, then the folder of the unit that
+  // names it, then the include path. The key identifies the unit however it
+  // was named, so that 'u.pas' and 'units/u.pas' load the same file once.
+  struct FoundUnit {
+    std::string key, dir;
+    std::vector<Token> toks;
+  };
+  FoundUnit findUnit(const std::string& name, const Token& at) {
+    FoundUnit f;
     if (cachedUnits) {
-      auto it = cachedUnits->find(name);
+      auto al = P.unitAliases.find(upperKey(name));
+      std::string key = al != P.unitAliases.end() ? al->second : name;
+      auto it = cachedUnits->find(key);
       if (it == cachedUnits->end()) err("Unit '" + name + "' is missing from the compiled cache", at);
-      return it->second;
+      f.key = key;
+      f.toks = it->second;
+      return f;
     }
     std::optional<std::string> text;
     if (E.unitLoader) text = E.unitLoader(name);
-    if (!text) {
+    if (text) {
+      f.key = "@" + upperKey(name);
+    } else {
       std::vector<std::string> candidates;
+      auto join = [](const std::string& d, const std::string& n) { return d.empty() ? n : (d.back() == '/' ? d + n : d + "/" + n); };
       if (!name.empty() && name[0] == '/') candidates.push_back(name);
-      for (auto& d : E.includePath) candidates.push_back(d.empty() ? name : (d.back() == '/' ? d + name : d + "/" + name));
-      candidates.push_back(name);
+      if (!dirs.empty() && !dirs.back().empty()) candidates.push_back(join(dirs.back(), name));
+      for (auto& d : E.includePath) candidates.push_back(join(d, name));
       for (auto& c : candidates) {
-        std::ifstream f(c, std::ios::binary);
-        if (f) {
+        std::ifstream in(c, std::ios::binary);
+        if (in) {
           std::ostringstream ss;
-          ss << f.rdbuf();
+          ss << in.rdbuf();
           text = ss.str();
+          std::error_code ec;
+          auto canon = std::filesystem::weakly_canonical(c, ec);
+          f.key = ec ? c : canon.string();
+          f.dir = std::filesystem::path(f.key).parent_path().string();
           break;
         }
       }
     }
     if (!text) err("Cannot find unit '" + name + "'", at);
     try {
-      return tokenize(*text);
+      f.toks = tokenize(*text);
     } catch (ScriptError& e) {
       e.unit = name;
       throw;
     }
+    return f;
   }
+  std::vector<std::string> dirs;
 
   void compileUnit(std::unique_ptr<UnitInfo> u) {
     std::string savedName = unitName;
@@ -1650,14 +1673,19 @@ class Compiler {
         if (!is(Tok::Str)) err("String expected");
         std::string name = utf16ToUtf8(t.str);
         next();
-        std::string key = upperKey(name);
+        FoundUnit found = findUnit(name, t);
+        std::string key = found.key;
+        P.unitAliases[upperKey(name)] = key;
         if (unitsActive.count(key)) err("Circular unit reference to '" + name + "'", t);
         if (!unitsDone.count(key)) {
           auto nu = std::make_unique<UnitInfo>();
           nu->name = name;
-          nu->toks = loadUnitTokens(name, t);
+          nu->key = key;
+          nu->toks = std::move(found.toks);
           unitsActive.insert(key);
+          dirs.push_back(found.dir);
           compileUnit(std::move(nu));
+          dirs.pop_back();
           unitsActive.erase(key);
           unitsDone.insert(key);
         }
@@ -1858,8 +1886,10 @@ Value IndexExpr::objectDefault(Ctx& c, const Value& obj, const Value* set) {
 }
 
 void compileProgram(EngineImpl& E, std::unique_ptr<UnitInfo> mainUnit,
-                    std::unordered_map<std::string, std::vector<Token>>* cached) {
+                    std::unordered_map<std::string, std::vector<Token>>* cached,
+                    std::unordered_map<std::string, std::string>* aliases) {
   auto prog = std::make_unique<Program>();
+  if (aliases) prog->unitAliases = *aliases;
   auto comp = std::make_unique<Compiler>(E, *prog);
   auto global = std::make_unique<Scope>();
   comp->sc = global.get();

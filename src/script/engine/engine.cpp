@@ -463,13 +463,14 @@ static void setError(EngineImpl& E, const ScriptError& e, bool runtime) {
 }
 
 static bool compileTokens(EngineImpl& E, std::unique_ptr<UnitInfo> mainUnit,
-                          std::unordered_map<std::string, std::vector<Token>>* cached) {
+                          std::unordered_map<std::string, std::vector<Token>>* cached,
+                          std::unordered_map<std::string, std::string>* aliases = nullptr) {
   E.prog.reset();
   E.compilerState.reset();
   E.globals.clear();
   E.error = ErrorInfo{};
   try {
-    compileProgram(E, std::move(mainUnit), cached);
+    compileProgram(E, std::move(mainUnit), cached, aliases);
     return true;
   } catch (ScriptError& e) {
     setError(E, e, false);
@@ -698,7 +699,7 @@ std::vector<uint8_t> Engine::saveCompiled() const {
   Writer pay;
   pay.u32((uint32_t)E.prog->units.size());
   for (auto& u : E.prog->units) {
-    pay.str(u->name);
+    pay.str(u->name.empty() ? std::string() : u->key);
     pay.u32((uint32_t)u->toks.size());
     for (auto& t : u->toks) {
       pay.u8((uint8_t)t.kind);
@@ -717,6 +718,11 @@ std::vector<uint8_t> Engine::saveCompiled() const {
           if (t.kind == Tok::Ident || (t.kind >= Tok::KwAnd && t.kind <= Tok::KwXor)) pay.str(t.text);
       }
     }
+  }
+  pay.u32((uint32_t)E.prog->unitAliases.size());
+  for (auto& [alias, key] : E.prog->unitAliases) {
+    pay.str(alias);
+    pay.str(key);
   }
   Writer out;
   out.b.insert(out.b.end(), kCacheMagic, kCacheMagic + 8);
@@ -796,12 +802,18 @@ bool Engine::loadCompiled(const std::vector<uint8_t>& data) {
       mainUnit = std::make_unique<UnitInfo>();
       mainUnit->toks = std::move(toks);
     } else {
-      cached[upperKey(name)] = std::move(toks);
-      cached[name] = cached[upperKey(name)];
+      cached[name] = std::move(toks);
     }
   }
+  std::unordered_map<std::string, std::string> aliases;
+  uint32_t nAliases = pr.u32();
+  if (nAliases > 100000) return reject("Compiled script file is corrupt (unit names)");
+  for (uint32_t k = 0; k < nAliases && pr.ok; ++k) {
+    std::string alias = pr.str();
+    aliases[alias] = pr.str();
+  }
   if (!pr.ok || pr.i != pr.n || !mainUnit) return reject("Compiled script file is corrupt (structure)");
-  return compileTokens(E, std::move(mainUnit), &cached);
+  return compileTokens(E, std::move(mainUnit), &cached, &aliases);
 }
 
 }  // namespace orvanta::script

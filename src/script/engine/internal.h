@@ -168,6 +168,7 @@ struct Routine {
 
 struct UnitInfo {
   std::string name;  // as written in uses; "" for the main script
+  std::string key;   // identity: canonical file path, or "@NAME" from the host's loader
   std::vector<Token> toks;
   std::unique_ptr<Stmt> init;
 };
@@ -182,6 +183,7 @@ struct Program {
   std::vector<std::unique_ptr<Expr>> keep;       // expressions compiled by evaluate()
   std::vector<std::string> unitNames;            // by unit index of a node
   std::deque<TypeInfo> types;                    // array types declared by the script
+  std::unordered_map<std::string, std::string> unitAliases;  // upper name in uses -> unit key
 };
 
 constexpr int kMaxLevels = 64;
@@ -271,7 +273,8 @@ HandleEntry& liveEntry(EngineImpl& e, uint32_t h);  // throws for nil and dead h
 
 // Compiler entry points (compiler.cpp).
 void compileProgram(EngineImpl& e, std::unique_ptr<UnitInfo> mainUnit,
-                    std::unordered_map<std::string, std::vector<Token>>* cachedUnits);
+                    std::unordered_map<std::string, std::vector<Token>>* cachedUnits,
+                    std::unordered_map<std::string, std::string>* cachedAliases);
 std::unique_ptr<Expr> compileExpression(EngineImpl& e, const std::string& text);
 Signature parseSignature(EngineImpl& e, const std::string& decl);
 Value runRoutine(EngineImpl& e, Routine* r, std::vector<Value>& args, bool copyBack);
@@ -279,6 +282,8 @@ Value runRoutine(EngineImpl& e, Routine* r, std::vector<Value>& args, bool copyB
 // Standard library (stdlib.cpp, stdclasses.cpp).
 void registerStdlib(Engine& e);
 void registerStdClasses(Engine& e);
+// Deletes an object through its owner's deleter or its class's destroyer and kills the handle.
+void freeObject(EngineImpl& e, uint32_t handle);
 
 // Formatting helpers shared by the library.
 std::u16string formatFloat(const std::u16string& fmt, double v);

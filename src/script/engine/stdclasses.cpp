@@ -310,7 +310,23 @@ StreamObj* asStream(Engine& e, const Value& v) {
 
 }  // namespace
 
+void freeObject(EngineImpl& E, uint32_t h) {
+  HandleEntry* en = E.handles.get(h);
+  if (!en) return;
+  auto del = std::move(en->deleter);
+  std::function<void(void*)> destroy;
+  for (ClassInfo* k = en->cls; k && !destroy; k = k->parent) destroy = k->destroy;
+  void* p = en->ptr;
+  E.handles.invalidate(h);
+  if (del) del(p);
+  else if (destroy) destroy(p);
+}
+
 void registerStdClasses(Engine& e) {
+  e.addFunction("procedure FreeAndNil(var Obj: TObject)", [](A& c) {
+    freeObject(c.engine.impl(), c.args[0].toHandle());
+    c.args[0] = Value::object(0);
+  });
   for (auto& [n, v] : std::initializer_list<std::pair<const char*, int64_t>>{
            {"fmCreate", 0xFF00}, {"fmOpenRead", 0}, {"fmOpenWrite", 1}, {"fmOpenReadWrite", 2},
            {"fmShareCompat", 0}, {"fmShareExclusive", 0x10}, {"fmShareDenyWrite", 0x20}, {"fmShareDenyRead", 0x30},
@@ -321,18 +337,7 @@ void registerStdClasses(Engine& e) {
 
   e.addClass("TObject", "")
       .constructor("constructor Create", [](A& c) { c.result = Value::object(own(c.engine, new StdObject, c.className)); })
-      .method("procedure Free", [](A& c) {
-        EngineImpl& E = c.engine.impl();
-        HandleEntry* en = E.handles.get(c.self);
-        if (!en) return;
-        auto del = std::move(en->deleter);
-        std::function<void(void*)> destroy;
-        for (ClassInfo* k = en->cls; k && !destroy; k = k->parent) destroy = k->destroy;
-        void* p = en->ptr;
-        E.handles.invalidate(c.self);
-        if (del) del(p);
-        else if (destroy) destroy(p);
-      })
+      .method("procedure Free", [](A& c) { freeObject(c.engine.impl(), c.self); })
       .method("function ClassName: String", [](A& c) { c.result = Value::fromUtf8(c.engine.classOf(c.self)); });
   e.addClass("TPersistent", "TObject").method("procedure Assign(Source: TPersistent)", [](A& c) {
     auto* dst = dynamic_cast<StringListObj*>(static_cast<StdObject*>(c.instance));
