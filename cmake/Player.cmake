@@ -8,6 +8,12 @@ find_package(Qt6Keychain QUIET)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
+if(ORVANTA_FUZZ)
+  # Coverage for everything the fuzz targets reach.
+  add_compile_options(-fsanitize=fuzzer-no-link,address)
+  add_link_options(-fsanitize=address)
+endif()
+
 # Every source under src/ except the Qt-free script engine (its own target) and the entry point.
 file(GLOB_RECURSE ORVANTA_CORE_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)

@@ -8,6 +8,7 @@
 #include "db/MysqlConnection.h"
 #include "db/Schema.h"
 #include "db/SchemaCreate.h"
+#include "db/SqlExec.h"
 #include "db/SqliteConnection.h"
 #include "loader/FormsLoader.h"
 #include "loader/ImagePack.h"

@@ -10,6 +10,9 @@
 #include "support/TestProject.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -233,6 +236,7 @@ TEST_F(StartupTest, MySQLStartConnectsWithTheSavedPasswordAndCreatesTables)
                       .arg(server.host).arg(server.port).arg(server.user, db).toUtf8());
     PlayerForms player;
     G().ProjectFolder = project.path();
+    G().BatchMode = true; // the login tries the stored values instead of waiting for a click
     Settings::SetAppName(QStringLiteral("mysql-case"));
     ASSERT_TRUE(PasswordStore::store(Settings::RegistryKey(), server.password, Settings::ScrambleKey()));
     EXPECT_TRUE(player.main->Init()) << dialogs->texts().join(QLatin1Char('|')).toStdString();

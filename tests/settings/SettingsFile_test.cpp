@@ -64,8 +64,11 @@ TEST_F(SettingsTest, PasswordFallsBackToThePrivateRegistryFile)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     EXPECT_FALSE(file.contains(QStringLiteral("пароль").toUtf8()));
-    EXPECT_EQ(QFileInfo(Registry::fileName()).permissions() & 0x0FFF,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    const auto perms = QFileInfo(Registry::fileName()).permissions();
+    EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                       | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
     // A different scramble key (a setting) cannot read it back.
     EXPECT_NE(PasswordStore::load(key, QStringLiteral("abcdefghijklmnopqrstuvwxy")), QStringLiteral("пароль"));
 }
