@@ -519,7 +519,7 @@ class Compiler {
       case Tok::Float: next(); return constExpr(Value::number(t.fval), E.tFloat, t);
       case Tok::Str:
         next();
-        return constExpr(Value::string(t.str), t.str.size() == 1 ? E.tChar : E.tString, t);
+        return constExpr(Value::string(t.str), E.tString, t);  // a one-character literal is a String too
       case Tok::LParen: {
         next();
         Nest g(*this);
