@@ -60,11 +60,15 @@ void fillErrorPos(ScriptError& e, Ctx& c);
 
 struct ScriptCall : Expr {
   Routine* r;
-  std::vector<ExprP> args;  // converted to the parameter types; var ones are designators
+  std::vector<ExprP> args;     // converted to the parameter types; var ones are designators
+  std::vector<uint8_t> intArg;  // value parameter of integer kind: evaluated without a variant
   Value eval(Ctx& c) override {
     Frame fr(c, r);
     size_t na = args.size();
-    for (size_t i = 0; i < na; ++i) fr.f[1 + i] = args[i]->eval(c);
+    for (size_t i = 0; i < na; ++i) {
+      if (intArg[i]) fr.f[1 + i].setInt(args[i]->evalInt(c));
+      else fr.f[1 + i] = args[i]->eval(c);
+    }
     for (size_t i = na; i < r->params.size(); ++i) fr.f[1 + i] = r->params[i].def;
     {
       Activation act(c, r->level, fr.f);
@@ -89,6 +93,24 @@ struct ScriptCall : Expr {
 struct HostArgs {
   std::vector<ExprP> args;
   std::vector<ParamInfo>* params = nullptr;
+  // The argument vector is kept between calls to save an allocation per call;
+  // a re-entrant call (the host calling back into the same node) gets its own.
+  std::vector<Value> scratch;
+  bool busy = false;
+  struct Use {
+    HostArgs& a;
+    std::vector<Value> own;
+    std::vector<Value>* v;
+    bool mine;
+    explicit Use(HostArgs& h) : a(h), mine(!h.busy) {
+      v = mine ? &a.scratch : &own;
+      a.busy = true;
+    }
+    ~Use() {
+      v->clear();
+      if (mine) a.busy = false;
+    }
+  };
   void build(Ctx& c, std::vector<Value>& out) {
     out.reserve(params ? std::max(params->size(), args.size()) : args.size());
     for (auto& a : args) out.push_back(a->eval(c));
@@ -119,7 +141,8 @@ struct HostFuncCall : Expr {
   std::shared_ptr<HostFunction> fn;
   HostArgs a;
   Value eval(Ctx& c) override {
-    std::vector<Value> vals;
+    HostArgs::Use use(a);
+    std::vector<Value>& vals = *use.v;
     a.build(c, vals);
     Value r = callHost(*c.eng, fn->fn, 0, nullptr, fn->sig.upper, vals);
     a.copyBack(c, vals);
@@ -141,7 +164,8 @@ struct MethodCall : Expr {
       owner = liveEntry(*c.eng, h).cls;
       if (!owner) owner = m->owner;
     }
-    std::vector<Value> vals;
+    HostArgs::Use use(a);
+    std::vector<Value>& vals = *use.v;
     a.build(c, vals);
     Value r = callHost(*c.eng, m->fn->fn, h, owner, m->upper, vals);
     a.copyBack(c, vals);

@@ -354,7 +354,7 @@ class Compiler {
     if (a == Kind::Variant || b == Kind::Variant) {
       out = (mk(new VarCmp(op, std::move(l), std::move(r)), t, E.tBool));
     } else if (numeric(a) && numeric(b)) {
-      if (intLike(a) && intLike(b)) out = (mk(new IntCmp(op, std::move(l), std::move(r)), t, E.tBool));
+      if (intLike(a) && intLike(b)) out = mk(makeIntCmp(op, std::move(l), std::move(r)), t, E.tBool);
       else out = (mk(new FloatCmp(op, std::move(l), std::move(r)), t, E.tBool));
     } else if ((strLike(a) && strLike(b)) || (a == Kind::Bool && b == Kind::Bool)) {
       out = (mk(new VarCmp(op, std::move(l), std::move(r)), t, E.tBool));
@@ -454,7 +454,7 @@ class Compiler {
           out = (mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
         } else if (numeric(a) && numeric(b)) {
           if (intLike(a) && intLike(b))
-            out = (mk(new IntBin(op == Tok::Plus ? IOp::Add : op == Tok::Minus ? IOp::Sub : IOp::Mul, std::move(l), std::move(r)), t, E.tInt));
+            out = mk(makeIntBin(op == Tok::Plus ? IOp::Add : op == Tok::Minus ? IOp::Sub : IOp::Mul, std::move(l), std::move(r)), t, E.tInt);
           else
             out = (mk(new FloatBin(op == Tok::Plus ? FOp::Add : op == Tok::Minus ? FOp::Sub : FOp::Mul, std::move(l), std::move(r)), t, E.tFloat));
         } else {
@@ -474,7 +474,7 @@ class Compiler {
           out = (mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
         } else if (intLike(a) && intLike(b)) {
           IOp o = op == Tok::KwDiv ? IOp::Div : op == Tok::KwMod ? IOp::Mod : op == Tok::KwShl ? IOp::Shl : IOp::Shr;
-          out = (mk(new IntBin(o, std::move(l), std::move(r)), t, E.tInt));
+          out = mk(makeIntBin(o, std::move(l), std::move(r)), t, E.tInt);
         } else {
           err("Incompatible types", t);
         }
@@ -490,7 +490,7 @@ class Compiler {
           out = (mk(new VarBin(op, std::move(l), std::move(r)), t, E.tVariant));
         } else if (intLike(a) && intLike(b)) {
           IOp o = op == Tok::KwAnd ? IOp::And : op == Tok::KwOr ? IOp::Or : IOp::Xor;
-          out = (mk(new IntBin(o, std::move(l), std::move(r)), t, E.tInt));
+          out = mk(makeIntBin(o, std::move(l), std::move(r)), t, E.tInt);
         } else {
           err("Incompatible types", t);
         }
@@ -821,6 +821,8 @@ class Compiler {
     auto n = mk(new ScriptCall, t, r->isFunc ? r->result : E.tVoid);
     n->r = r;
     parseArgs(r->params, n->args, t);
+    for (size_t i = 0; i < n->args.size(); ++i)
+      n->intArg.push_back(!r->params[i].isVar && intLike(r->params[i].type->kind) && intLike(n->args[i]->type->kind));
     return ExprP(std::move(n));
   }
 
@@ -1950,13 +1952,12 @@ Signature parseSignature(EngineImpl& E, const std::string& decl) {
     sig.upper = comp.cur().upper;
     comp.next();
     comp.parseParams(sig.params);
-    sig.result = E.tVoid;
-    if (sig.isFunc) {
-      sig.result = E.tVariant;
-      if (comp.accept(Tok::Colon)) {
-        if (comp.is(Tok::KwArray)) sig.result = comp.parseType(nullptr);
-        else sig.result = comp.parseTypeName();
-      }
+    sig.result = sig.isFunc ? E.tVariant : E.tVoid;
+    // Host declarations sometimes give a procedure a result type; it then returns one.
+    if (comp.accept(Tok::Colon)) {
+      sig.isFunc = true;
+      if (comp.is(Tok::KwArray)) sig.result = comp.parseType(nullptr);
+      else sig.result = comp.parseTypeName();
     }
     sig.isCtor = ctor;
     comp.accept(Tok::Semi);

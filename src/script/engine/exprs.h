@@ -12,31 +12,70 @@ namespace orvanta::script {
 
 enum class IOp { Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr };
 
+template <IOp OP>
+inline int64_t intOp(int64_t a, int64_t b) {
+  switch (OP) {
+    case IOp::Add: return (int64_t)((uint64_t)a + (uint64_t)b);
+    case IOp::Sub: return (int64_t)((uint64_t)a - (uint64_t)b);
+    case IOp::Mul: return (int64_t)((uint64_t)a * (uint64_t)b);
+    case IOp::Div:
+      if (b == 0) rtError("Division by zero", "EDivByZero");
+      return b == -1 ? (int64_t)(0 - (uint64_t)a) : a / b;
+    case IOp::Mod:
+      if (b == 0) rtError("Division by zero", "EDivByZero");
+      return b == -1 ? 0 : a % b;
+    case IOp::And: return a & b;
+    case IOp::Or: return a | b;
+    case IOp::Xor: return a ^ b;
+    case IOp::Shl: return (int64_t)((uint64_t)a << (b & 63));
+    case IOp::Shr: return (int64_t)((uint64_t)a >> (b & 63));
+  }
+  return 0;
+}
+
+// One class per operator, and one for a constant right operand (n - 1,
+// i mod 7), so that the hot paths make a single virtual call per operand.
+template <IOp OP>
 struct IntBin : IntExpr {
-  IOp op;
   ExprP l, r;
-  IntBin(IOp o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+  IntBin(ExprP a, ExprP b) : l(std::move(a)), r(std::move(b)) {}
   int64_t evalInt(Ctx& c) override {
-    int64_t a = l->evalInt(c), b = r->evalInt(c);
-    switch (op) {
-      case IOp::Add: return (int64_t)((uint64_t)a + (uint64_t)b);
-      case IOp::Sub: return (int64_t)((uint64_t)a - (uint64_t)b);
-      case IOp::Mul: return (int64_t)((uint64_t)a * (uint64_t)b);
-      case IOp::Div:
-        if (b == 0) rtError("Division by zero", "EDivByZero");
-        return b == -1 ? (int64_t)(0 - (uint64_t)a) : a / b;
-      case IOp::Mod:
-        if (b == 0) rtError("Division by zero", "EDivByZero");
-        return b == -1 ? 0 : a % b;
-      case IOp::And: return a & b;
-      case IOp::Or: return a | b;
-      case IOp::Xor: return a ^ b;
-      case IOp::Shl: return (int64_t)((uint64_t)a << (b & 63));
-      case IOp::Shr: return (int64_t)((uint64_t)a >> (b & 63));
-    }
-    return 0;
+    int64_t a = l->evalInt(c);
+    return intOp<OP>(a, r->evalInt(c));
   }
 };
+template <IOp OP>
+struct IntBinK : IntExpr {
+  ExprP l, r;
+  int64_t k;
+  IntBinK(ExprP a, ExprP b, int64_t kk) : l(std::move(a)), r(std::move(b)), k(kk) {}
+  int64_t evalInt(Ctx& c) override { return intOp<OP>(l->evalInt(c), k); }
+};
+
+template <template <IOp> class T, class... Args>
+Expr* makeIntOp(IOp op, Args&&... args) {
+  switch (op) {
+    case IOp::Add: return new T<IOp::Add>(std::forward<Args>(args)...);
+    case IOp::Sub: return new T<IOp::Sub>(std::forward<Args>(args)...);
+    case IOp::Mul: return new T<IOp::Mul>(std::forward<Args>(args)...);
+    case IOp::Div: return new T<IOp::Div>(std::forward<Args>(args)...);
+    case IOp::Mod: return new T<IOp::Mod>(std::forward<Args>(args)...);
+    case IOp::And: return new T<IOp::And>(std::forward<Args>(args)...);
+    case IOp::Or: return new T<IOp::Or>(std::forward<Args>(args)...);
+    case IOp::Xor: return new T<IOp::Xor>(std::forward<Args>(args)...);
+    case IOp::Shl: return new T<IOp::Shl>(std::forward<Args>(args)...);
+    case IOp::Shr: return new T<IOp::Shr>(std::forward<Args>(args)...);
+  }
+  return nullptr;
+}
+
+inline Expr* makeIntBin(IOp op, ExprP l, ExprP r) {
+  if (auto* k = dynamic_cast<ConstExpr*>(r.get()); k && k->v.isInt()) {
+    int64_t kv = k->i;
+    return makeIntOp<IntBinK>(op, std::move(l), std::move(r), kv);
+  }
+  return makeIntOp<IntBin>(op, std::move(l), std::move(r));
+}
 
 struct IntNeg : IntExpr {
   ExprP e;
@@ -96,23 +135,53 @@ inline bool cmpResult(COp op, int c) {
   return false;
 }
 
+template <COp OP>
+inline bool intCmp(int64_t a, int64_t b) {
+  switch (OP) {
+    case COp::Eq: return a == b;
+    case COp::Ne: return a != b;
+    case COp::Lt: return a < b;
+    case COp::Gt: return a > b;
+    case COp::Le: return a <= b;
+    case COp::Ge: return a >= b;
+  }
+  return false;
+}
+template <COp OP>
 struct IntCmp : BoolExpr {
-  COp op;
   ExprP l, r;
-  IntCmp(COp o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+  IntCmp(ExprP a, ExprP b) : l(std::move(a)), r(std::move(b)) {}
   bool evalBool(Ctx& c) override {
-    int64_t a = l->evalInt(c), b = r->evalInt(c);
-    switch (op) {
-      case COp::Eq: return a == b;
-      case COp::Ne: return a != b;
-      case COp::Lt: return a < b;
-      case COp::Gt: return a > b;
-      case COp::Le: return a <= b;
-      case COp::Ge: return a >= b;
-    }
-    return false;
+    int64_t a = l->evalInt(c);
+    return intCmp<OP>(a, r->evalInt(c));
   }
 };
+template <COp OP>
+struct IntCmpK : BoolExpr {
+  ExprP l, r;
+  int64_t k;
+  IntCmpK(ExprP a, ExprP b, int64_t kk) : l(std::move(a)), r(std::move(b)), k(kk) {}
+  bool evalBool(Ctx& c) override { return intCmp<OP>(l->evalInt(c), k); }
+};
+template <template <COp> class T, class... Args>
+Expr* makeCmpOp(COp op, Args&&... args) {
+  switch (op) {
+    case COp::Eq: return new T<COp::Eq>(std::forward<Args>(args)...);
+    case COp::Ne: return new T<COp::Ne>(std::forward<Args>(args)...);
+    case COp::Lt: return new T<COp::Lt>(std::forward<Args>(args)...);
+    case COp::Gt: return new T<COp::Gt>(std::forward<Args>(args)...);
+    case COp::Le: return new T<COp::Le>(std::forward<Args>(args)...);
+    case COp::Ge: return new T<COp::Ge>(std::forward<Args>(args)...);
+  }
+  return nullptr;
+}
+inline Expr* makeIntCmp(COp op, ExprP l, ExprP r) {
+  if (auto* k = dynamic_cast<ConstExpr*>(r.get()); k && k->v.isInt()) {
+    int64_t kv = k->i;
+    return makeCmpOp<IntCmpK>(op, std::move(l), std::move(r), kv);
+  }
+  return makeCmpOp<IntCmp>(op, std::move(l), std::move(r));
+}
 struct FloatCmp : BoolExpr {
   COp op;
   ExprP l, r;
