@@ -10,12 +10,12 @@ namespace orvanta::script {
 
 // Native stack and call-depth guard shared by every way into a routine.
 inline void checkDepth(Ctx& c) {
-  if (++c.depth > c.eng->limits.maxCallDepth) {
+  if (++c.depth > c.maxDepth) {
     --c.depth;
-    rtError("Stack overflow: more than " + std::to_string(c.eng->limits.maxCallDepth) + " nested calls", "EStackOverflow");
+    rtError("Stack overflow: more than " + std::to_string(c.maxDepth) + " nested calls", "EStackOverflow");
   }
   char probe;
-  if (c.nativeBase && (size_t)(c.nativeBase - &probe) > c.eng->limits.maxStackBytes) {
+  if (c.nativeBase && (size_t)(c.nativeBase - &probe) > c.maxStackBytes) {
     --c.depth;
     rtError("Stack overflow", "EStackOverflow");
   }
@@ -45,6 +45,7 @@ struct Activation {
   Value* saved;
   const Node* savedCur;
   Activation(Ctx& cx, int lvl, Value* frame) : c(cx), level(lvl), saved(cx.display[lvl]), savedCur(cx.cur) {
+    tick(c);
     checkDepth(c);
     c.display[level] = frame;
   }
@@ -73,7 +74,7 @@ struct ScriptCall : Expr {
     {
       Activation act(c, r->level, fr.f);
       try {
-        r->body->exec(c);
+        runStmt(r->body.get(), c);
       } catch (ScriptError& e) {
         fillErrorPos(e, c);
         throw;
@@ -362,6 +363,7 @@ struct AppendVar : Stmt {
       std::u16string& str = s.mutableStr();
       if (v.isString()) str += v.rawStr();
       else str += v.toStr();
+      if (str.size() > kMaxStringLength) rtError("String is too long", "EOutOfMemory");
       return Flow::Normal;
     }
     std::vector<Value> vals;
@@ -369,6 +371,7 @@ struct AppendVar : Stmt {
     for (auto& p : parts) vals.push_back(p->eval(c));
     std::u16string& str = c.display[level][slot].mutableStr();
     for (auto& v : vals) str += v.isString() ? v.rawStr() : v.toStr();
+    if (str.size() > kMaxStringLength) rtError("String is too long", "EOutOfMemory");
     return Flow::Normal;
   }
 };
@@ -421,6 +424,7 @@ struct WhileStmt : Stmt {
   StmtP body;
   Flow exec(Ctx& c) override {
     while (cond->evalBool(c)) {
+      tick(c);
       if (!body) continue;
       Flow f = runStmt(body.get(), c);
       if (f == Flow::Break) break;
@@ -436,6 +440,7 @@ struct RepeatStmt : Stmt {
   ExprP cond;
   Flow exec(Ctx& c) override {
     do {
+      tick(c);
       Flow f = body->exec(c);
       if (f == Flow::Break) break;
       if (f == Flow::Exit) return f;
@@ -458,6 +463,7 @@ struct ForInt : Stmt {
     v.setInt(a);
     if (down ? a < b : a > b) return Flow::Normal;
     for (int64_t i = a;; down ? --i : ++i) {
+      tick(c);
       c.display[level][slot].setInt(i);
       if (body) {
         Flow f = runStmt(body.get(), c);
@@ -480,6 +486,7 @@ struct ForAny : Stmt {  // counter of kind Float or Variant, or not a plain slot
     var->assign(c, Value::integer(a));
     if (down ? a < b : a > b) return Flow::Normal;
     for (int64_t i = a;; down ? --i : ++i) {
+      tick(c);
       var->assign(c, Value::integer(i));
       if (body) {
         Flow f = runStmt(body.get(), c);

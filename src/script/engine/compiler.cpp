@@ -1243,7 +1243,8 @@ class Compiler {
         Flow exec(Ctx& c) override {
           int64_t len = n->evalInt(c);
           if (len < 0) len = 0;
-          if (len > (int64_t(1) << 28)) rtError("Out of memory", "EOutOfMemory");
+          bool isStr = v->type->kind == Kind::String;
+          if (len > (isStr ? (int64_t)kMaxStringLength : kMaxArrayLength)) rtError("Length is too large", "EOutOfMemory");
           Value* r = v->ref(c);
           Value cur = r ? Value() : v->eval(c);
           Value& x = r ? *r : cur;
@@ -1519,6 +1520,11 @@ class Compiler {
     int savedLoops = loops;
     loops = 0;
     r->body = parseBlock();
+    // A body of one statement runs without the block around it.
+    if (auto* b = dynamic_cast<Block*>(r->body.get()); b && b->body.size() == 1 && !dynamic_cast<JumpStmt*>(b->body[0].get())) {
+      StmtP only = std::move(b->body[0]);
+      r->body = std::move(only);
+    }
     loops = savedLoops;
     withs = std::move(savedWiths);
     expect(Tok::Semi, "';' expected");
@@ -1980,7 +1986,7 @@ Value runRoutine(EngineImpl& E, Routine* r, std::vector<Value>& args, bool copyB
     Activation act(c, r->level, fr.f);
     c.cur = nullptr;
     try {
-      r->body->exec(c);
+      runStmt(r->body.get(), c);
     } catch (ScriptError& e) {
       fillErrorPos(e, c);
       throw;

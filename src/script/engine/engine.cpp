@@ -512,6 +512,10 @@ static bool guarded(EngineImpl& E, F&& f) {
     c.nativeBase = &base;
     c.depth = 0;
     c.sp = 0;
+    c.steps = 0;
+    c.maxSteps = E.limits.maxSteps;
+    c.maxDepth = E.limits.maxCallDepth;
+    c.maxStackBytes = E.limits.maxStackBytes;
     c.handling.clear();
     E.error = ErrorInfo{};
   }

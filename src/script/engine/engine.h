@@ -107,6 +107,9 @@ struct Limits {
   int maxCallDepth = 1000;                 // script routine nesting at run time
   size_t maxStackBytes = 3u * 1024 * 1024;  // native stack the interpreter may use
   int maxNesting = 400;                    // syntax nesting when compiling
+  // Loop iterations plus routine calls allowed for one entry into the script;
+  // 0 means no limit. A watchdog for hosts that run untrusted scripts.
+  uint64_t maxSteps = 0;
 };
 
 class Engine {

@@ -262,6 +262,7 @@ struct Concat : Expr {
       Value v = parts[i]->eval(c);
       if (v.isString()) s += v.rawStr();
       else s += v.toStr();
+      if (s.size() > kMaxStringLength) rtError("String is too long", "EOutOfMemory");
     }
     return Value::string(std::move(s));
   }

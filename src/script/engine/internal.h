@@ -194,6 +194,9 @@ struct Ctx {
   Value* stack = nullptr;
   size_t sp = 0, cap = 0;
   int depth = 0;
+  uint64_t steps = 0, maxSteps = 0;  // maxSteps 0: unlimited
+  int maxDepth = 1000;               // copies of the limits, read on every call
+  size_t maxStackBytes = 0;
   const Node* cur = nullptr;
   const char* nativeBase = nullptr;
   int running = 0;
@@ -252,6 +255,10 @@ struct EngineImpl {
   void ensureMemberTypes(Member& m);
   Dialogs& dlg();
 };
+
+inline void tick(Ctx& c) {
+  if (c.maxSteps && ++c.steps > c.maxSteps) throw ScriptError("The script ran longer than its step limit", "EScriptTimeout");
+}
 
 // Runtime helpers (runtime.cpp).
 [[noreturn]] void rtError(const std::string& msg, const char* cls = "Exception");

@@ -123,7 +123,9 @@ Value opArith(int opi, const Value& a, const Value& b) {
     bool aStr = a.isString() || a.isUnassigned(), bStr = b.isString() || b.isUnassigned();
     if (aStr && bStr) {
       std::u16string s = a.toStr();
-      s += b.toStr();
+      std::u16string t = b.toStr();
+      if (s.size() + t.size() > kMaxStringLength) rtError("String is too long", "EOutOfMemory");
+      s += t;
       return Value::string(std::move(s));
     }
   }

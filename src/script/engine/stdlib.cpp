@@ -418,13 +418,15 @@ void registerStdlib(Engine& e) {
   });
   fn("function StringOfChar(Ch: Char; Count: Integer): String", [](A& c) {
     std::u16string ch = S(c, 0);
-    int64_t n = std::clamp<int64_t>(I(c, 1), 0, 1 << 28);
+    int64_t n = I(c, 1);
+    if (n > (int64_t)kMaxStringLength) rtError("String is too long", "EOutOfMemory");
+    n = std::max<int64_t>(n, 0);
     c.result = Value::string(std::u16string((size_t)n, ch.empty() ? u' ' : ch[0]));
   });
   fn("function DupeString(AText: String; ACount: Integer): String", [](A& c) {
     std::u16string s = S(c, 0), out;
     int64_t n = I(c, 1);
-    if (n > 0 && (int64_t)s.size() * n > (1 << 28)) rtError("Out of memory", "EOutOfMemory");
+    if (n > 0 && (int64_t)s.size() * n > (int64_t)kMaxStringLength) rtError("String is too long", "EOutOfMemory");
     for (int64_t i = 0; i < n; ++i) out += s;
     c.result = Value::string(out);
   });

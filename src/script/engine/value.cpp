@@ -29,7 +29,7 @@ Value Value::arrayDims(std::vector<ArrDim> dims, const Value& fill) {
   int64_t total = 1;
   for (auto& d : dims) {
     if (d.count < 0) d.count = 0;
-    if (d.count > 0 && total > (int64_t(1) << 28) / d.count) throw ScriptError("Array is too large", "EOutOfMemory");
+    if (d.count > 0 && total > kMaxArrayLength / d.count) throw ScriptError("Array is too large", "EOutOfMemory");
     total *= d.count;
   }
   Value v;

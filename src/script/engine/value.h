@@ -12,6 +12,10 @@
 
 namespace orvanta::script {
 
+// Sizes beyond these are script errors rather than attempts to allocate.
+constexpr size_t kMaxStringLength = size_t(1) << 27;
+constexpr int64_t kMaxArrayLength = int64_t(1) << 24;
+
 // Order matters: every tag at or above String owns a heap block.
 enum class VType : uint8_t { Unassigned, Null, Int, Float, Bool, Object, String, Array };
 
