@@ -457,3 +457,43 @@ end.)");
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostTest, StepLimitStopsEndlessLoops) {
+  engine.limits().maxSteps = 10000;
+  struct Case {
+    const char* what;
+    const char* src;
+  };
+  for (const Case& c : {Case{"while", "begin while True do ; end."},
+                        Case{"repeat", "begin repeat until False; end."},
+                        Case{"for", "var i: Integer; begin for i := 0 to 2000000000 do ; end."},
+                        Case{"mutual recursion", "procedure A; begin A; end; begin A; end."}}) {
+    ASSERT_TRUE(engine.compile(c.src)) << c.what;
+    EXPECT_FALSE(engine.execute()) << c.what;
+    const std::string& m = engine.lastError().message;
+    EXPECT_TRUE(m.find("step limit") != std::string::npos || m.find("Stack overflow") != std::string::npos) << c.what << ": " << m;
+  }
+  // The count starts afresh for every entry into the script.
+  engine.limits().maxSteps = 50;
+  run("var i: Integer; begin for i := 1 to 40 do ; end.");
+  run("var i: Integer; begin for i := 1 to 40 do ; end.");
+}
+
+TEST_F(HostTest, OversizedStringsAndArraysAreScriptErrors) {
+  for (const char* src : {"var s: String; begin s := 'ab'; while True do s := s + s; end.",
+                          "var s: String; begin SetLength(s, 2000000000); end.",
+                          "var a: array of Integer; begin SetLength(a, 2000000000); end.",
+                          "var m: array[0..100000, 0..100000] of Integer; begin end.",
+                          "begin ShowMessage(StringOfChar('x', 2000000000)); end."}) {
+    if (!engine.compile(src)) {
+      EXPECT_NE(engine.lastError().message.find("too large"), std::string::npos) << src << ": " << engine.lastError().message;
+      continue;
+    }
+    EXPECT_FALSE(engine.execute()) << src;
+    EXPECT_EQ(engine.lastError().className, "EOutOfMemory") << src << ": " << engine.lastError().message;
+  }
+}
+
+}  // namespace

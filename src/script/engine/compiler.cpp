@@ -1581,7 +1581,13 @@ class Compiler {
       expect(Tok::Semi, "';' expected");
       size_t resume = p;
       for (const Token* n : names) {
-        int slot = newSlot(ty, initialValue(ty, shape));
+        Value init;
+        try {
+          init = initialValue(ty, shape);
+        } catch (ScriptError& e) {
+          err(e.message, *n);
+        }
+        int slot = newSlot(ty, std::move(init));
         Sym s;
         s.k = Sym::Var;
         s.type = ty;
