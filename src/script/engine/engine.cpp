@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "script/engine/calls.h"
 
@@ -736,6 +738,28 @@ std::vector<uint8_t> Engine::saveCompiled() const {
   out.u32((uint32_t)pay.b.size());
   out.b.insert(out.b.end(), pay.b.begin(), pay.b.end());
   return out.b;
+}
+
+bool Engine::saveCompiledFile(const std::string& path) {
+  std::vector<uint8_t> data = saveCompiled();
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (data.empty() || !f || !f.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size())) {
+    setError(*impl_, ScriptError(data.empty() ? "No compiled script to save" : "Cannot write '" + path + "'"), false);
+    return false;
+  }
+  return true;
+}
+
+bool Engine::loadCompiledFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    impl_->prog.reset();
+    impl_->compilerState.reset();
+    setError(*impl_, ScriptError("Cannot read compiled script file '" + path + "'"), false);
+    return false;
+  }
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return loadCompiled(data);
 }
 
 bool Engine::loadCompiled(const std::vector<uint8_t>& data) {

@@ -172,6 +172,10 @@ class Engine {
   std::vector<uint8_t> saveCompiled() const;
   // Compiles from a cache image. A rejected or corrupt image is a compile error.
   bool loadCompiled(const std::vector<uint8_t>& data);
+  // File forms of the two above; an unreadable or unwritable file is an error
+  // in lastError() (a compile error for loading).
+  bool saveCompiledFile(const std::string& path);
+  bool loadCompiledFile(const std::string& path);
   static const char* version();
 
   EngineImpl& impl() { return *impl_; }

@@ -112,14 +112,8 @@ int main(int argc, char** argv) {
   std::string shownName = file;
   bool ok;
   if (!loadCache.empty()) {
-    std::ifstream f(loadCache, std::ios::binary);
-    if (!f) {
-      std::cerr << loadCache << ": cannot open file" << std::endl;
-      return 2;
-    }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     shownName = loadCache;
-    ok = engine.loadCompiled(data);
+    ok = engine.loadCompiledFile(loadCache);
   } else {
     std::ifstream f(file, std::ios::binary);
     if (!f) {
@@ -141,14 +135,9 @@ int main(int argc, char** argv) {
     report("compile");
     return 1;
   }
-  if (!saveCache.empty()) {
-    std::vector<uint8_t> data = engine.saveCompiled();
-    std::ofstream out(saveCache, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
-    if (!out) {
-      std::cerr << saveCache << ": cannot write file" << std::endl;
-      return 2;
-    }
+  if (!saveCache.empty() && !engine.saveCompiledFile(saveCache)) {
+    std::cerr << saveCache << ": " << engine.lastError().message << std::endl;
+    return 2;
   }
   if (!engine.execute()) {
     report("run-time");
