@@ -353,7 +353,11 @@ TEST_F(HostTest, DeepNestingIsACompileErrorNotAStackOverflow) {
 TEST_F(HostTest, HugeLiteralsAreFine) {
   std::string big(1 << 20, 'x');
   run("var s: String; begin s := '" + big + "'; ShowMessage(Length(s)); end.");
-  EXPECT_EQ(dialogs.shown, std::vector<std::string>{"1048576"});
+  // A long chain of constant pieces stays one flat concatenation.
+  std::string chain = "begin ShowMessage(Length('a'";
+  for (int i = 0; i < 100000; ++i) chain += " + 'b'";
+  run(chain + ")); end.");
+  EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"1048576", "100001"}));
 }
 
 TEST_F(HostTest, CompiledCacheRunsWithoutTheSource) {

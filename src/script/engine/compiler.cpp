@@ -436,11 +436,15 @@ class Compiler {
       case Tok::Plus:
         if (!var && strLike(a) && strLike(b)) {
           auto c = mk(new Concat, t, E.tString);
+          // A chain of + is one flat node, however long.
           if (auto* lc = dynamic_cast<Concat*>(l.get())) {
             c->parts = std::move(lc->parts);
+            c->depth = std::max(lc->depth, r->depth + 1);
           } else {
+            c->depth = std::max(l->depth, r->depth) + 1;
             c->parts.push_back(std::move(l));
           }
+          if (c->depth > 1000) err("Expression is too complex", t);
           c->parts.push_back(std::move(r));
           out = std::move(c);
           break;
@@ -497,8 +501,10 @@ class Compiler {
         break;
       default: err("Expression expected", t);
     }
-    out = depthCheck(std::move(out), {lp, rp});
-    if (fold && out->type->kind != Kind::Variant) {
+    if (!dynamic_cast<Concat*>(out.get())) out = depthCheck(std::move(out), {lp, rp});
+    // Concatenations are not folded: folding a long chain piece by piece would
+    // copy the growing string each time; at run time it is built once.
+    if (fold && out->type->kind != Kind::Variant && !dynamic_cast<Concat*>(out.get())) {
       try {
         Value v = out->eval(E.ctx);
         const TypeInfo* ty = out->type;
