@@ -16,6 +16,14 @@ Value Value::string(std::u16string s) {
 
 Value Value::fromUtf8(std::string_view s) { return string(utf8ToUtf16(s)); }
 
+void Value::releaseHeap() noexcept {
+  if (t_ == VType::String) {
+    if (--u_.s->rc == 0) delete u_.s;
+  } else if (t_ == VType::Array) {
+    if (--u_.a->rc == 0) delete u_.a;
+  }
+}
+
 Value Value::array(std::vector<Value> items, int64_t lo) {
   Value v;
   v.t_ = VType::Array;

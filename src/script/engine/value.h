@@ -68,7 +68,7 @@ class Value {
   }
   Value& operator=(Value&& o) noexcept {
     if (this != &o) {
-      release();
+      if (t_ >= VType::String) releaseHeap();
       t_ = o.t_;
       u_ = o.u_;
       o.t_ = VType::Unassigned;
@@ -76,7 +76,9 @@ class Value {
     }
     return *this;
   }
-  ~Value() { release(); }
+  ~Value() {
+    if (t_ >= VType::String) releaseHeap();
+  }
   void swap(Value& o) noexcept {
     std::swap(t_, o.t_);
     std::swap(u_, o.u_);
@@ -140,17 +142,17 @@ class Value {
 
  private:
   void retain() const noexcept {
-    if (t_ == VType::String) ++u_.s->rc;
-    else if (t_ == VType::Array) ++u_.a->rc;
-  }
-  void release() noexcept {
-    if (t_ == VType::String) {
-      if (--u_.s->rc == 0) delete u_.s;
-    } else if (t_ == VType::Array) {
-      if (--u_.a->rc == 0) delete u_.a;
+    if (t_ >= VType::String) {
+      if (t_ == VType::String) ++u_.s->rc;
+      else ++u_.a->rc;
     }
+  }
+  // The common case, a scalar, stays inline; freeing blocks does not.
+  void release() noexcept {
+    if (t_ >= VType::String) releaseHeap();
     t_ = VType::Unassigned;
   }
+  void releaseHeap() noexcept;
   VType t_;
   union U {
     int64_t i;
