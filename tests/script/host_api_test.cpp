@@ -414,7 +414,7 @@ TEST_F(HostTest, StringListsAndIniFilesUseUtf8Files) {
   std::filesystem::create_directories(dir);
   engine.addConst("TempDir", Value::fromUtf8(dir.string() + "/"));
   run(R"(
-var L: TStringList; Ini: TIniFile; M: TMemoryStream; s: String;
+var L: TStringList; Ini: TIniFile; M: TMemoryStream; F: TFileStream; Mem: TMemIniFile; s: String;
 begin
   L := TStringList.Create;
   L.Add('Привет');
@@ -435,11 +435,30 @@ begin
   ShowMessage(M.Size);
   M.Free;
   L.Free;
+  F := TFileStream.Create(TempDir + 'raw.bin', fmCreate);
+  F.Write('abc', 3);
+  F.Free;
+  F := TFileStream.Create(TempDir + 'raw.bin', fmOpenRead);
+  F.Read(s, 10);
+  ShowMessage(s + IntToStr(F.Size));
+  F.Free;
+  Mem := TMemIniFile.Create(TempDir + 'm.ini');
+  Mem.WriteBool('S', 'On', True);
+  Mem.Free;
+  Mem := TMemIniFile.Create(TempDir + 'm.ini');
+  ShowMessage(Mem.ValueExists('S', 'On'));
+  Mem.WriteBool('S', 'On', True);
+  Mem.UpdateFile;
+  Mem.Free;
+  Mem := TMemIniFile.Create(TempDir + 'm.ini');
+  ShowMessage(Mem.ReadBool('S', 'On', False));
+  Mem.Free;
 end.)");
   std::ifstream f(dir / "list.txt", std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "Привет\nsecond=2\n");
-  EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"2 Привет 2", "Ünï42dflt", "22"}));
+  // A TMemIniFile writes only on UpdateFile; a TIniFile on every change.
+  EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"2 Привет 2", "Ünï42dflt", "22", "abc3", "False", "True"}));
   std::filesystem::remove_all(dir);
 }
 
