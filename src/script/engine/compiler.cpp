@@ -1643,7 +1643,8 @@ class Compiler {
       std::vector<std::string> candidates;
       auto join = [](const std::string& d, const std::string& n) { return d.empty() ? n : (d.back() == '/' ? d + n : d + "/" + n); };
       if (!name.empty() && name[0] == '/') candidates.push_back(name);
-      if (!dirs.empty() && !dirs.back().empty()) candidates.push_back(join(dirs.back(), name));
+      const std::string& here = dirs.empty() ? E.mainDir : dirs.back();
+      if (!here.empty()) candidates.push_back(join(here, name));
       for (auto& d : E.includePath) candidates.push_back(join(d, name));
       for (auto& c : candidates) {
         std::ifstream in(c, std::ios::binary);

@@ -490,7 +490,11 @@ bool Engine::compile(std::string_view source, std::string_view fileName) {
     setError(E, ScriptError("Cannot compile while the script is running"), false);
     return false;
   }
-  (void)fileName;
+  E.mainDir.clear();
+  if (!fileName.empty()) {
+    auto slash = fileName.find_last_of('/');
+    E.mainDir = slash == std::string_view::npos ? "." : std::string(fileName.substr(0, slash));
+  }
   auto u = std::make_unique<UnitInfo>();
   try {
     u->toks = tokenize(std::string(source));

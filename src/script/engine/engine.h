@@ -146,6 +146,7 @@ class Engine {
   void setDialogs(Dialogs* d);  // not owned; nullptr restores the default
   Dialogs& dialogs();
   Limits& limits();
+  // fileName, when given, is where the main script's own `uses` look first.
   bool compile(std::string_view source, std::string_view fileName = {});
   bool isCompiled() const;
   bool execute();  // runs the unit initialisations and the main block

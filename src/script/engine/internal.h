@@ -222,6 +222,7 @@ struct EngineImpl {
   std::deque<Value> hostVars;
   HandleTable handles;
   std::vector<std::string> includePath;
+  std::string mainDir;  // folder of the main script file, searched first by its uses clause
   std::function<std::optional<std::string>(const std::string&)> unitLoader;
   Dialogs* dialogs = nullptr;
   std::unique_ptr<Dialogs> defaultDialogs;
