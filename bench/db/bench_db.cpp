@@ -65,7 +65,7 @@ void run(const QString &path, const char *label, int count)
     conn.exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
     conn.exec(QStringLiteral("PRAGMA busy_timeout=3000;"));
     conn.exec(schema);
-    conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"u\" AS SELECT * FROM \"t\" WHERE 0"));
+    conn.exec(QString(schema).replace(QStringLiteral("\"t\""), QStringLiteral("\"u\"")));
 
     // Direct: the same handle, its own table so both sides insert into equal tables.
     sqlite3 *db = conn.handle();
@@ -124,7 +124,8 @@ int main(int argc, char **argv)
     Dialogs::install(std::make_unique<BatchDialogs>());
     QTemporaryDir dir;
     // A file with the player's default journal: every INSERT is its own committed transaction.
-    run(dir.path() + QStringLiteral("/bench.db"), "sqlite.db file, autocommit (as the player runs)", 300);
+    if (qEnvironmentVariableIsEmpty("BENCH_MEMORY_ONLY"))
+        run(dir.path() + QStringLiteral("/bench.db"), "sqlite.db file, autocommit (as the player runs)", 300);
     // In memory: no disk cost, so the ratio shows the layer's own overhead.
     run(QStringLiteral(":memory:"), "in-memory database (layer overhead only)", 20000);
     return 0;

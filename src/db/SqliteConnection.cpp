@@ -23,7 +23,8 @@ QVariant columnValue(sqlite3_stmt *stmt, int i)
 
 class SqliteResultSet : public ResultSet {
 public:
-    SqliteResultSet(SqliteConnection *conn, sqlite3_stmt *stmt) : m_conn(conn), m_stmt(stmt)
+    SqliteResultSet(SqliteConnection *conn, sqlite3_stmt *stmt, SqlParams params)
+        : m_conn(conn), m_stmt(stmt), m_params(std::move(params))
     {
         m_columns = sqlite3_column_count(stmt);
         step();
@@ -72,6 +73,7 @@ private:
     }
     SqliteConnection *m_conn;
     sqlite3_stmt *m_stmt;
+    SqlParams m_params; // the bound values live as long as the statement reads them
     int m_columns = 0;
     bool m_eof = false;
 };
@@ -110,7 +112,8 @@ void SqliteConnection::fail(const char *what) const
 void SqliteConnection::open(const QString &path, bool createIfMissing)
 {
     close();
-    int flags = SQLITE_OPEN_READWRITE | (createIfMissing ? SQLITE_OPEN_CREATE : 0);
+    // One thread uses the connection, so SQLite need not lock it on every call.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (createIfMissing ? SQLITE_OPEN_CREATE : 0);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -164,7 +167,7 @@ sqlite3_stmt *SqliteConnection::prepare(const QString &sql, const char **tail)
     if (tail)
         *tail = single ? nullptr : rest; // points into `utf8`: callers use the returned copy below
     if (single) {
-        m_cache.push_front({sql, stmt, true});
+        m_cache.push_front({sql, stmt, true, false});
         while (m_cache.size() > CacheSize) {
             auto last = std::prev(m_cache.end());
             if (last->busy)
@@ -183,8 +186,11 @@ void SqliteConnection::release(sqlite3_stmt *stmt)
     for (auto &c : m_cache) {
         if (c.stmt == stmt) {
             sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
+            // Text and blobs were bound without a copy; forget them before their owner goes.
+            if (c.byReference)
+                sqlite3_clear_bindings(stmt);
             c.busy = false;
+            c.byReference = false;
             return;
         }
     }
@@ -194,11 +200,32 @@ void SqliteConnection::release(sqlite3_stmt *stmt)
 
 void SqliteConnection::bind(sqlite3_stmt *stmt, const SqlParams &params)
 {
+    bool byReference = false;
+    int matched = 0;
+    // Values are bound without a copy: the caller's parameter list outlives the statement's
+    // use of it (results keep their own reference to the list), and release() clears the
+    // bindings before the list can go away.
+    char name[128];
     for (const SqlParam &p : params) {
-        const QByteArray name = ':' + p.name.toUtf8();
-        const int idx = sqlite3_bind_parameter_index(stmt, name.constData());
+        int idx = 0;
+        const qsizetype n = p.name.size();
+        bool ascii = n + 2 <= qsizetype(sizeof name);
+        for (qsizetype i = 0; ascii && i < n; ++i) {
+            const char16_t c = p.name[i].unicode();
+            if (c >= 128)
+                ascii = false;
+            name[i + 1] = char(c);
+        }
+        if (ascii) {
+            name[0] = ':';
+            name[n + 1] = 0;
+            idx = sqlite3_bind_parameter_index(stmt, name);
+        } else {
+            idx = sqlite3_bind_parameter_index(stmt, (':' + p.name.toUtf8()).constData());
+        }
         if (idx <= 0)
             continue;
+        ++matched;
         const QVariant &v = p.value;
         int rc = SQLITE_OK;
         if (v.isNull() || !v.isValid()) {
@@ -206,8 +233,15 @@ void SqliteConnection::bind(sqlite3_stmt *stmt, const SqlParams &params)
         } else {
             switch (v.typeId()) {
             case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(stmt, idx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                const auto *b = static_cast<const QByteArray *>(v.constData());
+                rc = sqlite3_bind_blob64(stmt, idx, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC);
+                byReference = true;
+                break;
+            }
+            case QMetaType::QString: {
+                const auto *t = static_cast<const QString *>(v.constData());
+                rc = sqlite3_bind_text16(stmt, idx, t->utf16(), int(t->size() * 2), SQLITE_STATIC);
+                byReference = true;
                 break;
             }
             case QMetaType::Bool: rc = sqlite3_bind_int(stmt, idx, v.toBool() ? 1 : 0); break;
@@ -227,6 +261,22 @@ void SqliteConnection::bind(sqlite3_stmt *stmt, const SqlParams &params)
         if (rc != SQLITE_OK)
             fail();
     }
+    // Parameters the caller did not give are NULL, not what an earlier run bound.
+    if (matched < sqlite3_bind_parameter_count(stmt) && !m_rebinding) {
+        sqlite3_clear_bindings(stmt);
+        m_rebinding = true;
+        try {
+            bind(stmt, params);
+        } catch (...) {
+            m_rebinding = false;
+            throw;
+        }
+        m_rebinding = false;
+        return;
+    }
+    // prepare() put the statement first in the cache; an uncached one is finalized anyway.
+    if (byReference && !m_cache.empty() && m_cache.front().stmt == stmt)
+        m_cache.front().byReference = true;
 }
 
 void SqliteConnection::exec(const QString &sql, const SqlParams &params)
@@ -283,7 +333,7 @@ std::unique_ptr<ResultSet> SqliteConnection::query(const QString &sql, const Sql
         throw SqlError(QStringLiteral("empty statement"));
     try {
         bind(stmt, params);
-        return std::make_unique<SqliteResultSet>(this, stmt);
+        return std::make_unique<SqliteResultSet>(this, stmt, params);
     } catch (...) {
         release(stmt);
         throw;

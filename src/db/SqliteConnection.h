@@ -36,8 +36,9 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
-    struct Cached { QString sql; sqlite3_stmt *stmt; bool busy; };
+    struct Cached { QString sql; sqlite3_stmt *stmt; bool busy; bool byReference; };
     std::list<Cached> m_cache; // most recent first
     QList<sqlite3_stmt *> m_detached;
+    bool m_rebinding = false;
     static constexpr size_t CacheSize = 32;
 };

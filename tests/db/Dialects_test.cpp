@@ -191,6 +191,28 @@ TEST(SqliteConnection, NotADatabaseAndMissingFolderFailCleanly)
     EXPECT_THROW(c.exec(QStringLiteral("SELECT 1")), SqlError);
 }
 
+TEST(SqliteConnection, ReusedStatementsForgetEarlierParameters)
+{
+    SqliteConnection c;
+    c.open(QStringLiteral(":memory:"), true);
+    c.exec(QStringLiteral("CREATE TABLE t (a TEXT, b INTEGER)"));
+    const QString sql = QStringLiteral("INSERT INTO t (a, b) VALUES (:a, :b)");
+    {
+        QString text = QStringLiteral("first");
+        c.exec(sql, {{QStringLiteral("a"), text}, {QStringLiteral("b"), 7}});
+    } // the bound text is gone now
+    c.exec(sql, {{QStringLiteral("b"), 8}});
+    c.exec(sql, {});
+    auto rs = c.query(QStringLiteral("SELECT a, b FROM t ORDER BY rowid"));
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("first"));
+    rs->next();
+    EXPECT_TRUE(rs->isNull(0));
+    EXPECT_EQ(rs->value(1).toInt(), 8);
+    rs->next();
+    EXPECT_TRUE(rs->isNull(0));
+    EXPECT_TRUE(rs->isNull(1));
+}
+
 TEST(SqliteConnection, StatementCacheSurvivesNestedQueriesAndClose)
 {
     SqliteConnection c;
