@@ -63,7 +63,10 @@ struct ScriptCall : Expr {
   Routine* r;
   std::vector<ExprP> args;     // converted to the parameter types; var ones are designators
   std::vector<uint8_t> intArg;  // value parameter of integer kind: evaluated without a variant
-  Value eval(Ctx& c) override {
+  bool anyVar = false;  // some parameter is var: copy back after the call
+  // Runs the routine and hands its Result slot to `take` before the frame goes.
+  template <class T, class Take>
+  T invoke(Ctx& c, Take take) {
     Frame fr(c, r);
     size_t na = args.size();
     for (size_t i = 0; i < na; ++i) {
@@ -80,13 +83,19 @@ struct ScriptCall : Expr {
         throw;
       }
     }
-    for (size_t i = 0; i < na; ++i)
-      if (r->params[i].isVar) args[i]->assign(c, fr.f[1 + i]);
-    return std::move(fr.f[0]);
+    if (anyVar)
+      for (size_t i = 0; i < na; ++i)
+        if (r->params[i].isVar) args[i]->assign(c, fr.f[1 + i]);
+    return take(fr.f[0]);
+  }
+  Value eval(Ctx& c) override {
+    return invoke<Value>(c, [](Value& v) { return std::move(v); });
   }
   int64_t evalInt(Ctx& c) override {
-    Value v = eval(c);
-    return v.isInt() ? v.rawInt() : v.toInt();
+    return invoke<int64_t>(c, [](Value& v) { return v.isInt() ? v.rawInt() : v.toInt(); });
+  }
+  bool evalBool(Ctx& c) override {
+    return invoke<bool>(c, [](Value& v) { return v.isBool() ? v.rawBool() : v.toBool(); });
   }
 };
 

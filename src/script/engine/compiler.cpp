@@ -827,8 +827,10 @@ class Compiler {
     auto n = mk(new ScriptCall, t, r->isFunc ? r->result : E.tVoid);
     n->r = r;
     parseArgs(r->params, n->args, t);
-    for (size_t i = 0; i < n->args.size(); ++i)
+    for (size_t i = 0; i < n->args.size(); ++i) {
       n->intArg.push_back(!r->params[i].isVar && intLike(r->params[i].type->kind) && intLike(n->args[i]->type->kind));
+      if (r->params[i].isVar) n->anyVar = true;
+    }
     return ExprP(std::move(n));
   }
 
