@@ -520,3 +520,16 @@ TEST_F(HostTest, OversizedStringsAndArraysAreScriptErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostTest, ANewProgramFreesTheObjectsOfTheOldOne) {
+  run("var L: TStringList; begin L := TStringList.Create; end.");
+  uint32_t list = engine.variable("L").toHandle();
+  ASSERT_TRUE(engine.isValid(list));
+  ASSERT_TRUE(engine.compile("begin end."));
+  EXPECT_FALSE(engine.isValid(list));
+  EXPECT_TRUE(engine.isValid(fakeHandle));  // what the host registered stays
+}
+
+}  // namespace

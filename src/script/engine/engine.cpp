@@ -467,6 +467,8 @@ static void setError(EngineImpl& E, const ScriptError& e, bool runtime) {
 static bool compileTokens(EngineImpl& E, std::unique_ptr<UnitInfo> mainUnit,
                           std::unordered_map<std::string, std::vector<Token>>* cached,
                           std::unordered_map<std::string, std::string>* aliases = nullptr) {
+  // Objects the previous program created die with it.
+  E.handles.freeOwned();
   E.prog.reset();
   E.compilerState.reset();
   E.globals.clear();

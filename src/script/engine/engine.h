@@ -147,6 +147,7 @@ class Engine {
   Dialogs& dialogs();
   Limits& limits();
   // fileName, when given, is where the main script's own `uses` look first.
+  // Objects created by a previous program (not those the host registered) are freed.
   bool compile(std::string_view source, std::string_view fileName = {});
   bool isCompiled() const;
   bool execute();  // runs the unit initialisations and the main block

@@ -111,6 +111,8 @@ class HandleTable {
     return it == byPtr_.end() ? 0 : it->second;
   }
   void clear();
+  // Deletes the objects the engine owns (those a script created) and kills their handles.
+  void freeOwned();
   size_t liveCount() const { return byPtr_.size(); }
 
  private:

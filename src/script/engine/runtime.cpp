@@ -53,6 +53,17 @@ void HandleTable::invalidate(uint32_t h) {
   free_.push_back(h & kIndexMask);
 }
 
+void HandleTable::freeOwned() {
+  for (size_t i = 1; i < entries_.size(); ++i) {
+    HandleEntry& e = entries_[i];
+    if (!e.live || !e.deleter) continue;
+    auto d = std::move(e.deleter);
+    void* p = e.ptr;
+    invalidate(((uint32_t)e.gen << kIndexBits) | (uint32_t)i);
+    d(p);
+  }
+}
+
 void HandleTable::clear() {
   // Owned objects are deleted; host objects only forgotten.
   for (size_t i = 1; i < entries_.size(); ++i) {
