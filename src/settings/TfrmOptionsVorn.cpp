@@ -18,6 +18,14 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+// The texts keep Windows line breaks; a widget wants a plain "\n".
+static QString widgetText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 TfrmOptionsVorn::TfrmOptionsVorn(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmOptionsVorn"));
@@ -56,8 +64,8 @@ TfrmOptionsVorn::TfrmOptionsVorn(QWidget *parent) : QDialog(parent)
     GroupBoxSettings->setObjectName(QStringLiteral("GroupBoxSettings"));
     rbSettingsIniApp = new QRadioButton(QStringLiteral("Save the configuration file in the folder with the application."));
     rbSettingsIniApp->setObjectName(QStringLiteral("rbSettingsIniApp"));
-    rbSettingsIniAppData = new QRadioButton(
-        QStringLiteral("Save the configuration file in the folder:\r\n%appdata%\\Orvanta Configurations\\%projectname%"));
+    rbSettingsIniAppData = new QRadioButton(widgetText(
+        QStringLiteral("Save the configuration file in the folder:\r\n%appdata%\\Orvanta Configurations\\%projectname%")));
     rbSettingsIniAppData->setObjectName(QStringLiteral("rbSettingsIniAppData"));
     auto gl = new QVBoxLayout(GroupBoxSettings);
     gl->addWidget(rbSettingsIniApp);
@@ -175,5 +183,5 @@ void TfrmOptionsVorn::setRussianTexts()
     tabs->setTabText(tabs->indexOf(TabSettings), RussianUiText(QStringLiteral("TabSettings")));
     GroupBoxSettings->setTitle(RussianUiText(QStringLiteral("GroupBoxSettings")));
     rbSettingsIniApp->setText(RussianUiText(QStringLiteral("rbSettingsIniApp")));
-    rbSettingsIniAppData->setText(RussianUiText(QStringLiteral("rbSettingsIniAppData")));
+    rbSettingsIniAppData->setText(widgetText(RussianUiText(QStringLiteral("rbSettingsIniAppData"))));
 }
