@@ -37,13 +37,13 @@ bench: build
 # libFuzzer targets, built with clang in their own folder. FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DORVANTA_BENCH=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target $$(cd build-fuzz && ninja -t targets all | grep -o '^fuzz_[a-z_]*' | sort -u | tr '\n' ' ')
-	@for f in build-fuzz/fuzz_*; do \
+	@cmake -S . -B build-fuzzers -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DORVANTA_BENCH=OFF -DORVANTA_SCRIPT_ONLY=OFF >/dev/null
+	@cmake --build build-fuzzers -j $(JOBS) --target $$(cd build-fuzzers && ninja -t targets all | grep -o '^fuzz_[a-z_]*' | sort -u | tr '\n' ' ')
+	@for f in build-fuzzers/fuzz_*; do \
 	  name=$$(basename $$f); mkdir -p fuzz-corpus/$$name; \
 	  echo "== $$name"; $$f fuzz-corpus/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
 	done
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzzers
