@@ -301,17 +301,8 @@ class Compiler {
       case Tok::KwIn: {
         next();
         if (is(Tok::LBracket)) {
-          next();
           auto n = mk(new InSet, t, E.tBool);
-          if (!is(Tok::RBracket)) {
-            do {
-              ExprP a = parseExpr();
-              ExprP b;
-              if (accept(Tok::DotDot)) b = parseExpr();
-              n->items.emplace_back(std::move(a), std::move(b));
-            } while (accept(Tok::Comma));
-          }
-          expect(Tok::RBracket, "']' expected");
+          parseSetItems(n->items);
           n->x = std::move(l);
           {
             Expr* kid = n->x.get();
@@ -345,6 +336,20 @@ class Compiler {
     next();
     ExprP r = parseSimple();
     return compare(op, std::move(l), std::move(r), t);
+  }
+
+  // [a, b, c..d] from the opening bracket on.
+  void parseSetItems(std::vector<std::pair<ExprP, ExprP>>& items) {
+    expect(Tok::LBracket, "'[' expected");
+    if (!is(Tok::RBracket)) {
+      do {
+        ExprP a = parseExpr();
+        ExprP b;
+        if (accept(Tok::DotDot)) b = parseExpr();
+        items.emplace_back(std::move(a), std::move(b));
+      } while (accept(Tok::Comma));
+    }
+    expect(Tok::RBracket, "']' expected");
   }
 
   ExprP compare(COp op, ExprP l, ExprP r, const Token& t) {
@@ -555,17 +560,8 @@ class Compiler {
         return constExpr(Value::fromUtf8(n.text), E.tString, t);
       }
       case Tok::LBracket: {
-        next();
         auto s = mk(new SetLit, t, E.tArray);
-        if (!is(Tok::RBracket)) {
-          do {
-            ExprP a = parseExpr();
-            ExprP b;
-            if (accept(Tok::DotDot)) b = parseExpr();
-            s->items.emplace_back(std::move(a), std::move(b));
-          } while (accept(Tok::Comma));
-        }
-        expect(Tok::RBracket, "']' expected");
+        parseSetItems(s->items);
         return ExprP(std::move(s));
       }
       case Tok::Ident: return parseDesignator();
