@@ -204,6 +204,20 @@ begin
   ShowMessage(Calculator('x * 2 + Half(x) + Twice(1)'));
 end.)");
   EXPECT_EQ(dialogs.shown, std::vector<std::string>{"52"});
+  // Inside a routine the expression sees its parameters and locals too.
+  run(R"(
+var x: Integer;
+function Scaled(factor: Integer): Integer;
+var offset: Integer;
+begin
+  offset := 3;
+  Result := Calculator('factor * x + offset');
+end;
+begin
+  x := 20;
+  ShowMessage(Scaled(2));
+end.)");
+  EXPECT_EQ(dialogs.shown.back(), "43");
   EXPECT_EQ(engine.evaluate("x + 1").toInt(), 21);
   EXPECT_TRUE(engine.evaluate("x +").isNull());
   EXPECT_FALSE(engine.lastError().ok);

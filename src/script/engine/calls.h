@@ -44,14 +44,18 @@ struct Activation {
   int level;
   Value* saved;
   const Node* savedCur;
-  Activation(Ctx& cx, int lvl, Value* frame) : c(cx), level(lvl), saved(cx.display[lvl]), savedCur(cx.cur) {
+  const Routine* savedRoutine;
+  Activation(Ctx& cx, const Routine* r, Value* frame)
+      : c(cx), level(r->level), saved(cx.display[r->level]), savedCur(cx.cur), savedRoutine(cx.routine) {
     tick(c);
     checkDepth(c);
     c.display[level] = frame;
+    c.routine = r;
   }
   ~Activation() {
     c.display[level] = saved;
     c.cur = savedCur;
+    c.routine = savedRoutine;
     --c.depth;
   }
 };
@@ -75,7 +79,7 @@ struct ScriptCall : Expr {
     }
     for (size_t i = na; i < r->params.size(); ++i) fr.f[1 + i] = r->params[i].def;
     {
-      Activation act(c, r->level, fr.f);
+      Activation act(c, r, fr.f);
       try {
         runStmt(r->body.get(), c);
       } catch (ScriptError& e) {

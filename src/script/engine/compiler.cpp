@@ -1533,8 +1533,10 @@ class Compiler {
     withs = std::move(savedWiths);
     expect(Tok::Semi, "';' expected");
     sc = outer;
+    routineScopes[r] = scope.get();
     ownedScopes.push_back(std::move(scope));
   }
+  std::unordered_map<const Routine*, Scope*> routineScopes;
 
   // Declarations followed by begin..end; initialisers run first.
   std::unique_ptr<Block> parseBlock() {
@@ -1936,12 +1938,19 @@ std::unique_ptr<Expr> compileExpression(EngineImpl& E, const std::string& text) 
   comp->unitName = "";
   comp->nest = 0;
   size_t globalsBefore = E.prog->globalInit.size();
+  // Inside a running routine the expression also sees its parameters and locals.
+  Scope* savedScope = comp->sc;
+  if (E.ctx.running && E.ctx.routine) {
+    auto it = comp->routineScopes.find(E.ctx.routine);
+    if (it != comp->routineScopes.end()) comp->sc = it->second;
+  }
   struct Restore {
     Compiler* c;
     const std::vector<Token>* t;
     size_t p;
-    ~Restore() { c->T = t, c->p = p; }
-  } restore{comp, savedT, savedP};
+    Scope* sc;
+    ~Restore() { c->T = t, c->p = p, c->sc = sc; }
+  } restore{comp, savedT, savedP, savedScope};
   ExprP e = comp->parseExpr();
   if (!comp->is(Tok::End)) comp->err("Unexpected text after the expression");
   if (E.prog->globalInit.size() != globalsBefore) comp->err("Expression expected");
@@ -1994,7 +2003,7 @@ Value runRoutine(EngineImpl& E, Routine* r, std::vector<Value>& args, bool copyB
     else fr.f[1 + i] = r->params[i].def;
   }
   {
-    Activation act(c, r->level, fr.f);
+    Activation act(c, r, fr.f);
     c.cur = nullptr;
     try {
       runStmt(r->body.get(), c);

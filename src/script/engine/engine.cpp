@@ -525,6 +525,7 @@ static bool guarded(EngineImpl& E, F&& f) {
     c.maxDepth = E.limits.maxCallDepth;
     c.maxStackBytes = E.limits.maxStackBytes;
     c.handling.clear();
+    c.routine = nullptr;
     E.error = ErrorInfo{};
   }
   const Node* savedCur = c.cur;

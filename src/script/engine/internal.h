@@ -200,6 +200,7 @@ struct Ctx {
   int maxDepth = 1000;               // copies of the limits, read on every call
   size_t maxStackBytes = 0;
   const Node* cur = nullptr;
+  const Routine* routine = nullptr;  // innermost running routine, for evaluate()
   const char* nativeBase = nullptr;
   int running = 0;
   std::vector<ScriptError> handling;  // exceptions whose except part is running
