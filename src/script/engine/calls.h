@@ -131,8 +131,9 @@ struct HostArgs {
     if (params)
       for (size_t i = args.size(); i < params->size(); ++i) out.push_back((*params)[i].def);
   }
+  bool anyVar = false;  // set by the compiler: some parameter is var
   void copyBack(Ctx& c, std::vector<Value>& vals) {
-    if (!params) return;
+    if (!params || !anyVar) return;
     for (size_t i = 0; i < args.size() && i < params->size() && i < vals.size(); ++i)
       if ((*params)[i].isVar) args[i]->assign(c, std::move(vals[i]));
   }
@@ -158,7 +159,7 @@ struct HostFuncCall : Expr {
     HostArgs::Use use(a);
     std::vector<Value>& vals = *use.v;
     a.build(c, vals);
-    Value r = callHost(*c.eng, fn->fn, 0, nullptr, fn->sig.upper, vals);
+    Value r = callHost(*c.eng, fn->fn, 0, nullptr, nullptr, fn->sig.upper, vals);
     a.copyBack(c, vals);
     return fixResult(std::move(r), fn->sig.isFunc ? fn->sig.result : nullptr);
   }
@@ -171,17 +172,19 @@ struct MethodCall : Expr {
   HostArgs a;
   Value eval(Ctx& c) override {
     uint32_t h = 0;
+    void* inst = nullptr;
     const ClassInfo* owner = cls;
     if (recv) {
       h = recv->eval(c).toHandle();
       if (h == 0 && m->upper == "FREE") return Value();  // Free on nil does nothing
-      owner = liveEntry(*c.eng, h).cls;
-      if (!owner) owner = m->owner;
+      HandleEntry& en = liveEntry(*c.eng, h);
+      inst = en.ptr;
+      owner = en.cls ? en.cls : m->owner;
     }
     HostArgs::Use use(a);
     std::vector<Value>& vals = *use.v;
     a.build(c, vals);
-    Value r = callHost(*c.eng, m->fn->fn, h, owner, m->upper, vals);
+    Value r = callHost(*c.eng, m->fn->fn, h, inst, owner, m->upper, vals);
     a.copyBack(c, vals);
     if (m->kind == Member::Ctor) return r.isObject() ? r : Value::object(r.toHandle());
     return fixResult(std::move(r), m->fn->sig.isFunc ? m->fn->sig.result : nullptr);
@@ -197,14 +200,14 @@ struct PropExpr : Expr {
     HandleEntry& en = liveEntry(*c.eng, h);
     if (!m->readable) rtError("Property " + m->name + " is write-only", "EPropWriteOnly");
     std::vector<Value> none;
-    return fixResult(callHost(*c.eng, m->getter, h, en.cls, m->upper, none), m->type);
+    return fixResult(callHost(*c.eng, m->getter, h, en.ptr, en.cls, m->upper, none), m->type);
   }
   bool assignable() const override { return m->writable; }
   void assign(Ctx& c, Value v) override {
     uint32_t h = recv->eval(c).toHandle();
     HandleEntry& en = liveEntry(*c.eng, h);
     std::vector<Value> args{convertTo(v, m->type)};
-    callHost(*c.eng, m->setter, h, en.cls, m->upper, args);
+    callHost(*c.eng, m->setter, h, en.ptr, en.cls, m->upper, args);
   }
 };
 
@@ -219,7 +222,7 @@ struct IdxPropExpr : Expr {
     std::vector<Value> args;
     args.reserve(idx.size() + 1);
     for (auto& i : idx) args.push_back(i->eval(c));
-    return fixResult(callHost(*c.eng, m->handler, h, en.cls, getName, args), m->type);
+    return fixResult(callHost(*c.eng, m->handler, h, en.ptr, en.cls, getName, args), m->type);
   }
   bool assignable() const override { return m->writable; }
   void assign(Ctx& c, Value v) override {
@@ -228,7 +231,7 @@ struct IdxPropExpr : Expr {
     std::vector<Value> args;
     for (auto& i : idx) args.push_back(i->eval(c));
     args.push_back(convertTo(v, m->type));
-    callHost(*c.eng, m->handler, h, en.cls, setName, args);
+    callHost(*c.eng, m->handler, h, en.ptr, en.cls, setName, args);
   }
 };
 

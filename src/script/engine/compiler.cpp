@@ -807,6 +807,7 @@ class Compiler {
     n->m = m;
     n->a.params = &f.sig.params;
     parseArgs(f.sig.params, n->a.args, t);
+    for (auto& pi : f.sig.params) n->a.anyVar |= pi.isVar;
     return depthCheck(ExprP(std::move(n)), {rp});
   }
 
@@ -816,6 +817,7 @@ class Compiler {
     n->fn = fn;
     n->a.params = &fn->sig.params;
     parseArgs(fn->sig.params, n->a.args, t);
+    for (auto& pi : fn->sig.params) n->a.anyVar |= pi.isVar;
     return ExprP(std::move(n));
   }
 
@@ -1772,7 +1774,7 @@ Flow RaiseStmt::exec(Ctx& c) {
   if (en.cls) {
     if (Member* m = c.eng->findMember(en.cls, "MESSAGE")) {
       std::vector<Value> none;
-      msg = callHost(*c.eng, m->getter, h, en.cls, m->upper, none).toUtf8();
+      msg = callHost(*c.eng, m->getter, h, en.ptr, en.cls, m->upper, none).toUtf8();
     }
   }
   // The exception object has served its purpose once raised.
@@ -1828,11 +1830,11 @@ Value LateMember::eval(Ctx& c) {
     case Member::Prop: {
       if (!m->readable) rtError("Property " + m->name + " is write-only");
       std::vector<Value> none;
-      Value v = fixResult(callHost(*c.eng, m->getter, h, en->cls, m->upper, none), m->type);
+      Value v = fixResult(callHost(*c.eng, m->getter, h, en->ptr, en->cls, m->upper, none), m->type);
       if (!vals.empty()) return indexValue(v, vals);
       return v;
     }
-    case Member::IndexedProp: return fixResult(callHost(*c.eng, m->handler, h, en->cls, m->upper + ".GET", vals), m->type);
+    case Member::IndexedProp: return fixResult(callHost(*c.eng, m->handler, h, en->ptr, en->cls, m->upper + ".GET", vals), m->type);
     case Member::Method:
     case Member::Ctor: {
       HostFunction& f = *m->fn;
@@ -1844,7 +1846,7 @@ Value LateMember::eval(Ctx& c) {
         vals.push_back(f.sig.params[i].def);
       }
       size_t given = args.size();
-      Value res = callHost(*c.eng, f.fn, h, en->cls, m->upper, vals);
+      Value res = callHost(*c.eng, f.fn, h, en->ptr, en->cls, m->upper, vals);
       for (size_t i = 0; i < given; ++i)
         if (f.sig.params[i].isVar && args[i]->assignable()) args[i]->assign(c, vals[i]);
       return fixResult(std::move(res), f.sig.isFunc ? f.sig.result : nullptr);
@@ -1864,13 +1866,13 @@ void LateMember::assign(Ctx& c, Value v) {
     case Member::Prop: {
       if (!m->writable) rtError("Property " + m->name + " is read-only");
       std::vector<Value> one{convertTo(v, m->type)};
-      callHost(*c.eng, m->setter, h, en->cls, m->upper, one);
+      callHost(*c.eng, m->setter, h, en->ptr, en->cls, m->upper, one);
       return;
     }
     case Member::IndexedProp:
       if (!m->writable) rtError("Property " + m->name + " is read-only");
       vals.push_back(convertTo(v, m->type));
-      callHost(*c.eng, m->handler, h, en->cls, m->upper + ".SET", vals);
+      callHost(*c.eng, m->handler, h, en->ptr, en->cls, m->upper + ".SET", vals);
       return;
     case Member::Event: {
       EventExpr tmp(nullptr, m);
@@ -1900,10 +1902,10 @@ Value IndexExpr::objectDefault(Ctx& c, const Value& obj, const Value* set) {
   for (auto& i : idx) vals.push_back(i->eval(c));
   if (set) {
     vals.push_back(convertTo(*set, m->type));
-    callHost(*c.eng, m->handler, h, en.cls, m->upper + ".SET", vals);
+    callHost(*c.eng, m->handler, h, en.ptr, en.cls, m->upper + ".SET", vals);
     return Value();
   }
-  return fixResult(callHost(*c.eng, m->handler, h, en.cls, m->upper + ".GET", vals), m->type);
+  return fixResult(callHost(*c.eng, m->handler, h, en.ptr, en.cls, m->upper + ".GET", vals), m->type);
 }
 
 void compileProgram(EngineImpl& E, std::unique_ptr<UnitInfo> mainUnit,

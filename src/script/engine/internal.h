@@ -278,8 +278,8 @@ Value convertTo(const Value& v, const TypeInfo* t);
 Value defaultValue(const TypeInfo* t);
 // Calls a host callback with the engine's conventions; converts foreign C++
 // exceptions into script errors.
-Value callHost(EngineImpl& e, const HostFn& fn, uint32_t self, const ClassInfo* cls, std::string_view name,
-               std::vector<Value>& args);
+Value callHost(EngineImpl& e, const HostFn& fn, uint32_t self, void* instance, const ClassInfo* cls,
+               std::string_view name, std::vector<Value>& args);
 HandleEntry& liveEntry(EngineImpl& e, uint32_t h);  // throws for nil and dead handles
 
 // Compiler entry points (compiler.cpp).

@@ -87,10 +87,9 @@ HandleEntry& liveEntry(EngineImpl& e, uint32_t h) {
   return *en;
 }
 
-Value callHost(EngineImpl& e, const HostFn& fn, uint32_t self, const ClassInfo* cls, std::string_view name,
-               std::vector<Value>& args) {
-  HostCall call{*e.self, self, nullptr, cls ? std::string_view(cls->name) : std::string_view(), name, args};
-  if (self) call.instance = liveEntry(e, self).ptr;
+Value callHost(EngineImpl& e, const HostFn& fn, uint32_t self, void* instance, const ClassInfo* cls,
+               std::string_view name, std::vector<Value>& args) {
+  HostCall call{*e.self, self, instance, cls ? std::string_view(cls->name) : std::string_view(), name, args};
   if (!fn) return call.result;
   try {
     fn(call);
