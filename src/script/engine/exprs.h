@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "script/engine/nodes.h"
 
@@ -69,9 +70,26 @@ Expr* makeIntOp(IOp op, Args&&... args) {
   return nullptr;
 }
 
+// An integer variable against a constant (n - 1, i mod 7, n < 2) reads the
+// slot directly instead of calling through the variable's node.
+inline int64_t slotInt(Ctx& c, int level, int slot) {
+  Value& v = c.display[level][slot];
+  return v.isInt() ? v.rawInt() : v.toInt();
+}
+template <IOp OP>
+struct IntBinVarK : IntExpr {
+  ExprP l, r;
+  int level, slot;
+  int64_t k;
+  IntBinVarK(ExprP a, ExprP b, int lv, int sl, int64_t kk) : l(std::move(a)), r(std::move(b)), level(lv), slot(sl), k(kk) {}
+  int64_t evalInt(Ctx& c) override { return intOp<OP>(slotInt(c, level, slot), k); }
+};
 inline Expr* makeIntBin(IOp op, ExprP l, ExprP r) {
+  auto* var = typeid(*l) == typeid(VarExpr) ? static_cast<VarExpr*>(l.get()) : nullptr;
+  if (var && var->type->kind != Kind::Int) var = nullptr;
   if (auto* k = dynamic_cast<ConstExpr*>(r.get()); k && k->v.isInt()) {
     int64_t kv = k->i;
+    if (var) return makeIntOp<IntBinVarK>(op, std::move(l), std::move(r), var->level, var->slot, kv);
     return makeIntOp<IntBinK>(op, std::move(l), std::move(r), kv);
   }
   return makeIntOp<IntBin>(op, std::move(l), std::move(r));
@@ -175,9 +193,24 @@ Expr* makeCmpOp(COp op, Args&&... args) {
   }
   return nullptr;
 }
+template <COp OP>
+struct IntCmpVarK : BoolExpr {
+  ExprP l, r;
+  int level, slot;
+  int64_t k;
+  IntCmpVarK(ExprP a, ExprP b, int lv, int sl, int64_t kk) : l(std::move(a)), r(std::move(b)), level(lv), slot(sl), k(kk) {}
+  bool evalBool(Ctx& c) override {
+    Value& v = c.display[level][slot];
+    return intCmp<OP>(v.isInt() ? v.rawInt() : v.toInt(), k);
+  }
+};
 inline Expr* makeIntCmp(COp op, ExprP l, ExprP r) {
   if (auto* k = dynamic_cast<ConstExpr*>(r.get()); k && k->v.isInt()) {
     int64_t kv = k->i;
+    if (typeid(*l) == typeid(VarExpr) && l->type->kind == Kind::Int) {
+      auto* var = static_cast<VarExpr*>(l.get());
+      return makeCmpOp<IntCmpVarK>(op, std::move(l), std::move(r), var->level, var->slot, kv);
+    }
     return makeCmpOp<IntCmpK>(op, std::move(l), std::move(r), kv);
   }
   return makeCmpOp<IntCmp>(op, std::move(l), std::move(r));
