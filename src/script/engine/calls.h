@@ -359,6 +359,20 @@ struct AssignIntVar : Stmt {
     return Flow::Normal;
   }
 };
+// v := v + e and v := v - e on an integer variable.
+struct AddToIntVar : Stmt {
+  int level, slot;
+  bool subtract;
+  ExprP whole;  // the original v + e, kept for ownership of both operands
+  Expr* delta;
+  Flow exec(Ctx& c) override {
+    Value& v = c.display[level][slot];
+    int64_t a = v.isInt() ? v.rawInt() : v.toInt();
+    int64_t b = delta->evalInt(c);
+    c.display[level][slot].setInt(subtract ? (int64_t)((uint64_t)a - (uint64_t)b) : (int64_t)((uint64_t)a + (uint64_t)b));
+    return Flow::Normal;
+  }
+};
 struct AssignFloatVar : Stmt {
   int level, slot;
   ExprP value;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <type_traits>
+#include <typeinfo>
 #include <sstream>
 #include <unordered_set>
 
@@ -1189,6 +1190,18 @@ class Compiler {
   StmtP assignment(ExprP d, ExprP v) {
     if (auto* ve = dynamic_cast<VarExpr*>(d.get())) {
       Kind k = d->type->kind;
+      if (k == Kind::Int) {
+        if (auto* bin = dynamic_cast<IntBinBase*>(v.get()); bin && (bin->op == IOp::Add || bin->op == IOp::Sub)) {
+          auto* lv = typeid(*bin->l) == typeid(VarExpr) ? static_cast<VarExpr*>(bin->l.get()) : nullptr;
+          if (lv && lv->level == ve->level && lv->slot == ve->slot) {
+            auto* s = new AddToIntVar;
+            s->level = ve->level, s->slot = ve->slot, s->subtract = bin->op == IOp::Sub;
+            s->delta = bin->r.get();
+            s->whole = std::move(v);
+            return StmtP(s);
+          }
+        }
+      }
       if (intLike(k)) {
         auto* s = new AssignIntVar;
         s->level = ve->level, s->slot = ve->slot, s->value = std::move(v);

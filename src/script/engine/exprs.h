@@ -36,10 +36,14 @@ inline int64_t intOp(int64_t a, int64_t b) {
 
 // One class per operator, and one for a constant right operand (n - 1,
 // i mod 7), so that the hot paths make a single virtual call per operand.
-template <IOp OP>
-struct IntBin : IntExpr {
+struct IntBinBase : IntExpr {
+  IOp op;
   ExprP l, r;
-  IntBin(ExprP a, ExprP b) : l(std::move(a)), r(std::move(b)) {}
+  IntBinBase(IOp o, ExprP a, ExprP b) : op(o), l(std::move(a)), r(std::move(b)) {}
+};
+template <IOp OP>
+struct IntBin : IntBinBase {
+  IntBin(ExprP a, ExprP b) : IntBinBase(OP, std::move(a), std::move(b)) {}
   int64_t evalInt(Ctx& c) override {
     int64_t a = l->evalInt(c);
     return intOp<OP>(a, r->evalInt(c));
