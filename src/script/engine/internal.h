@@ -280,7 +280,12 @@ Value defaultValue(const TypeInfo* t);
 // exceptions into script errors.
 Value callHost(EngineImpl& e, const HostFn& fn, uint32_t self, void* instance, const ClassInfo* cls,
                std::string_view name, std::vector<Value>& args);
-HandleEntry& liveEntry(EngineImpl& e, uint32_t h);  // throws for nil and dead handles
+[[noreturn]] void deadHandle(uint32_t h);  // the error for nil and dead handles
+inline HandleEntry& liveEntry(EngineImpl& e, uint32_t h) {
+  HandleEntry* en = e.handles.get(h);
+  if (!en) deadHandle(h);
+  return *en;
+}
 
 // Compiler entry points (compiler.cpp).
 void compileProgram(EngineImpl& e, std::unique_ptr<UnitInfo> mainUnit,

@@ -80,11 +80,9 @@ void HandleTable::clear() {
   byPtr_.clear();
 }
 
-HandleEntry& liveEntry(EngineImpl& e, uint32_t h) {
+void deadHandle(uint32_t h) {
   if (h == 0) rtError("Object reference is nil", "EAccessViolation");
-  HandleEntry* en = e.handles.get(h);
-  if (!en) rtError("Object reference " + std::to_string(h) + " is no longer valid", "EAccessViolation");
-  return *en;
+  rtError("Object reference " + std::to_string(h) + " is no longer valid", "EAccessViolation");
 }
 
 Value callHost(EngineImpl& e, const HostFn& fn, uint32_t self, void* instance, const ClassInfo* cls,
