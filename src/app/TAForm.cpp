@@ -1,7 +1,191 @@
 #include "app/TAForm.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QLayout>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWindowStateChangeEvent>
+
+namespace {
+QList<QPointer<TAForm>> &registry()
+{
+    static QList<QPointer<TAForm>> forms;
+    return forms;
+}
+} // namespace
+
 TAForm::TAForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    // Project forms are top-level windows, each with its own task-bar entry.
+    // A top-level window of its own gets its own task-bar entry, even beside the main form.
     setAttribute(Qt::WA_DeleteOnClose, false);
+    registry().append(this);
+}
+
+TAForm::~TAForm()
+{
+    registry().removeAll(this);
+    registry().removeAll(nullptr);
+}
+
+QList<TAForm *> TAForm::allForms()
+{
+    QList<TAForm *> list;
+    for (const auto &f : registry())
+        if (f)
+            list << f.data();
+    return list;
+}
+
+void TAForm::setClientSize(int width, int height)
+{
+    QWidget *client = clientArea();
+    if (client == this) {
+        resize(width, height);
+        return;
+    }
+    // The extra height of what sits around the client area (the menu bar).
+    const int extraH = qMax(0, this->height() - client->height());
+    const int menuH = extraH > 0 ? extraH : (layout() && layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0);
+    resize(width, height + menuH);
+    client->resize(width, height);
+}
+
+QSize TAForm::clientSize() { return clientArea()->size(); }
+
+void TAForm::SetFocusNextControl()
+{
+    QWidget *current = focusWidget();
+    if (!current || !isAncestorOf(current)) {
+        focusNextChild();
+        return;
+    }
+    // Walk the focus chain from the active control; wrap past the last one.
+    QWidget *w = current->nextInFocusChain();
+    while (w && w != current) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        w = w->nextInFocusChain();
+    }
+}
+
+QString TAForm::trayTip() const { return windowTitle().left(127); }
+
+void TAForm::IconTray(int command, const QIcon &icon)
+{
+    switch (command) {
+    case 1:
+        if (!m_tray) {
+            m_tray = new QSystemTrayIcon(this);
+            connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+                // Only a left click or a double click restores; other activity on the icon is ignored.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    restoreFromTray();
+            });
+        }
+        m_tray->setIcon(icon.isNull() ? QApplication::windowIcon() : icon);
+        m_tray->setToolTip(trayTip());
+        m_tray->show();
+        break;
+    case 2:
+        if (m_tray) {
+            m_tray->hide();
+            m_tray->deleteLater();
+            m_tray = nullptr;
+        }
+        break;
+    case 3:
+        if (m_tray) {
+            if (!icon.isNull())
+                m_tray->setIcon(icon);
+            m_tray->setToolTip(trayTip());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TAForm::minimizeToTray()
+{
+    IconTray(1, QApplication::windowIcon());
+    for (TAForm *f : allForms()) {
+        f->PreviousVisible = f->isVisible();
+        f->hide();
+    }
+}
+
+void TAForm::restoreFromTray()
+{
+    IconTray(2);
+    for (TAForm *f : allForms()) {
+        f->setVisible(f->PreviousVisible);
+        if (f->PreviousVisible && (f->windowState() & Qt::WindowMinimized))
+            f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
+    }
+}
+
+void TAForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && MinimizeToTray && (windowState() & Qt::WindowMinimized)) {
+        auto *e = static_cast<QWindowStateChangeEvent *>(event);
+        if (!(e->oldState() & Qt::WindowMinimized))
+            minimizeToTray();
+    }
+}
+
+void TAForm::placeOnFirstShow()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    QWidget *centreOn = nullptr;
+    switch (Position) {
+    case 4: // poScreenCenter
+    case 5: // poDesktopCenter
+        break;
+    case 6: // poMainFormCenter
+    case 7: { // poOwnerFormCenter
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && qobject_cast<TAForm *>(w) && !w->parentWidget()) {
+                centreOn = w;
+                break;
+            }
+        if (!centreOn)
+            centreOn = parentWidget() ? parentWidget()->window() : nullptr;
+        break;
+    }
+    default:
+        return; // designed or default placement: the window system decides
+    }
+    const QRect area = centreOn && centreOn->isVisible() ? centreOn->frameGeometry()
+                                                          : (screen ? screen->availableGeometry() : QRect());
+    if (area.isValid()) {
+        QRect g = frameGeometry();
+        g.moveCenter(area.center());
+        move(g.topLeft());
+    }
+}
+
+void TAForm::showEvent(QShowEvent *event)
+{
+    placeOnFirstShow();
+    QWidget::showEvent(event);
+    emit OnShow();
+}
+
+void TAForm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    emit OnClose();
+}
+
+void TAForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    emit OnResize();
 }

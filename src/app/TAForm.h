@@ -1,9 +1,12 @@
 #pragma once
 // The class of every project window. The main window derives from it; the forms loader
 // creates one per further form of the project.
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class QSystemTrayIcon;
 
 class TAForm : public QWidget {
     Q_OBJECT
@@ -27,15 +30,43 @@ class TAForm : public QWidget {
     Q_PROPERTY(QString dbOnMouseUp MEMBER dbOnMouseUp)
     Q_PROPERTY(QString dbOnResize MEMBER dbOnResize)
     Q_PROPERTY(QString dbOnShow MEMBER dbOnShow)
+    // Window settings of the forms file.
+    Q_PROPERTY(int Position MEMBER Position)
+    Q_PROPERTY(int WindowState MEMBER WindowStateValue)
+    Q_PROPERTY(int DefaultMonitor MEMBER DefaultMonitor)
+    Q_PROPERTY(bool KeyPreview MEMBER KeyPreview)
+    Q_PROPERTY(bool AutoScroll MEMBER AutoScroll)
+    Q_PROPERTY(bool TransparentColor MEMBER TransparentColor)
+    Q_PROPERTY(bool Scaled MEMBER Scaled)
 
 public:
     explicit TAForm(QWidget *parent = nullptr);
+    ~TAForm() override;
 
     // Where the form's controls go; the main window keeps its menu bar above this area.
     virtual QWidget *clientArea() { return this; }
+    // The size of the client area (without the menu bar).
+    void setClientSize(int width, int height);
+    QSize clientSize();
 
     TAForm *calledForm() const { return CalledForm; }
     void setCalledForm(TAForm *f) { CalledForm = f; }
+
+    // Moves the focus to the next control in tab order after the active one, wrapping around.
+    Q_INVOKABLE void SetFocusNextControl();
+    // Notification-area icon of this form: 1 adds, 2 removes, 3 modifies; others do nothing.
+    Q_INVOKABLE void IconTray(int command, const QIcon &icon = QIcon());
+    // The tip the icon shows: the caption cut to 127 characters.
+    QString trayTip() const;
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+
+    // Hides every project form into the notification area (what minimising does when
+    // MinimizeToTray is set), and the left click on the icon that brings them back.
+    void minimizeToTray();
+    void restoreFromTray();
+
+    // Every TAForm of the application, in creation order.
+    static QList<TAForm *> allForms();
 
     QString dbAction;
     QPointer<TAForm> CalledForm;
@@ -47,7 +78,31 @@ public:
     QString dbOnClick, dbOnClose, dbOnDoubleClick, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp, dbOnMouseDown,
         dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp, dbOnResize, dbOnShow;
 
+    int Position = 4; // poScreenCenter
+    int WindowStateValue = 0;
+    int DefaultMonitor = 3;
+    bool KeyPreview = false;
+    bool AutoScroll = false;
+    bool TransparentColor = false;
+    bool Scaled = false;
+
     // Run-time state, not published.
     bool PreviousVisible = false;
     QString SavedTable;
+
+Q_SIGNALS:
+    void OnShow();
+    void OnClose();
+    void OnResize();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeOnFirstShow();
+    QSystemTrayIcon *m_tray = nullptr;
+    bool m_placed = false;
 };

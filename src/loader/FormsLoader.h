@@ -1,15 +1,15 @@
 #pragma once
 #include <QString>
 
+class TAForm;
 class TfrmMainVorn;
 
 // Builds the main form and every further form from forms.xml. A file that cannot be read or
-// parsed stops the loading (forms already built stay) and gives false with a message.
+// parsed, or a component name a form rejects, stops the loading (forms already built stay)
+// and gives false with the message.
 bool LoadForms(TfrmMainVorn *mainForm, const QString &path, QString *error);
 
-// Attribute conversions shared by the loader: every text falls back to the key's default.
-namespace FormValue {
-int toInteger(const QString &text, int def);
-bool toBoolean(const QString &text, bool def);
-bool exactTrue(const QString &text);
-} // namespace FormValue
+// Selects the page of every page control of the form that its dbTabIndex asks for.
+void ApplyTabIndexes(TAForm *form);
+// Scales a form and its controls by factor, once (screens above 96 dots per inch).
+void ScaleForm(TAForm *form, double factor);

@@ -1,0 +1,81 @@
+#pragma once
+// Builds the controls of a form from the component elements of forms.xml.
+#include "loader/FormValue.h"
+
+#include <QDomElement>
+#include <QObject>
+#include <QVariant>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+class QWidget;
+class TAForm;
+
+// A name the form cannot take (malformed or used twice): loading stops with this message.
+class FormLoadError : public std::runtime_error {
+public:
+    explicit FormLoadError(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+// Reads one element's keys in order and stores each in the same-named property of the
+// target (or the property named in `prop`).
+class KeyReader {
+public:
+    KeyReader(const QDomElement &element, QObject *target) : m_e(element), m_t(target) {}
+    bool has(const char *key) const { return m_e.hasAttribute(QLatin1String(key)); }
+    QString attr(const char *key) const { return m_e.attribute(QLatin1String(key)); }
+    QObject *target() const { return m_t; }
+    const QDomElement &element() const { return m_e; }
+
+    QString text(const char *key, const char *prop = nullptr);
+    int integer(const char *key, int def, const char *prop = nullptr);
+    bool boolean(const char *key, bool def, const char *prop = nullptr);
+    bool exactTrue(const char *key, const char *prop = nullptr);
+    int enumeration(const char *key, FormValue::EnumNames names, int def, const char *prop = nullptr);
+    void texts(std::initializer_list<const char *> keys);
+    // The geometry keys: Name, Left, Top, Width, Height (unless noHeight), dbAnchors.
+    void geometry(bool withHeight = true);
+    void name();
+
+private:
+    void set(const char *key, const char *prop, const QVariant &value);
+    QDomElement m_e;
+    QObject *m_t;
+};
+
+// What the loader knows of one element name. New kinds register themselves here.
+struct ComponentKind {
+    enum Common : unsigned {
+        Font = 1, TabStop = 2, Visible = 4, CursorBiDi = 8, Alignment = 16, Bevel = 32, BorderStyle = 64,
+        Color = 128, Hint = 256,
+    };
+    QString element;
+    std::function<QWidget *(QWidget *parent)> create;
+    std::function<void(KeyReader &, QWidget *)> readKeys; // the kind's own keys, in order
+    unsigned common = 0;
+    bool windowed = true;       // may hold nested components
+    bool colorOnWindow = false; // Color paints the background (labels, panels), not the input area
+    int defaultColor = -16777211;  // clWindow
+    int defaultBevelInner = 2;     // bvRaised
+    int defaultBevelOuter = 1;     // bvLowered
+    int defaultBorderStyle = 1;    // bsSingle
+};
+
+void RegisterComponentKind(const ComponentKind &kind);
+const ComponentKind *FindComponentKind(const QString &element);
+
+// Builds the child elements of `element` into `parent` (a form's client area or a container).
+// Throws FormLoadError for a name the form rejects.
+void LoadComponents(TAForm *form, QWidget *parent, const QDomElement &element);
+// Gives the form's controls their focus order from the TabOrder of each level.
+void ApplyTabOrder(TAForm *form);
+// Applies the font keys to a widget (also used for forms' own fonts).
+void ApplyFontKeys(KeyReader &r, QWidget *w);
+
+// The cursor names of forms.xml and their Qt shapes.
+extern const FormValue::EnumNames CursorNames;
+Qt::CursorShape CursorShapeOf(int vclCursor);
+extern const FormValue::EnumNames BiDiModeNames;
