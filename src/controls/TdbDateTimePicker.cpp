@@ -1,0 +1,223 @@
+#include "controls/TdbDateTimePicker.h"
+
+#include "controls/DateTimeText.h"
+#include "db/SqlLiterals.h"
+
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+
+TdbDateTimePicker::TdbDateTimePicker(QWidget *parent) : QDateTimeEdit(QDateTime::currentDateTime(), parent)
+{
+    using namespace ControlEvent;
+    setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
+    setCalendarPopup(true);
+    // The drop-down calendar is a window of its own; its showing and hiding are the
+    // drop-down and close-up events.
+    if (QCalendarWidget *cal = calendarWidget()) {
+        m_popup = cal->window();
+        if (m_popup && m_popup != window())
+            m_popup->installEventFilter(this);
+    }
+
+    m_box = new QCheckBox(lineEdit());
+    m_box->setFocusPolicy(Qt::NoFocus);
+    m_box->setCursor(Qt::ArrowCursor);
+    connect(m_box, &QCheckBox::toggled, this, [this](bool on) {
+        if (on == m_checked)
+            return;
+        m_checked = on;
+        updateLook();
+        emit OnChange();
+    });
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (!m_settingValue && !m_checked && m_showCheckbox)
+            setChecked(true); // the user gave a value
+        emit OnChange();
+    });
+
+    ControlEventFilter *f = InstallControlEvents(this, Click | Focus | Keys | MouseHover);
+    f->watch(lineEdit(), true);
+    applyDisplayFormat();
+    placeCheckBox();
+    updateLook();
+}
+
+// --- Values --------------------------------------------------------------------------------
+
+QString TdbDateTimePicker::sqlDateTime() const
+{
+    return hasValue() ? SqlDateTimeLiteral(dateTime()) : SqlNull();
+}
+
+QString TdbDateTimePicker::sqlDate() const
+{
+    return hasValue() ? SqlDateLiteral(date()) : SqlNull();
+}
+
+QString TdbDateTimePicker::sqlTime() const
+{
+    return hasValue() ? SqlTimeLiteral(time()) : SqlNull();
+}
+
+QString TdbDateTimePicker::dbSQLDateTime() const
+{
+    return SqlCompareDateTimeLiteral(dateTime());
+}
+
+QString TdbDateTimePicker::dbStringDateTime() const
+{
+    const QString quoted = dbSQLDateTime();
+    return quoted.mid(1, quoted.size() - 2);
+}
+
+void TdbDateTimePicker::setDbSQLDateTime(const QString &text)
+{
+    QDateTime value;
+    if (ParseVclDateTime(text, &value)) {
+        setValueQuietly(value);
+        setChecked(true);
+    } else {
+        setChecked(false);
+    }
+}
+
+void TdbDateTimePicker::setDbStringDateTime(const QString &text)
+{
+    setDbSQLDateTime(text);
+}
+
+void TdbDateTimePicker::Now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_kind == QLatin1String("dtkMonthYear"))
+        setValueQuietly(QDateTime(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0)));
+    else
+        setValueQuietly(now);
+}
+
+void TdbDateTimePicker::setValueQuietly(const QDateTime &value)
+{
+    m_settingValue = true;
+    setDateTime(value);
+    m_settingValue = false;
+}
+
+// --- Check box -----------------------------------------------------------------------------
+
+void TdbDateTimePicker::setChecked(bool on)
+{
+    if (on == m_checked)
+        return;
+    m_checked = on;
+    m_box->setChecked(on);
+    updateLook();
+    emit OnChange();
+}
+
+void TdbDateTimePicker::setShowCheckbox(bool on)
+{
+    m_showCheckbox = on;
+    placeCheckBox();
+    updateLook();
+}
+
+void TdbDateTimePicker::setDefaultChecked(bool on)
+{
+    m_defaultChecked = on;
+    setChecked(on);
+}
+
+void TdbDateTimePicker::placeCheckBox()
+{
+    m_box->setVisible(m_showCheckbox);
+    const QSize hint = m_box->sizeHint();
+    if (m_showCheckbox) {
+        lineEdit()->setTextMargins(hint.width() + 2, 0, 0, 0);
+        m_box->setGeometry(2, qMax(0, (lineEdit()->height() - hint.height()) / 2), hint.width(), hint.height());
+    } else {
+        lineEdit()->setTextMargins(0, 0, 0, 0);
+    }
+}
+
+void TdbDateTimePicker::updateLook()
+{
+    // An unchecked picker shows its value greyed, as the platform's does.
+    QPalette p = lineEdit()->palette();
+    const QPalette base = palette();
+    const bool grey = m_showCheckbox && !m_checked;
+    p.setColor(QPalette::Active, QPalette::Text, base.color(grey ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+    p.setColor(QPalette::Inactive, QPalette::Text, base.color(grey ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
+    lineEdit()->setPalette(p);
+}
+
+void TdbDateTimePicker::resizeEvent(QResizeEvent *event)
+{
+    QDateTimeEdit::resizeEvent(event);
+    placeCheckBox();
+}
+
+// --- Kind and format -----------------------------------------------------------------------
+
+void TdbDateTimePicker::setKind(const QString &kind)
+{
+    m_kind = kind;
+    if (kind == QLatin1String("dtkMonthYear")) {
+        setDateMode(dmUpDown);
+        Now(); // shows this month at once
+    }
+    applyDisplayFormat();
+}
+
+void TdbDateTimePicker::setFormat(const QString &format)
+{
+    m_format = format;
+    applyDisplayFormat();
+}
+
+void TdbDateTimePicker::setDateFormat(int format)
+{
+    m_dateFormat = format == dfLong ? dfLong : dfShort;
+    applyDisplayFormat();
+}
+
+void TdbDateTimePicker::setDateMode(int mode)
+{
+    m_dateMode = mode == dmUpDown ? dmUpDown : dmComboBox;
+    setCalendarPopup(m_dateMode == dmComboBox && m_kind != QLatin1String("dtkTime"));
+}
+
+void TdbDateTimePicker::applyDisplayFormat()
+{
+    const QLocale locale;
+    QString qtFormat;
+    if (!m_format.isEmpty())
+        qtFormat = QtDisplayFormatFromPicker(m_format);
+    else if (m_kind == QLatin1String("dtkTime"))
+        qtFormat = locale.timeFormat(QLocale::LongFormat).remove(QLatin1String(" t")).remove(QLatin1Char('t')).trimmed();
+    else if (m_kind == QLatin1String("dtkMonthYear"))
+        qtFormat = QStringLiteral("MMMM yyyy");
+    else
+        qtFormat = locale.dateFormat(m_dateFormat == dfLong ? QLocale::LongFormat : QLocale::ShortFormat);
+    // A short format with a two-digit year would lose the century.
+    if (m_format.isEmpty() && m_kind == QLatin1String("dtkDate") && !qtFormat.contains(QLatin1String("yyyy")))
+        qtFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    m_settingValue = true;
+    setDisplayFormat(qtFormat);
+    m_settingValue = false;
+    setCalendarPopup(m_dateMode == dmComboBox && m_kind != QLatin1String("dtkTime"));
+}
+
+bool TdbDateTimePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_popup) {
+        if (event->type() == QEvent::Show)
+            emit OnDropDown();
+        else if (event->type() == QEvent::Hide)
+            emit OnCloseUp();
+    }
+    return QDateTimeEdit::eventFilter(watched, event);
+}

@@ -1,0 +1,150 @@
+#include "controls/TdbMemo.h"
+
+#include "controls/VclTypes.h"
+#include "db/SqlLiterals.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+TdbMemo::TdbMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    using namespace ControlEvent;
+    setTabChangesFocus(true);
+    setWordWrap(true);
+    setScrollBars(ssNone);
+    // Mouse events reach the viewport, keys and focus the memo itself.
+    InstallControlEvents(this, Click | DblClick | Focus | Keys | Mouse)->watch(viewport(), true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        enforceLimits();
+        emit OnChange();
+    });
+}
+
+QString TdbMemo::sqlValue() const
+{
+    const QString t = toPlainText();
+    return t.isEmpty() ? SqlNull() : SqlTextLiteral(t);
+}
+
+void TdbMemo::setText(const QString &text)
+{
+    setPlainText(text);
+}
+
+void TdbMemo::enforceLimits()
+{
+    if (m_adjusting)
+        return;
+    const QString t = toPlainText();
+    QString wanted = t;
+    if (m_charCase == ecUpperCase)
+        wanted = t.toUpper();
+    else if (m_charCase == ecLowerCase)
+        wanted = t.toLower();
+    if (m_maxLength > 0 && wanted.size() > m_maxLength) {
+        // Cut what went over the limit where it was typed, so the caret stays put.
+        const int over = int(wanted.size()) - m_maxLength;
+        const int pos = textCursor().position();
+        const int from = qMax(0, pos - over);
+        wanted.remove(from, over);
+    }
+    if (wanted == t)
+        return;
+    m_adjusting = true;
+    const int pos = qMin(textCursor().position(), int(wanted.size()));
+    setPlainText(wanted);
+    QTextCursor c = textCursor();
+    c.setPosition(pos);
+    setTextCursor(c);
+    m_adjusting = false;
+}
+
+void TdbMemo::setCharCase(int charCase)
+{
+    m_charCase = charCase;
+    enforceLimits();
+}
+
+void TdbMemo::setMaxLength(int length)
+{
+    m_maxLength = qMax(0, length);
+}
+
+void TdbMemo::setScrollBars(int bars)
+{
+    m_scrollBars = bars;
+    const bool h = bars == ssHorizontal || bars == ssBoth;
+    const bool v = bars == ssVertical || bars == ssBoth;
+    setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TdbMemo::setWordWrap(bool on)
+{
+    setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TdbMemo::setVclAlignment(int alignment)
+{
+    m_alignment = alignment;
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(HorizontalAlignment(alignment));
+    document()->setDefaultTextOption(option);
+}
+
+void TdbMemo::setBorderStyle(int style)
+{
+    m_borderStyle = style == bsNone ? bsNone : bsSingle;
+    setFrameShape(m_borderStyle == bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void TdbMemo::setHideSelection(bool on)
+{
+    m_hideSelection = on;
+    if (!hasFocus())
+        showSelectionWithoutFocus(!on);
+}
+
+void TdbMemo::showSelectionWithoutFocus(bool show)
+{
+    QPalette p = palette();
+    const QPalette active = palette();
+    if (show) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, active.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, active.color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, active.color(QPalette::Inactive, QPalette::Base));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, active.color(QPalette::Inactive, QPalette::Text));
+    }
+    setPalette(p);
+}
+
+void TdbMemo::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void TdbMemo::focusOutEvent(QFocusEvent *event)
+{
+    showSelectionWithoutFocus(!m_hideSelection);
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+void TdbMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::SelectAll)
+        || (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    if (!WantReturns && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore(); // the window's default button may take it
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
