@@ -235,10 +235,11 @@ struct IdxPropExpr : Expr {
   }
 };
 
+// An event property: writing hands the handler's name to the host. The host
+// owns the connection, so reading gives an empty name.
 struct EventExpr : Expr {
   ExprP recv;
   Member* m;
-  std::string current;  // not tracked per object; reads give ''
   EventExpr(ExprP r, Member* mm) : recv(std::move(r)), m(mm) {}
   Value eval(Ctx& c) override {
     recv->eval(c);

@@ -1933,7 +1933,6 @@ void compileProgram(EngineImpl& E, std::unique_ptr<UnitInfo> mainUnit,
   comp->compileUnit(std::move(mainUnit));
   prog->unitNames = comp->unitNames;
   // Keep the global scope for evaluate().
-  prog->keep.clear();
   comp->ownedScopes.push_back(std::move(global));
   comp->sc = comp->ownedScopes.back().get();
   comp->T = nullptr;

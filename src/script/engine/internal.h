@@ -182,7 +182,6 @@ struct Program {
   std::vector<const TypeInfo*> globalTypes;
   std::vector<Value> globalInit;
   std::vector<std::unique_ptr<UnitInfo>> units;  // initialisation order; main script last
-  std::vector<std::unique_ptr<Expr>> keep;       // expressions compiled by evaluate()
   std::vector<std::string> unitNames;            // by unit index of a node
   std::deque<TypeInfo> types;                    // array types declared by the script
   std::unordered_map<std::string, std::string> unitAliases;  // upper name in uses -> unit key
