@@ -97,6 +97,8 @@ Value callHost(EngineImpl& e, const HostFn& fn, uint32_t self, void* instance, c
     rtError("Out of memory", "EOutOfMemory");
   } catch (std::exception& ex) {
     rtError(ex.what(), "Exception");
+  } catch (...) {
+    rtError("The host raised an unknown error in " + std::string(name), "Exception");
   }
   return std::move(call.result);
 }
