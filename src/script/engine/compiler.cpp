@@ -1820,6 +1820,8 @@ void EventExpr::assign(Ctx& c, Value v) {
     throw;
   } catch (std::exception& ex) {
     rtError(ex.what());
+  } catch (...) {
+    rtError("The host raised an unknown error in " + m->name);
   }
 }
 
