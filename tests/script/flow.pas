@@ -1,5 +1,5 @@
 // Exit, Break and Continue through try..finally; loops that do not run;
-// the for bounds are read once.
+// the for bounds are read once, and a real bound is rounded.
 var i, n, count: Integer; log: String;
 function Find(x: Integer): Integer;
 var k: Integer;
@@ -30,6 +30,9 @@ begin
   count := 0;
   for i := 5 to 1 do Inc(count);
   WriteLn(IntToStr(count) + ' ' + IntToStr(i));
+  count := 0;
+  for i := 1 to 7 / 2 do Inc(count);
+  WriteLn(count);
   i := 0;
   while True do
   begin
@@ -53,5 +56,6 @@ end.
 // expect: ...
 // expect: 3
 // expect: 0 5
+// expect: 4
 // expect: finally at 3
 // expect: 1

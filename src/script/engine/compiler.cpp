@@ -1021,15 +1021,13 @@ class Compiler {
     if (!ve || !(intLike(k) || k == Kind::Float || k == Kind::Variant)) err("For loop variable must be numeric variable", vt);
     expect(Tok::Assign, "':=' expected");
     const Token& ft = cur();
-    ExprP from = parseExpr();
-    if (from->type->kind != Kind::Variant && !intLike(from->type->kind)) from = coerce(std::move(from), E.tInt, ft);
+    ExprP from = forBound(parseExpr(), ft);
     bool down;
     if (accept(Tok::KwTo)) down = false;
     else if (accept(Tok::KwDownto)) down = true;
     else err("'TO' or 'DOWNTO' expected");
     const Token& tt = cur();
-    ExprP to = parseExpr();
-    if (to->type->kind != Kind::Variant && !intLike(to->type->kind)) to = coerce(std::move(to), E.tInt, tt);
+    ExprP to = forBound(parseExpr(), tt);
     expect(Tok::KwDo, "'DO' expected");
     ++loops;
     StmtP body = parseStatement();
@@ -1052,6 +1050,15 @@ class Compiler {
     f->down = down;
     f->body = std::move(body);
     return StmtP(f);
+  }
+
+  // Loop bounds are read once and converted to integers; a real bound rounds.
+  ExprP forBound(ExprP e, const Token& t) {
+    Kind k = e->type->kind;
+    if (k == Kind::Variant || intLike(k)) return e;
+    if (k != Kind::Float) err("Incompatible types: 'Integer', '" + typeText(e->type) + "'", t);
+    auto c = mk(new Convert(std::move(e)), t, E.tInt);
+    return ExprP(std::move(c));
   }
 
   ExprP parseDesignatorNoCall() {
