@@ -164,6 +164,8 @@ class Value {
   } u_;
 };
 
+static_assert(sizeof(Value) == 16, "a value is a tag and one 8-byte payload");
+
 // UTF-8 <-> UTF-16. Invalid input bytes become U+FFFD; nothing throws.
 std::u16string utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);
