@@ -41,6 +41,7 @@ fuzz: setup
 	  -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DORVANTA_BENCH=OFF -DORVANTA_SCRIPT_ONLY=OFF >/dev/null
 	@cmake --build build-fuzzers -j $(JOBS) --target $$(cd build-fuzzers && ninja -t targets all | grep -o '^fuzz_[a-z_]*' | sort -u | tr '\n' ' ')
 	@for f in build-fuzzers/fuzz_*; do \
+	  [ -f "$$f" ] && [ -x "$$f" ] || continue; \
 	  name=$$(basename $$f); mkdir -p fuzz-corpus/$$name; \
 	  echo "== $$name"; $$f fuzz-corpus/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
 	done

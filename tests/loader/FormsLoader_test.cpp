@@ -142,7 +142,7 @@ TEST_F(FormsLoaderTest, ComponentKeysNestingAndTabOrder)
   <TdbButton Name="b2" TabOrder="2" TabStop="True" Caption="Two"/>
   <TdbButton Name="b1" TabOrder="1" TabStop="True" dbSQL="SELECT 1\r\nFROM t" dbActionType="adbSaveRecord"/>
   <TdbButton Name="b3" TabStop="true"/>
-  <TdbEdit Name="edName" Left="10" Top="20" Width="100" Height="21" dbFilter="(=" dbTable="customers" dbField="name"
+  <TdbEdit Name="edName" Left="10" Top="20" Width="100" Height="21" AutoSize="False" dbFilter="(=" dbTable="customers" dbField="name"
            FontHeight="" FontSize="20" dbVisible="false" Text="hello"/>
   <TdbEdit Name="edLike" dbFilter="like"/>
   <TdbDateTimePicker Name="dt" dbFilter="&lt;&gt;" Kind="dtkDate"/>
@@ -212,6 +212,7 @@ TEST_F(FormsLoaderTest, ComponentKeysNestingAndTabOrder)
     QWidget *pnl = control(QStringLiteral("frmEdit"), QStringLiteral("pnl"));
     f->setMinimumSize(0, 0);
     f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    f->show();
     f->resize(500, 360);
     QApplication::processEvents();
     EXPECT_EQ(pnl->geometry(), QRect(5, 5, 300, 160));
@@ -247,7 +248,7 @@ TEST_F(FormsLoaderTest, BadFilesAndNamesKeepWhatWasBuilt)
 TEST_F(FormsLoaderTest, ScalingMultipliesGeometryAndFontsOnce)
 {
     ASSERT_EQ(load("<main><frmMain Width='200' Height='100'>"
-                   "<TdbEdit Name='e' Left='10' Top='10' Width='100' Height='20' FontSize='9' dbAnchors='2222'/>"
+                   "<TdbEdit Name='e' Left='10' Top='10' Width='100' Height='20' AutoSize='False' FontSize='9' dbAnchors='2222'/>"
                    "</frmMain></main>"),
               QString());
     QWidget *e = main->findChild<QWidget *>(QStringLiteral("e"));
@@ -260,6 +261,7 @@ TEST_F(FormsLoaderTest, ScalingMultipliesGeometryAndFontsOnce)
     EXPECT_EQ(e->font().pixelSize(), qRound(px * 1.5));
     EXPECT_EQ(main->clientSize(), QSize(300, 150));
     // Anchors measure from the scaled place.
+    main->show();
     main->setClientSize(330, 150);
     QApplication::processEvents();
     EXPECT_EQ(e->width(), 180);
