@@ -21,6 +21,8 @@ list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/script/engine/")
 list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
 
 add_library(orvanta_core STATIC ${ORVANTA_CORE_SOURCES})
+find_package(ZLIB REQUIRED) # the picture pack
+target_link_libraries(orvanta_core PUBLIC ZLIB::ZLIB)
 target_include_directories(orvanta_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(orvanta_core PUBLIC
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Xml

@@ -5,6 +5,7 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,6 +22,10 @@ TdbDateTimePicker::TdbDateTimePicker(QWidget *parent) : QDateTimeEdit(QDateTime:
         m_popup = cal->window();
         if (m_popup && m_popup != window())
             m_popup->installEventFilter(this);
+        connect(cal, &QCalendarWidget::clicked, this, [this] {
+            if (m_showCheckbox)
+                setChecked(true);
+        });
     }
 
     m_box = new QCheckBox(lineEdit());
@@ -34,7 +39,7 @@ TdbDateTimePicker::TdbDateTimePicker(QWidget *parent) : QDateTimeEdit(QDateTime:
         emit OnChange();
     });
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (!m_settingValue && !m_checked && m_showCheckbox)
+        if (m_userEdit && !m_checked && m_showCheckbox)
             setChecked(true); // the user gave a value
         emit OnChange();
     });
@@ -220,4 +225,18 @@ bool TdbDateTimePicker::eventFilter(QObject *watched, QEvent *event)
             emit OnCloseUp();
     }
     return QDateTimeEdit::eventFilter(watched, event);
+}
+
+void TdbDateTimePicker::keyPressEvent(QKeyEvent *event)
+{
+    m_userEdit = true;
+    QDateTimeEdit::keyPressEvent(event);
+    m_userEdit = false;
+}
+
+void TdbDateTimePicker::stepBy(int steps)
+{
+    m_userEdit = true;
+    QDateTimeEdit::stepBy(steps);
+    m_userEdit = false;
 }

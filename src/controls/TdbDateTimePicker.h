@@ -111,6 +111,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void stepBy(int steps) override;
 
 private:
     void applyDisplayFormat();
@@ -124,6 +126,7 @@ private:
     bool m_showCheckbox = true;
     bool m_defaultChecked = false;
     bool m_settingValue = false;
+    bool m_userEdit = false; // inside a key press or a step: changes come from the user
     QString m_kind = QStringLiteral("dtkDate");
     QString m_format;
     int m_dateFormat = dfShort;

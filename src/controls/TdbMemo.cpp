@@ -44,7 +44,7 @@ void TdbMemo::enforceLimits()
         wanted = t.toUpper();
     else if (m_charCase == ecLowerCase)
         wanted = t.toLower();
-    if (m_maxLength > 0 && wanted.size() > m_maxLength) {
+    if (m_userInput && m_maxLength > 0 && wanted.size() > m_maxLength) {
         // Cut what went over the limit where it was typed, so the caret stays put.
         const int over = int(wanted.size()) - m_maxLength;
         const int pos = textCursor().position();
@@ -146,5 +146,14 @@ void TdbMemo::keyPressEvent(QKeyEvent *event)
         event->ignore(); // the window's default button may take it
         return;
     }
+    m_userInput = true;
     QPlainTextEdit::keyPressEvent(event);
+    m_userInput = false;
+}
+
+void TdbMemo::insertFromMimeData(const QMimeData *source)
+{
+    m_userInput = true;
+    QPlainTextEdit::insertFromMimeData(source);
+    m_userInput = false;
 }

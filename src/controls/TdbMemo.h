@@ -1,7 +1,7 @@
 #pragma once
 // The multi-line text bound to one column. Ctrl+A selects the whole text.
 //
-// Visible effects: ReadOnly, CharCase, MaxLength (longer input is cut), ScrollBars,
+// Visible effects: ReadOnly, CharCase, MaxLength (typing and pasting stop at it; a text set by a program is kept whole), ScrollBars,
 // WantReturns (false: Enter is left to the window, e.g. its default button), WantTabs
 // (false: Tab moves the focus), WordWrap, HideSelection (false keeps the selection
 // highlighted without focus), Alignment, BorderStyle. Stored without effect: BevelInner,
@@ -83,6 +83,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void enforceLimits();
@@ -95,4 +96,5 @@ private:
     int m_alignment = 0;
     int m_borderStyle = 1;
     bool m_adjusting = false;
+    bool m_userInput = false; // MaxLength limits typing and pasting, not a program's text
 };
