@@ -44,9 +44,8 @@ void TAForm::setClientSize(int width, int height)
         resize(width, height);
         return;
     }
-    // The extra height of what sits around the client area (the menu bar).
-    const int extraH = qMax(0, this->height() - client->height());
-    const int menuH = extraH > 0 ? extraH : (layout() && layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0);
+    // The menu bar sits above the client area.
+    const int menuH = layout() && layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0;
     resize(width, height + menuH);
     client->resize(width, height);
 }

@@ -8,6 +8,9 @@ namespace {
 const char *SidesProperty = "_orvAnchors";
 const char *BaseProperty = "_orvAnchorBase";      // the control's geometry at the base
 const char *ParentBaseProperty = "_orvParentBase"; // the parent's size at the base
+// The parent has not been given its size yet (a page of a hidden page control): the base is
+// taken when it first gets one, which is its designed size.
+const char *PendingProperty = "_orvAnchorPending";
 } // namespace
 
 Anchors::Anchors(QWidget *parent) : QObject(parent) { parent->installEventFilter(this); }
@@ -43,6 +46,9 @@ void Anchors::set(QWidget *control, int sides)
         return;
     control->setProperty(BaseProperty, control->geometry());
     control->setProperty(ParentBaseProperty, parent->size());
+    const bool pending = !parent->testAttribute(Qt::WA_Resized) || parent->size().isEmpty()
+        || parent->property("_orvKind").toString() == QLatin1String("TdbTabSheet");
+    control->setProperty(PendingProperty, pending);
     if (sides != (Left | Top))
         of(parent);
 }
@@ -57,7 +63,7 @@ void Anchors::rebase(QWidget *parent)
 {
     for (QObject *o : parent->children()) {
         auto w = qobject_cast<QWidget *>(o);
-        if (w && w->property(SidesProperty).isValid()) {
+        if (w && w->property(SidesProperty).isValid() && !w->property(PendingProperty).toBool()) {
             w->setProperty(BaseProperty, w->geometry());
             w->setProperty(ParentBaseProperty, parent->size());
         }
@@ -66,7 +72,7 @@ void Anchors::rebase(QWidget *parent)
 
 bool Anchors::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched == parent())
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == parent())
         layoutChildren();
     return false;
 }
@@ -84,6 +90,14 @@ void Anchors::layoutChildren()
         const int s = sv.toInt();
         if (s == (Left | Top))
             continue;
+        if (w->property(PendingProperty).toBool()) {
+            if (parent->size().isEmpty() || !parent->isVisible())
+                continue;
+            w->setProperty(BaseProperty, w->geometry());
+            w->setProperty(ParentBaseProperty, parent->size());
+            w->setProperty(PendingProperty, false);
+            continue;
+        }
         const QRect base = w->property(BaseProperty).toRect();
         const QSize pbase = w->property(ParentBaseProperty).toSize();
         const int dw = parent->width() - pbase.width();

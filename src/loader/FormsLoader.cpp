@@ -239,10 +239,15 @@ bool LoadForms(TfrmMainVorn *mainForm, const QString &path, QString *error)
             *error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
+    return LoadFormsFromData(mainForm, file.readAll(), path, error);
+}
+
+bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QString &path, QString *error)
+{
     QDomDocument doc;
     QString message;
     int line = 0, column = 0;
-    if (!doc.setContent(&file, &message, &line, &column)) {
+    if (!doc.setContent(data, &message, &line, &column)) {
         if (error)
             *error = QStringLiteral("%1 is not a valid forms file: %2 (line %3, column %4)")
                          .arg(path, message)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 class TAForm;
@@ -8,6 +9,8 @@ class TfrmMainVorn;
 // parsed, or a component name a form rejects, stops the loading (forms already built stay)
 // and gives false with the message.
 bool LoadForms(TfrmMainVorn *mainForm, const QString &path, QString *error);
+// The same from the file's bytes; `path` names the file in messages.
+bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QString &path, QString *error);
 
 // Selects the page of every page control of the form that its dbTabIndex asks for.
 void ApplyTabIndexes(TAForm *form);
