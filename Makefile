@@ -43,7 +43,8 @@ fuzz: setup
 	@for f in build-fuzzers/fuzz_*; do \
 	  [ -f "$$f" ] && [ -x "$$f" ] || continue; \
 	  name=$$(basename $$f); mkdir -p fuzz-corpus/$$name; \
-	  echo "== $$name"; $$f fuzz-corpus/$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
+	  seeds=""; [ -d fuzz-seeds/$$name ] && seeds=fuzz-seeds/$$name; \
+	  echo "== $$name"; $$f fuzz-corpus/$$name $$seeds -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
 	done
 
 clean:
