@@ -81,3 +81,7 @@ if(ORVANTA_FUZZ)
   endforeach()
 endif()
 target_compile_definitions(orvanta_core PUBLIC ORVANTA_VERSION="${PROJECT_VERSION}")
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
+  add_subdirectory(tools)
+endif()
