@@ -6,6 +6,8 @@
 #include "loader/PictureResize.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -177,6 +179,29 @@ TEST_F(ImagePack, FromAFile)
     f.close();
     EXPECT_TRUE(LoadImagePack(f.fileName(), &error)) << error.toStdString();
     EXPECT_EQ(image1->picture().size(), QSize(4, 4));
+}
+
+TEST_F(ImagePack, PackingToolWritesWhatTheReaderReads)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("pictures"));
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath("pictures/" + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("x.Form1.Image1.png", pngOf(6, 5, Qt::red));
+    write("x.Form1.Image2.gif", QByteArray()); // an empty file: an entry without data
+    write("notes.txt", "left out");
+    QProcess tool;
+    tool.start(QStringLiteral("python3"), {QStringLiteral(ORVANTA_SOURCE_DIR "/tools/pack-images"),
+                                           dir.filePath("pictures"), dir.filePath("graphics.dll")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    QString error;
+    EXPECT_TRUE(LoadImagePack(dir.filePath("graphics.dll"), &error)) << error.toStdString();
+    EXPECT_EQ(image1->picture().size(), QSize(6, 5));
+    EXPECT_TRUE(image2->picture().isNull());
 }
 
 TEST(PictureResize, SignatureTable)
