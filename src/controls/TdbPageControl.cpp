@@ -19,7 +19,13 @@ TdbPageControl::TdbPageControl(QWidget *parent) : QTabWidget(parent)
 void TdbPageControl::addPage(TdbTabSheet *sheet)
 {
     addTab(sheet, sheet->caption());
-    sheet->attachTo(this);
+}
+
+void TdbPageControl::tabInserted(int index)
+{
+    QTabWidget::tabInserted(index);
+    if (TdbTabSheet *sheet = page(index))
+        sheet->attachTo(this);
 }
 
 TdbTabSheet *TdbPageControl::page(int index) const

@@ -81,6 +81,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // However a sheet becomes a page (addPage, or QTabWidget's own insertTab), it is tied to
+    // this control, so that its caption, visibility and enabled state reach its tab.
+    void tabInserted(int index) override;
 
 private:
     int m_style = tsTabs;

@@ -14,6 +14,10 @@ void TdbTabSheet::attachTo(TdbPageControl *control)
 {
     m_pageControl = control;
     const int i = control->pageIndexOf(this);
+    if (i < 0)
+        return;
+    if (!m_caption.isEmpty() && control->tabText(i).isEmpty())
+        control->setTabText(i, m_caption);
     control->setTabVisible(i, m_tabVisible);
     control->setTabEnabled(i, isEnabled());
 }

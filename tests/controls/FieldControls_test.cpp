@@ -542,6 +542,12 @@ TEST_F(FieldControls, PageChangesAskFirst)
     EXPECT_FALSE(pc.isTabEnabled(2));
     a->setTabVisible(false);
     EXPECT_FALSE(pc.isTabVisible(1));
+
+    // A page moved by removing and inserting it keeps its tab's state.
+    pc.removeTab(1);
+    pc.insertTab(0, a, QStringLiteral("A"));
+    EXPECT_FALSE(pc.isTabVisible(0));
+    EXPECT_EQ(a->pageControl(), &pc);
 }
 
 TEST_F(FieldControls, ButtonIcons)
