@@ -3,6 +3,7 @@
 // creates one per further form of the project.
 #include <QIcon>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -85,6 +86,9 @@ public:
     bool AutoScroll = false;
     bool TransparentColor = false;
     bool Scaled = false;
+
+    // Names of the form's components: unique per form, whatever the nesting.
+    QSet<QString> componentNames;
 
     // Run-time state, not published.
     bool PreviousVisible = false;

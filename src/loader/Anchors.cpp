@@ -4,22 +4,13 @@
 #include <QVariant>
 #include <QWidget>
 
-namespace {
-const char *SidesProperty = "_orvAnchors";
-const char *BaseProperty = "_orvAnchorBase";      // the control's geometry at the base
-const char *ParentBaseProperty = "_orvParentBase"; // the parent's size at the base
-// The parent has not been given its size yet (a page of a hidden page control): the base is
-// taken when it first gets one, which is its designed size.
-const char *PendingProperty = "_orvAnchorPending";
-} // namespace
-
 Anchors::Anchors(QWidget *parent) : QObject(parent) { parent->installEventFilter(this); }
 
-Anchors *Anchors::of(QWidget *parent)
+Anchors *Anchors::of(QWidget *parent, bool create)
 {
     if (auto a = parent->findChild<Anchors *>(QString(), Qt::FindDirectChildrenOnly))
         return a;
-    return new Anchors(parent);
+    return create ? new Anchors(parent) : nullptr;
 }
 
 int Anchors::parse(const QString &text)
@@ -40,33 +31,42 @@ int Anchors::parse(const QString &text)
 
 void Anchors::set(QWidget *control, int sides)
 {
-    control->setProperty(SidesProperty, sides);
     QWidget *parent = control->parentWidget();
     if (!parent)
         return;
-    control->setProperty(BaseProperty, control->geometry());
-    control->setProperty(ParentBaseProperty, parent->size());
+    Anchors *a = of(parent, sides != (Left | Top));
+    if (!a)
+        return; // left and top: the platform's own behaviour, nothing to keep
+    if (sides == (Left | Top)) {
+        a->m_controls.remove(control);
+        return;
+    }
     const bool pending = !parent->testAttribute(Qt::WA_Resized) || parent->size().isEmpty()
         || parent->property("_orvKind").toString() == QLatin1String("TdbTabSheet");
-    control->setProperty(PendingProperty, pending);
-    if (sides != (Left | Top))
-        of(parent);
+    a->m_controls.insert(control, {sides, control->geometry(), parent->size(), pending});
+    connect(control, &QObject::destroyed, a, [a, control] { a->m_controls.remove(control); });
 }
 
 int Anchors::sides(const QWidget *control)
 {
-    const QVariant v = control->property(SidesProperty);
-    return v.isValid() ? v.toInt() : (Left | Top);
+    QWidget *parent = control->parentWidget();
+    Anchors *a = parent ? of(parent, false) : nullptr;
+    if (!a)
+        return Left | Top;
+    auto it = a->m_controls.constFind(const_cast<QWidget *>(control));
+    return it == a->m_controls.constEnd() ? (Left | Top) : it->sides;
 }
 
 void Anchors::rebase(QWidget *parent)
 {
-    for (QObject *o : parent->children()) {
-        auto w = qobject_cast<QWidget *>(o);
-        if (w && w->property(SidesProperty).isValid() && !w->property(PendingProperty).toBool()) {
-            w->setProperty(BaseProperty, w->geometry());
-            w->setProperty(ParentBaseProperty, parent->size());
-        }
+    Anchors *a = of(parent, false);
+    if (!a)
+        return;
+    for (auto it = a->m_controls.begin(); it != a->m_controls.end(); ++it) {
+        if (it->pending)
+            continue;
+        it->base = it.key()->geometry();
+        it->parentBase = parent->size();
     }
 }
 
@@ -80,28 +80,21 @@ bool Anchors::eventFilter(QObject *watched, QEvent *event)
 void Anchors::layoutChildren()
 {
     auto parent = static_cast<QWidget *>(this->parent());
-    for (QObject *o : parent->children()) {
-        auto w = qobject_cast<QWidget *>(o);
-        if (!w)
-            continue;
-        const QVariant sv = w->property(SidesProperty);
-        if (!sv.isValid())
-            continue;
-        const int s = sv.toInt();
-        if (s == (Left | Top))
-            continue;
-        if (w->property(PendingProperty).toBool()) {
+    for (auto it = m_controls.begin(); it != m_controls.end(); ++it) {
+        QWidget *w = it.key();
+        Info &info = it.value();
+        if (info.pending) {
             if (parent->size().isEmpty() || !parent->isVisible())
                 continue;
-            w->setProperty(BaseProperty, w->geometry());
-            w->setProperty(ParentBaseProperty, parent->size());
-            w->setProperty(PendingProperty, false);
+            info.base = w->geometry();
+            info.parentBase = parent->size();
+            info.pending = false;
             continue;
         }
-        const QRect base = w->property(BaseProperty).toRect();
-        const QSize pbase = w->property(ParentBaseProperty).toSize();
-        const int dw = parent->width() - pbase.width();
-        const int dh = parent->height() - pbase.height();
+        const int s = info.sides;
+        const QRect base = info.base;
+        const int dw = parent->width() - info.parentBase.width();
+        const int dh = parent->height() - info.parentBase.height();
         QRect g = base;
         // Horizontal: both sides stretch, right alone follows the right edge, neither keeps
         // the control's place relative to the middle.

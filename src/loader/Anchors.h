@@ -1,6 +1,7 @@
 #pragma once
 // Controls sit at absolute positions; anchoring keeps chosen sides at a fixed distance from
 // the parent's sides when the parent is resized (both sides anchored: the control stretches).
+#include <QHash>
 #include <QObject>
 #include <QRect>
 #include <QSize>
@@ -23,7 +24,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Info {
+        int sides;
+        QRect base;       // the control's geometry at the base
+        QSize parentBase; // the parent's size at the base
+        // The parent had no size yet (a page of a hidden page control): the base is taken
+        // when it first gets one, which is its designed size.
+        bool pending;
+    };
     explicit Anchors(QWidget *parent);
-    static Anchors *of(QWidget *parent);
+    static Anchors *of(QWidget *parent, bool create);
     void layoutChildren();
+    QHash<QWidget *, Info> m_controls;
 };

@@ -5,6 +5,7 @@
 #include "util/VclColor.h"
 
 #include <QHash>
+#include <QMetaProperty>
 #include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
@@ -12,7 +13,6 @@
 namespace {
 
 const char *KindProperty = "_orvKind";
-const char *OrderProperty = "_orvCreation";
 
 QHash<QString, ComponentKind> &kinds()
 {
@@ -32,7 +32,6 @@ bool validIdent(const QString &name)
     return true;
 }
 
-int g_creation = 0;
 
 } // namespace
 
@@ -77,9 +76,55 @@ Qt::CursorShape CursorShapeOf(int c)
 
 // ---- KeyReader
 
+KeyReader::KeyReader(const QDomElement &element, QObject *target) : m_e(element), m_t(target)
+{
+    const QDomNamedNodeMap attrs = element.attributes();
+    for (int i = 0; i < attrs.count(); ++i) {
+        const QDomAttr a = attrs.item(i).toAttr();
+        m_attrs.append({a.name(), a.value()});
+    }
+}
+
+bool KeyReader::has(const char *key) const
+{
+    const QLatin1String k(key);
+    for (const auto &a : m_attrs)
+        if (a.first == k)
+            return true;
+    return false;
+}
+
+QString KeyReader::attr(const char *key) const
+{
+    const QLatin1String k(key);
+    for (const auto &a : m_attrs)
+        if (a.first == k)
+            return a.second;
+    return QString();
+}
+
 void KeyReader::set(const char *key, const char *prop, const QVariant &value)
 {
-    m_t->setProperty(prop ? prop : key, value);
+    const char *name = prop ? prop : key;
+    // Declared properties are found once per class; a value the control already has is not
+    // written again, so setters with visible work run only for real changes.
+    static QHash<std::pair<const QMetaObject *, const char *>, int> indexes;
+    const QMetaObject *mo = m_t->metaObject();
+    const auto cacheKey = std::make_pair(mo, name);
+    auto it = indexes.constFind(cacheKey);
+    if (it == indexes.constEnd())
+        it = indexes.insert(cacheKey, mo->indexOfProperty(name));
+    if (*it >= 0) {
+        const QMetaProperty mp = mo->property(*it);
+        if (mp.isReadable()) {
+            const QVariant current = mp.read(m_t);
+            if (current.metaType() == value.metaType() && current == value)
+                return;
+        }
+        mp.write(m_t, value);
+        return;
+    }
+    m_t->setProperty(name, value);
 }
 
 QString KeyReader::text(const char *key, const char *prop)
@@ -129,13 +174,15 @@ void KeyReader::name()
     const QString n = attr("Name");
     if (!validIdent(n))
         throw FormLoadError(QStringLiteral("'%1' is not a valid component name").arg(n));
+    if (w && w->objectName() == n)
+        return; // read again by a kind whose keys name it twice
     if (!n.isEmpty() && w) {
         // Names are unique per form, whatever the nesting.
-        QWidget *form = w->window();
-        const auto same = form->findChildren<QWidget *>(n);
-        for (QWidget *other : same)
-            if (other != w && other->property(KindProperty).isValid())
+        if (auto form = qobject_cast<TAForm *>(w->window())) {
+            if (form->componentNames.contains(n))
                 throw FormLoadError(QStringLiteral("A component named %1 already exists").arg(n));
+            form->componentNames.insert(n);
+        }
     }
     m_t->setObjectName(n);
 }
@@ -200,19 +247,21 @@ void ApplyFontKeys(KeyReader &r, QWidget *w)
             w->setPalette(p);
         }
     }
-    w->setProperty("FontColor", color);
-    w->setProperty("FontStyle", style);
+    if (r.has("FontColor") || r.has("FontStyle")) {
+        w->setProperty("FontColor", color);
+        w->setProperty("FontStyle", style);
+    }
 }
 
 static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind, QStringList &tabOrder)
 {
     const unsigned c = kind.common;
-    w->setEnabled(r.boolean("dbEnabled", true, "Enabled"));
+    w->setEnabled(FormValue::toBoolean(r.attr("dbEnabled"), true));
     if (c & ComponentKind::Font) {
         ApplyFontKeys(r, w);
         if (kind.element == QLatin1String("TdbEdit")) {
-            w->setProperty("dbDefaultFontColor", w->property("FontColor"));
-            w->setProperty("dbDefaultFontStyle", w->property("FontStyle"));
+            w->setProperty("dbDefaultFontColor", FormValue::toInteger(r.attr("FontColor"), 0));
+            w->setProperty("dbDefaultFontStyle", FormValue::toInteger(r.attr("FontStyle"), 0));
         }
     }
     if (c & ComponentKind::TabStop) {
@@ -224,17 +273,17 @@ static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind,
         tabOrder << (order.isEmpty() ? QStringLiteral("999") : order) + QLatin1Char(',') + w->objectName();
     }
     if (c & ComponentKind::Visible) {
-        const bool visible = r.boolean("dbVisible", true, "Visible");
+        const bool visible = FormValue::toBoolean(r.attr("dbVisible"), true);
         if (!visible)
             w->setVisible(false);
     }
     if (c & ComponentKind::CursorBiDi) {
-        const int cursor = r.enumeration("Cursor", CursorNames, 0);
+        const int cursor = FormValue::toEnum(r.attr("Cursor"), CursorNames, 0);
         if (cursor != 0)
             w->setCursor(CursorShapeOf(cursor));
         if (kind.element == QLatin1String("TdbEdit"))
             w->setProperty("dbDefaultCursor", cursor);
-        const int bidi = r.enumeration("BiDiMode", BiDiModeNames, 0);
+        const int bidi = FormValue::toEnum(r.attr("BiDiMode"), BiDiModeNames, 0);
         if (bidi == 1 || bidi == 2)
             w->setLayoutDirection(Qt::RightToLeft);
     }
@@ -278,8 +327,10 @@ static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind,
         }
     }
     if (c & ComponentKind::Hint) {
-        const QString hint = r.text("Hint");
-        const bool show = r.boolean("ShowHint", false);
+        const QString hint = r.attr("Hint");
+        const bool show = FormValue::toBoolean(r.attr("ShowHint"), false);
+        if (!hint.isEmpty())
+            w->setProperty("Hint", hint);
         if (show && !hint.isEmpty())
             w->setToolTip(hint);
     }
@@ -319,7 +370,6 @@ void LoadComponents(TAForm *form, QWidget *parent, const QDomElement &element)
             QWidget *w = kind->create(parent);
             if (w) {
                 w->setProperty(KindProperty, tag);
-                w->setProperty(OrderProperty, ++g_creation);
                 KeyReader r(e, w);
                 kind->readKeys(r, w);
                 applyCommonKeys(r, w, *kind, tabOrder);
@@ -355,9 +405,7 @@ static void collectFocusOrder(QWidget *parent, QList<QWidget *> &out)
     std::stable_sort(kids.begin(), kids.end(), [](QWidget *a, QWidget *b) {
         const int ta = a->property("TabOrder").isValid() ? a->property("TabOrder").toInt() : 999;
         const int tb = b->property("TabOrder").isValid() ? b->property("TabOrder").toInt() : 999;
-        if (ta != tb)
-            return ta < tb;
-        return a->property(OrderProperty).toInt() < b->property(OrderProperty).toInt();
+        return ta < tb; // stable: equal numbers keep the creation order
     });
     for (QWidget *w : kids) {
         if (w->property(KindProperty).isValid() && (w->focusPolicy() & Qt::TabFocus))

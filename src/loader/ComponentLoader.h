@@ -3,6 +3,7 @@
 #include "loader/FormValue.h"
 
 #include <QDomElement>
+#include <QVarLengthArray>
 #include <QObject>
 #include <QVariant>
 #include <QString>
@@ -24,9 +25,9 @@ public:
 // target (or the property named in `prop`).
 class KeyReader {
 public:
-    KeyReader(const QDomElement &element, QObject *target) : m_e(element), m_t(target) {}
-    bool has(const char *key) const { return m_e.hasAttribute(QLatin1String(key)); }
-    QString attr(const char *key) const { return m_e.attribute(QLatin1String(key)); }
+    KeyReader(const QDomElement &element, QObject *target);
+    bool has(const char *key) const;
+    QString attr(const char *key) const;
     QObject *target() const { return m_t; }
     const QDomElement &element() const { return m_e; }
 
@@ -44,6 +45,9 @@ private:
     void set(const char *key, const char *prop, const QVariant &value);
     QDomElement m_e;
     QObject *m_t;
+    // The element's attributes, read once: most keys are absent, and each lookup in the
+    // document would build a name string.
+    QVarLengthArray<std::pair<QString, QString>, 24> m_attrs;
 };
 
 // What the loader knows of one element name. New kinds register themselves here.
