@@ -76,32 +76,11 @@ Qt::CursorShape CursorShapeOf(int c)
 
 // ---- KeyReader
 
-KeyReader::KeyReader(const QDomElement &element, QObject *target) : m_e(element), m_t(target)
-{
-    const QDomNamedNodeMap attrs = element.attributes();
-    for (int i = 0; i < attrs.count(); ++i) {
-        const QDomAttr a = attrs.item(i).toAttr();
-        m_attrs.append({a.name(), a.value()});
-    }
-}
+KeyReader::KeyReader(const FormNode &element, QObject *target) : m_e(element), m_t(target) {}
 
-bool KeyReader::has(const char *key) const
-{
-    const QLatin1String k(key);
-    for (const auto &a : m_attrs)
-        if (a.first == k)
-            return true;
-    return false;
-}
+bool KeyReader::has(const char *key) const { return m_e.hasAttribute(QLatin1String(key)); }
 
-QString KeyReader::attr(const char *key) const
-{
-    const QLatin1String k(key);
-    for (const auto &a : m_attrs)
-        if (a.first == k)
-            return a.second;
-    return QString();
-}
+QString KeyReader::attr(const char *key) const { return m_e.attribute(QLatin1String(key)); }
 
 void KeyReader::set(const char *key, const char *prop, const QVariant &value)
 {
@@ -357,11 +336,11 @@ static QWidget *namedChild(QWidget *parent, const QString &name)
     return nullptr;
 }
 
-void LoadComponents(TAForm *form, QWidget *parent, const QDomElement &element)
+void LoadComponents(TAForm *form, QWidget *parent, const FormNode &element)
 {
     QStringList tabOrder;
-    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString tag = e.tagName();
+    for (const FormNode &e : element.children) {
+        const QString &tag = e.tag;
         const ComponentKind *kind = FindComponentKind(tag);
         if (kind && tag == QLatin1String("TdbTabSheet")
             && parent->property(KindProperty).toString() != QLatin1String("TdbPageControl"))
@@ -375,7 +354,7 @@ void LoadComponents(TAForm *form, QWidget *parent, const QDomElement &element)
                 applyCommonKeys(r, w, *kind, tabOrder);
             }
         }
-        QWidget *container = namedChild(parent, e.attribute(QStringLiteral("Name")));
+        QWidget *container = namedChild(parent, e.attribute(QLatin1String("Name")));
         if (container) {
             const ComponentKind *ck = FindComponentKind(container->property(KindProperty).toString());
             if (!ck || ck->windowed)

@@ -2,7 +2,8 @@
 // Builds the controls of a form from the component elements of forms.xml.
 #include "loader/FormValue.h"
 
-#include <QDomElement>
+#include "loader/FormNode.h"
+
 #include <QVarLengthArray>
 #include <QObject>
 #include <QVariant>
@@ -25,11 +26,11 @@ public:
 // target (or the property named in `prop`).
 class KeyReader {
 public:
-    KeyReader(const QDomElement &element, QObject *target);
+    KeyReader(const FormNode &element, QObject *target);
     bool has(const char *key) const;
     QString attr(const char *key) const;
     QObject *target() const { return m_t; }
-    const QDomElement &element() const { return m_e; }
+    const FormNode &element() const { return m_e; }
 
     QString text(const char *key, const char *prop = nullptr);
     int integer(const char *key, int def, const char *prop = nullptr);
@@ -43,11 +44,8 @@ public:
 
 private:
     void set(const char *key, const char *prop, const QVariant &value);
-    QDomElement m_e;
+    const FormNode &m_e;
     QObject *m_t;
-    // The element's attributes, read once: most keys are absent, and each lookup in the
-    // document would build a name string.
-    QVarLengthArray<std::pair<QString, QString>, 24> m_attrs;
 };
 
 // What the loader knows of one element name. New kinds register themselves here.
@@ -73,7 +71,7 @@ const ComponentKind *FindComponentKind(const QString &element);
 
 // Builds the child elements of `element` into `parent` (a form's client area or a container).
 // Throws FormLoadError for a name the form rejects.
-void LoadComponents(TAForm *form, QWidget *parent, const QDomElement &element);
+void LoadComponents(TAForm *form, QWidget *parent, const FormNode &element);
 // Gives the form's controls their focus order from the TabOrder of each level.
 void ApplyTabOrder(TAForm *form);
 // Applies the font keys to a widget (also used for forms' own fonts).

@@ -10,7 +10,6 @@
 #include "util/VclColor.h"
 
 #include <QApplication>
-#include <QDomDocument>
 #include <QFile>
 #include <QScreen>
 #include <QTabWidget>
@@ -32,12 +31,13 @@ const char *const FormEvents[] = {"dbOnClick",     "dbOnClose",      "dbOnDouble
                                   "dbOnMouseMove", "dbOnMouseUp",    "dbOnResize",      "dbOnShow"};
 
 struct FormReader {
-    QDomElement e;
+    const FormNode &e;
     TAForm *form;
     int borderStyle = bsSingle;
     unsigned borderIcons = biSystemMenu | biMinimize;
 
     QString attr(const char *k) const { return e.attribute(QLatin1String(k)); }
+    bool has(const char *k) const { return e.hasAttribute(QLatin1String(k)); }
     void position() { form->Position = FormValue::toEnum(attr("Position"), PositionNames, 4); }
     void clientSize()
     {
@@ -48,7 +48,7 @@ struct FormReader {
     {
         const int c = FormValue::toInteger(attr("Color"), VclColor::clBtnFace);
         form->setProperty("Color", c);
-        if (e.hasAttribute(QStringLiteral("Color"))) {
+        if (has("Color")) {
             const QColor qc = VclColor::toQColor(c, form->palette());
             if (qc.isValid()) {
                 QPalette p = form->palette();
@@ -244,22 +244,17 @@ bool LoadForms(TfrmMainVorn *mainForm, const QString &path, QString *error)
 
 bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QString &path, QString *error)
 {
-    QDomDocument doc;
+    FormNode root;
     QString message;
-    int line = 0, column = 0;
-    if (!doc.setContent(data, &message, &line, &column)) {
+    if (!ParseFormsXml(data, root, &message)) {
         if (error)
-            *error = QStringLiteral("%1 is not a valid forms file: %2 (line %3, column %4)")
-                         .arg(path, message)
-                         .arg(line)
-                         .arg(column);
+            *error = QStringLiteral("%1 is not a valid forms file: %2").arg(path, message);
         return false;
     }
     RegisterBuiltInComponentKinds();
-    const QDomElement root = doc.documentElement();
     bool first = true;
     try {
-        for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        for (const FormNode &e : root.children) {
             if (first) {
                 first = false;
                 FormReader r{e, mainForm};
@@ -271,7 +266,7 @@ bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QSt
                 LoadComponents(mainForm, mainForm->clientArea(), e);
                 ApplyTabIndexes(mainForm);
                 r.caption();
-                mainForm->setObjectName(e.tagName());
+                mainForm->setObjectName(e.tag);
                 r.color();
                 r.alphaBlend();
                 r.autoScroll();
@@ -294,7 +289,7 @@ bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QSt
             // Further forms stay hidden until an action or a script shows them.
             auto form = new TAForm(mainForm);
             form->setWindowFlag(Qt::Window);
-            form->setObjectName(e.tagName());
+            form->setObjectName(e.tag);
             FormReader r{e, form};
             r.position();
             r.color();
