@@ -3,6 +3,7 @@
 // creates one per further form of the project.
 #include <QIcon>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -89,6 +90,8 @@ public:
 
     // Names of the form's components: unique per form, whatever the nesting.
     QSet<QString> componentNames;
+    // TabOrder of the components that have one; the focus chain follows it level by level.
+    QHash<const QWidget *, int> tabOrders;
 
     // Run-time state, not published.
     bool PreviousVisible = false;

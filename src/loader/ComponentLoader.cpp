@@ -232,7 +232,7 @@ void ApplyFontKeys(KeyReader &r, QWidget *w)
     }
 }
 
-static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind, QStringList &tabOrder)
+static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind, QList<std::pair<int, QWidget *>> &tabOrder)
 {
     const unsigned c = kind.common;
     w->setEnabled(FormValue::toBoolean(r.attr("dbEnabled"), true));
@@ -246,10 +246,8 @@ static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind,
     if (c & ComponentKind::TabStop) {
         const bool stop = r.exactTrue("TabStop");
         w->setFocusPolicy(stop ? Qt::StrongFocus : (w->focusPolicy() == Qt::NoFocus ? Qt::NoFocus : Qt::ClickFocus));
-        const QString order = r.attr("TabOrder");
-        const int n = FormValue::toInteger(order, 999);
-        w->setProperty("TabOrder", n);
-        tabOrder << (order.isEmpty() ? QStringLiteral("999") : order) + QLatin1Char(',') + w->objectName();
+        // Text that is not a number counts as 999.
+        tabOrder.append({FormValue::toInteger(r.attr("TabOrder"), 999), w});
     }
     if (c & ComponentKind::Visible) {
         const bool visible = FormValue::toBoolean(r.attr("dbVisible"), true);
@@ -338,7 +336,7 @@ static QWidget *namedChild(QWidget *parent, const QString &name)
 
 void LoadComponents(TAForm *form, QWidget *parent, const FormNode &element)
 {
-    QStringList tabOrder;
+    QList<std::pair<int, QWidget *>> tabOrder;
     for (const FormNode &e : element.children) {
         const QString &tag = e.tag;
         const ComponentKind *kind = FindComponentKind(tag);
@@ -361,42 +359,37 @@ void LoadComponents(TAForm *form, QWidget *parent, const FormNode &element)
                 LoadComponents(form, container, e);
         }
     }
-    // This level's tab order: ascending numbers, text that is not a number counts as 999.
-    std::stable_sort(tabOrder.begin(), tabOrder.end(), [](const QString &a, const QString &b) {
-        return FormValue::toInteger(a.section(QLatin1Char(','), 0, 0), 999)
-            < FormValue::toInteger(b.section(QLatin1Char(','), 0, 0), 999);
-    });
-    for (const QString &entry : tabOrder) {
-        const QString name = entry.section(QLatin1Char(','), 1);
-        if (QWidget *w = form->findChild<QWidget *>(name))
-            w->setProperty("TabOrder", FormValue::toInteger(entry.section(QLatin1Char(','), 0, 0), 999));
+    // This level's tab order: ascending numbers; equal numbers keep no particular order.
+    std::stable_sort(tabOrder.begin(), tabOrder.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : tabOrder) {
+        form->tabOrders.insert(entry.second, entry.first);
+        entry.second->setProperty("TabOrder", entry.first);
     }
 }
 
-static void collectFocusOrder(QWidget *parent, QList<QWidget *> &out)
+static void collectFocusOrder(const TAForm *form, QWidget *parent, QList<QWidget *> &out)
 {
-    QList<QWidget *> kids;
+    QList<std::pair<int, QWidget *>> kids;
     for (QObject *o : parent->children()) {
         auto w = qobject_cast<QWidget *>(o);
         if (w && !w->isWindow())
-            kids << w;
+            kids.append({form->tabOrders.value(w, 999), w});
     }
-    std::stable_sort(kids.begin(), kids.end(), [](QWidget *a, QWidget *b) {
-        const int ta = a->property("TabOrder").isValid() ? a->property("TabOrder").toInt() : 999;
-        const int tb = b->property("TabOrder").isValid() ? b->property("TabOrder").toInt() : 999;
-        return ta < tb; // stable: equal numbers keep the creation order
-    });
-    for (QWidget *w : kids) {
-        if (w->property(KindProperty).isValid() && (w->focusPolicy() & Qt::TabFocus))
+    // Stable: equal numbers keep the creation order.
+    std::stable_sort(kids.begin(), kids.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &k : kids) {
+        QWidget *w = k.second;
+        if (form->tabOrders.contains(w) && (w->focusPolicy() & Qt::TabFocus))
             out << w;
-        collectFocusOrder(w, out);
+        collectFocusOrder(form, w, out);
     }
 }
 
 void ApplyTabOrder(TAForm *form)
 {
     QList<QWidget *> order;
-    collectFocusOrder(form->clientArea(), order);
+    collectFocusOrder(form, form->clientArea(), order);
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
