@@ -148,12 +148,9 @@ QIcon ButtonIcon(int index)
 {
     if (index < 0 || index >= ButtonIconCount)
         return {};
-    static QIcon cache[ButtonIconCount];
-    if (cache[index].isNull()) {
-        QIcon icon;
-        icon.addPixmap(render(index, 16));
-        icon.addPixmap(render(index, 32));
-        cache[index] = icon;
-    }
-    return cache[index];
+    // Drawn on each call: pixmaps kept in static storage would outlive the application.
+    QIcon icon;
+    icon.addPixmap(render(index, 16));
+    icon.addPixmap(render(index, 32));
+    return icon;
 }
