@@ -34,13 +34,14 @@ void Anchors::set(QWidget *control, int sides)
     QWidget *parent = control->parentWidget();
     if (!parent)
         return;
-    Anchors *a = of(parent, sides != (Left | Top));
-    if (!a)
-        return; // left and top: the platform's own behaviour, nothing to keep
     if (sides == (Left | Top)) {
-        a->m_controls.remove(control);
+        // The platform's own behaviour: nothing to keep, unless the control had other anchors.
+        if (Anchors *a = control->property("_orvAnchored").toBool() ? of(parent, false) : nullptr)
+            a->m_controls.remove(control);
         return;
     }
+    Anchors *a = of(parent, true);
+    control->setProperty("_orvAnchored", true);
     const bool pending = !parent->testAttribute(Qt::WA_Resized) || parent->size().isEmpty()
         || parent->property("_orvKind").toString() == QLatin1String("TdbTabSheet");
     a->m_controls.insert(control, {sides, control->geometry(), parent->size(), pending});

@@ -66,7 +66,7 @@ void readButton(KeyReader &r, QWidget *w)
                                       {"adbReport", 8}, {"adbShowForm", 9}, {"adbCloseForm", 10}, {"adbGridToExcel", 11}},
                                      1);
     if (action == 7 || action == 8 || action == 3)
-        w->setProperty("dbGeneralTableId", -1);
+        r.setValue("dbGeneralTableId", -1);
     r.boolean("Cancel", false);
     r.boolean("Default", false);
     r.enumeration("dbReportOpenIn",
@@ -78,7 +78,7 @@ void readButton(KeyReader &r, QWidget *w)
              "dbResultControl", "dbFormName"});
     QString sql = r.attr("dbSQL");
     sql.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
-    w->setProperty("dbSQL", sql);
+    r.setValue("dbSQL", sql);
     r.texts({"dbCustomOrderBy", "dbSortField"});
     r.exactTrue("dbSortAsc");
     r.exactTrue("dbConfirmDelete");
@@ -95,7 +95,7 @@ void readButton(KeyReader &r, QWidget *w)
 void readEdit(KeyReader &r, QWidget *w)
 {
     r.geometry();
-    w->setProperty("Text", QString());
+    r.setValue("Text", QString());
     r.boolean("ReadOnly", false);
     r.boolean("NumbersOnly", false);
     r.boolean("dbCurrency", false);
@@ -105,13 +105,13 @@ void readEdit(KeyReader &r, QWidget *w)
     r.text("dbDefaultValue");
     r.text("dbEditMask");
     r.text("dbIncremSearch");
-    w->setProperty("dbFilter", filterOf(r.attr("dbFilter"), EditFilters));
+    r.setValue("dbFilter", filterOf(r.attr("dbFilter"), EditFilters));
     r.texts({"dbTable", "dbField"});
     r.boolean("AutoSelect", true);
     r.boolean("AutoSize", true);
     r.enumeration("CharCase", CharCaseNames, 0);
     r.integer("MaxLength", 0);
-    w->setProperty("PasswordChar", r.attr("PasswordChar").left(1));
+    r.setValue("PasswordChar", r.attr("PasswordChar").left(1));
     r.text("TextHint");
     r.text("Text");
     r.texts(EditEvents);
@@ -123,7 +123,7 @@ void readEditCount(KeyReader &r, QWidget *w)
     r.boolean("ReadOnly", true);
     r.text("dbTable");
     r.integer("dbBeginValue", 0);
-    w->setProperty("Text", QString());
+    r.setValue("Text", QString());
     r.boolean("AutoSelect", true);
     r.boolean("AutoSize", true);
     r.texts(EditEvents);
@@ -134,7 +134,7 @@ void readMemo(KeyReader &r, QWidget *w)
     r.geometry();
     r.boolean("ReadOnly", false);
     r.text("dbDefaultValue");
-    w->setProperty("Text", QString());
+    r.setValue("Text", QString());
     r.texts({"dbTable", "dbField"});
     r.enumeration("CharCase", CharCaseNames, 0);
     r.boolean("HideSelection", true);
@@ -154,9 +154,9 @@ void readCheckBox(KeyReader &r, QWidget *w)
     r.texts({"dbIncremSearch", "dbTable", "dbField"});
     r.exactTrue("AllowGrayed");
     const int state = r.enumeration("dbDefaultState", {{"cbUnchecked", 0}, {"cbChecked", 1}, {"cbGrayed", 2}}, 0);
-    w->setProperty("State", state);
+    r.setValue("State", state);
     r.boolean("WordWrap", false);
-    w->setProperty("Alignment", r.attr("Alignment") == QLatin1String("taLeftJustify") ? 0 : 1);
+    r.setValue("Alignment", r.attr("Alignment") == QLatin1String("taLeftJustify") ? 0 : 1);
     r.texts({"dbOnClick", "dbOnEnter", "dbOnExit", "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp", "dbOnMouseDown",
              "dbOnMouseEnter", "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp"});
 }
@@ -166,16 +166,16 @@ void readDateTimePicker(KeyReader &r, QWidget *w)
     r.geometry();
     r.text("Kind", "dbKind");
     r.text("Format");
-    w->setProperty("dbFilter", filterOf(r.attr("dbFilter"), DateFilters));
+    r.setValue("dbFilter", filterOf(r.attr("dbFilter"), DateFilters));
     const QString df = r.attr("DateFormat");
     if (df == QLatin1String("dfShort") || df == QLatin1String("dfLong"))
-        w->setProperty("DateFormat", df == QLatin1String("dfLong") ? 1 : 0);
+        r.setValue("DateFormat", df == QLatin1String("dfLong") ? 1 : 0);
     const QString dm = r.attr("DateMode");
     if (dm == QLatin1String("dmComboBox") || dm == QLatin1String("dmUpDown"))
-        w->setProperty("DateMode", dm == QLatin1String("dmUpDown") ? 1 : 0);
+        r.setValue("DateMode", dm == QLatin1String("dmUpDown") ? 1 : 0);
     r.texts({"dbTable", "dbField", "dbCalendarControl", "dbIncremSearch"});
     const bool checked = r.boolean("dbDefaultChecked", false);
-    w->setProperty("Checked", checked);
+    r.setValue("Checked", checked);
     r.enumeration("CalAlignment", {{"dtaLeft", 0}, {"dtaRight", 1}}, 0);
     r.boolean("ShowCheckbox", true);
     r.texts({"dbOnChange", "dbOnClick", "dbOnCloseUp", "dbOnDropDown", "dbOnEnter", "dbOnExit", "dbOnKeyDown",
@@ -185,7 +185,7 @@ void readDateTimePicker(KeyReader &r, QWidget *w)
 void readMonthCalendar(KeyReader &r, QWidget *w)
 {
     r.geometry();
-    w->setProperty("dbFilter", filterOf(r.attr("dbFilter"), DateFilters));
+    r.setValue("dbFilter", filterOf(r.attr("dbFilter"), DateFilters));
     r.texts({"dbTable", "dbField", "dbIncremSearch"});
     r.boolean("AutoSize", false);
     r.integer("BorderWidth", 0);
@@ -214,7 +214,7 @@ void readPanel(KeyReader &r, QWidget *w)
 {
     r.geometry();
     w->setFocusPolicy(Qt::NoFocus);
-    w->setProperty("Caption", QString());
+    r.setValue("Caption", QString());
     r.boolean("AutoSize", false);
     r.integer("BevelWidth", 0);
     r.integer("BorderWidth", 0);

@@ -362,10 +362,8 @@ void LoadComponents(TAForm *form, QWidget *parent, const FormNode &element)
     // This level's tab order: ascending numbers; equal numbers keep no particular order.
     std::stable_sort(tabOrder.begin(), tabOrder.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &entry : tabOrder) {
+    for (const auto &entry : tabOrder)
         form->tabOrders.insert(entry.second, entry.first);
-        entry.second->setProperty("TabOrder", entry.first);
-    }
 }
 
 static void collectFocusOrder(const TAForm *form, QWidget *parent, QList<QWidget *> &out)

@@ -38,6 +38,8 @@ public:
     bool exactTrue(const char *key, const char *prop = nullptr);
     int enumeration(const char *key, FormValue::EnumNames names, int def, const char *prop = nullptr);
     void texts(std::initializer_list<const char *> keys);
+    // Stores a value computed by the caller in the named property (unchanged values are skipped).
+    void setValue(const char *prop, const QVariant &value) { set(prop, nullptr, value); }
     // The geometry keys: Name, Left, Top, Width, Height (unless noHeight), dbAnchors.
     void geometry(bool withHeight = true);
     void name();
