@@ -44,7 +44,7 @@ fuzz: setup
 	  [ -f "$$f" ] && [ -x "$$f" ] || continue; \
 	  name=$$(basename $$f); mkdir -p fuzz-corpus/$$name; \
 	  seeds=""; [ -d fuzz-seeds/$$name ] && seeds=fuzz-seeds/$$name; \
-	  echo "== $$name"; $$f fuzz-corpus/$$name $$seeds -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
+	  echo "== $$name"; LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz-seeds/lsan.supp $$f fuzz-corpus/$$name $$seeds -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
 	done
 
 clean:
