@@ -1,0 +1,140 @@
+// The record grid's search statement, exact text in both dialects.
+#include "app/Globals.h"
+#include "controls/GridSearchSql.h"
+#include "db/Schema.h"
+#include "support/TestProject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GridSearchSqlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPlayerState();
+        project.write(QStringLiteral("tables.ini"),
+                      "[employees]\n-name=TEXT\n>id_departments=departments\n_salary=CURRENCY\n%display=name || '!'\n"
+                      "[departments]\nisdictionary=1\n-title=TEXT\n"
+                      "[projects]\n~id_employees=employees\n-code=TEXT\n"
+                      "[categories]\n^id_categories=categories\n-name=TEXT\n");
+        G().ProjectFolder = project.path();
+        LoadSchema(project.path() + QStringLiteral("tables.ini"));
+    }
+    void TearDown() override { ResetPlayerState(); }
+    // Writes the SQLite text with the MySQL quote where `mysql` asks for it.
+    static QString dialect(QString sqliteText, bool mysql)
+    {
+        if (mysql) {
+            // Identifier quotes change; the double-quoted aliases stay as they are.
+            sqliteText.replace(QStringLiteral("\"employees\""), QStringLiteral("`employees`"));
+            for (const char *n : {"name", "title", "departments", "id_departments", "projects", "id_employees", "code",
+                                  "salary", "categories"})
+                sqliteText.replace(QStringLiteral("\"%1\"").arg(QLatin1String(n)), QStringLiteral("`%1`").arg(QLatin1String(n)));
+        }
+        return sqliteText;
+    }
+    TestProject project;
+};
+
+TEST_F(GridSearchSqlTest, StatementsInBothDialects)
+{
+    struct Case {
+        const char *name;
+        GridSearchInput in;
+        const char *sqlite;
+    };
+    GridSearchInput worked;
+    worked.generalTable = QStringLiteral("employees");
+    worked.listFields = QStringLiteral("employees.name,departments.title");
+    worked.controlEntries = {QStringLiteral("employees.name")};
+    worked.conditions = {QStringLiteral("%1employees%1.%1name%1 LIKE '%Smith%'")};
+    worked.sortField = QStringLiteral("employees.name");
+
+    GridSearchInput throughControl;
+    throughControl.generalTable = QStringLiteral("employees");
+    throughControl.listFields = QStringLiteral("employees.name");
+    throughControl.controlEntries = {QStringLiteral("projects.code"), QStringLiteral("projects.code")};
+    throughControl.conditions = {QString(), QStringLiteral("c1"), QString(), QStringLiteral("c2")};
+
+    GridSearchInput parent;
+    parent.generalTable = QStringLiteral("projects");
+    parent.listFields = QStringLiteral("projects.code");
+    parent.parentTable = QStringLiteral("employees");
+    parent.parentTableId = 5;
+    parent.conditions = {QStringLiteral("ignored")};
+    parent.filter = QStringLiteral("code<>''");
+    parent.customOrderBy = QStringLiteral("code DESC");
+    parent.sortField = QStringLiteral("projects.code");
+
+    GridSearchInput noLink = parent;
+    noLink.parentTable = QStringLiteral("nothing");
+    noLink.customOrderBy.clear();
+    noLink.sortAsc = false;
+    noLink.limit = 50;
+
+    GridSearchInput belowMinusOne = parent;
+    belowMinusOne.parentTableId = -2;
+    belowMinusOne.customOrderBy.clear();
+    belowMinusOne.sortField.clear();
+
+    GridSearchInput numbered;
+    numbered.generalTable = QStringLiteral("employees");
+    numbered.listFields = QStringLiteral("#,employees.display,employees.salary");
+    numbered.sortField = QStringLiteral("employees.salary");
+    numbered.filter = QStringLiteral("salary > 0");
+
+    GridSearchInput selfLinked;
+    selfLinked.generalTable = QStringLiteral("categories");
+    selfLinked.listFields = QStringLiteral("categories.name");
+
+    const Case cases[] = {
+        {"worked example", worked,
+         "SELECT DISTINCT \"employees\".\"name\",\"departments\".\"title\",\"employees\".id,\"employees\".\"id_departments\" "
+         "as \"employees.id_departments\" FROM \"employees\" LEFT OUTER JOIN \"departments\" ON "
+         "\"employees\".\"id_departments\"=\"departments\".id WHERE \"employees\".\"name\" LIKE '%Smith%' ORDER BY "
+         "\"employees\".\"name\" ASC"},
+        {"joined only through a search control, once", throughControl,
+         "SELECT DISTINCT \"employees\".\"name\",\"employees\".id,\"projects\".\"id_employees\" as \"projects.id_employees\" "
+         "FROM \"employees\" LEFT OUTER JOIN \"projects\" ON \"employees\".id=\"projects\".\"id_employees\" WHERE c1 AND c2"},
+        {"parent clause, filter, custom order", parent,
+         "SELECT DISTINCT \"projects\".\"code\",\"projects\".id FROM \"projects\" WHERE (\"projects\".\"id_employees\"=5) "
+         "AND (code<>'') ORDER BY code DESC"},
+        {"no parent link: the filter opens the clause", noLink,
+         "SELECT DISTINCT \"projects\".\"code\",\"projects\".id FROM \"projects\" WHERE (code<>'') ORDER BY "
+         "\"projects\".\"code\" DESC LIMIT 50"},
+        {"parent id below -1 adds nothing", belowMinusOne,
+         "SELECT DISTINCT \"projects\".\"code\",\"projects\".id FROM \"projects\""},
+        {"row numbers, calculated column, currency sort", numbered,
+         "SELECT DISTINCT \"$autoinc\",name || '!' AS 'employees.display',\"employees\".\"salary\",\"employees\".id FROM "
+         "\"employees\" WHERE (salary > 0) ORDER BY CAST(\"employees\".\"salary\" as REAL) ASC"},
+        {"a self-linked table is not joined to itself", selfLinked,
+         "SELECT DISTINCT \"categories\".\"name\",\"categories\".id FROM \"categories\""},
+    };
+    for (const Case &c : cases) {
+        for (bool mysql : {false, true}) {
+            GridSearchInput in = c.in;
+            for (QString &cond : in.conditions)
+                cond = cond.arg(mysql ? QStringLiteral("`") : QStringLiteral("\""));
+            QString expected = dialect(QString::fromUtf8(c.sqlite), mysql);
+            if (mysql) // MySQL sorts currency columns as they are
+                expected.replace(QStringLiteral("CAST(`employees`.`salary` as REAL)"), QStringLiteral("`employees`.`salary`"));
+            EXPECT_EQ(BuildGridSearchSql(in, mysql).sql, expected) << c.name << (mysql ? " (MySQL)" : " (SQLite)");
+        }
+    }
+    const GridSearchSql w = BuildGridSearchSql(worked, false);
+    EXPECT_EQ(w.fieldTypes, (QStringList{QStringLiteral("TEXT"), QStringLiteral("TEXT")}));
+    EXPECT_EQ(w.joinedTables, QStringList{QStringLiteral("departments")});
+}
+
+TEST(GridTable, DerivedFromTheGeneralTable)
+{
+    struct Case { const char *general; const char *table; } cases[] = {
+        {"orders", "orders"}, {"orders.id_clients", "clients"}, {"orders.id_clients2", "clients"},
+        {"x.id_b12", "b"}, {"x.id_a10", "a10"}, {"x.id_c123", "c1"}, {"x.", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GridTableOf(QString::fromLatin1(c.general)), QString::fromLatin1(c.table)) << c.general;
+}
+
+} // namespace
