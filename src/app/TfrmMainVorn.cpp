@@ -155,7 +155,7 @@ bool TfrmMainVorn::Init()
     g.QuoteChar = g.IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
 
     if (!g.IsMySQL) {
-        if (!openSqlite())
+        if (!openSqlite(options.server))
             return !m_initError;
     } else {
         if (!openMySQL())
@@ -175,12 +175,11 @@ bool TfrmMainVorn::Init()
     return !m_initError;
 }
 
-bool TfrmMainVorn::openSqlite()
+bool TfrmMainVorn::openSqlite(const QString &configured)
 {
     Globals &g = G();
-    // 9a. Which file.
+    // 9a. Which file (the settings were read with the menu's visibility).
     g.DatabaseFile = g.ProjectFolder + QStringLiteral("sqlite.db");
-    QString configured = Settings::ReadDatabaseOptions().server;
     if (!configured.isEmpty()) {
         QString path = configured;
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));

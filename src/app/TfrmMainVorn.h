@@ -46,7 +46,7 @@ private:
     void mniReportClick();
     void applyRussianTexts();
     void startupError(const QString &text, const QString &caption, int icon);
-    bool openSqlite();
+    bool openSqlite(const QString &configured);
     bool openMySQL();
 
     QWidget *m_client;
