@@ -137,3 +137,126 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
     out.sql = sql;
     return out;
 }
+
+// ---- Conditions of the search controls
+
+QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber)
+{
+    if (notANumber)
+        *notANumber = false;
+    QString v = in.text;
+    bool numeric = false;
+    if (in.fieldType == QLatin1String("REAL") || in.fieldType == QLatin1String("CURRENCY")) {
+        v = SqlReal(in.value);
+        numeric = true;
+    } else if (in.fieldType == QLatin1String("INTEGER")) {
+        v = QString::number(qint64(in.value));
+        numeric = true;
+    } else if (in.calculated) {
+        numeric = in.numberMode;
+    }
+    static const QStringList textFilters = {QStringLiteral("="), QStringLiteral("%s%"), QStringLiteral("s%"),
+                                            QStringLiteral("<>")};
+    if (!textFilters.contains(in.filter)) {
+        bool ok = false;
+        v.toDouble(&ok); // a point as the decimal separator
+        if (!ok) {
+            if (notANumber)
+                *notANumber = true;
+            return QString();
+        }
+    }
+    const QString e = SqlEscape(v, isMySQL);
+    const QString &col = in.column;
+    if (in.filter == QLatin1String("="))
+        return numeric ? col + QLatin1Char('=') + e : col + QStringLiteral(" LIKE '") + e + QLatin1Char('\'');
+    if (in.filter == QLatin1String("<>"))
+        return numeric ? col + QStringLiteral("<>") + e : col + QStringLiteral(" <> '") + e + QLatin1Char('\'');
+    if (in.filter == QLatin1String("%s%"))
+        return col + QStringLiteral(" LIKE '%") + e + QStringLiteral("%'");
+    if (in.filter == QLatin1String("s%"))
+        return col + QStringLiteral(" LIKE '") + e + QStringLiteral("%'");
+    // A comparison: numbers as they are; on a text field the number is compared as text.
+    return numeric ? col + in.filter + e : col + in.filter + QLatin1Char('\'') + e + QLatin1Char('\'');
+}
+
+PickerConditions PickerSearchConditions(const PickerSearch &in, bool isMySQL)
+{
+    PickerConditions out;
+    out.shownValue = in.value;
+    const QString &col = in.column;
+    const QString &op = in.filter;
+    const bool isDate = in.fieldType == QLatin1String("DATE");
+    const QDateTime midnight(in.value.date(), QTime(0, 0));
+
+    if (!in.timeKind && !in.monthYear && (isDate || in.calculated)) {
+        out.shownValue = midnight;
+        out.conditions << QStringLiteral("Date(") + col + QStringLiteral(") ") + op + QStringLiteral(" Date(")
+                + SqlCompareDateTimeLiteral(midnight) + QLatin1Char(')');
+    }
+    if (in.timeKind && (in.fieldType == QLatin1String("TIME") || in.calculated)) {
+        const QTime t = in.value.time();
+        out.shownValue = QDateTime(ZeroDateTime().date(), t);
+        out.conditions << QStringLiteral("Time(") + col + QStringLiteral(") ") + op + QStringLiteral(" Time(")
+                + SqlTimeLiteral(t, isMySQL) + QLatin1Char(')');
+    }
+    if (!in.timeKind && in.monthYear && isDate) {
+        out.shownValue = midnight;
+        const QDate first(in.value.date().year(), in.value.date().month(), 1);
+        const QString S = first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
+        const QString E = first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59.999");
+        const QString dq = QStringLiteral("\"");
+        QString c;
+        if (op == QLatin1String("="))
+            c = QStringLiteral("(") + col + QStringLiteral(" >= ") + dq + S + dq + QStringLiteral(") AND (") + col
+                + QStringLiteral(" <= ") + dq + E + dq + QLatin1Char(')');
+        else if (op == QLatin1String(">"))
+            c = col + QStringLiteral(" > ") + dq + E + dq;
+        else if (op == QLatin1String("<"))
+            c = col + QStringLiteral(" < ") + dq + S + dq;
+        else if (op == QLatin1String(">="))
+            c = col + QStringLiteral(" >= ") + dq + S + dq;
+        else if (op == QLatin1String("<="))
+            c = col + QStringLiteral(" <= ") + dq + E + dq;
+        if (!c.isEmpty()) // any other operator: no condition, and no dangling keyword
+            out.conditions << c;
+    }
+    if (!in.timeKind && in.fieldType == QLatin1String("DATETIME")) {
+        out.shownValue = midnight;
+        const QString D = SqlCompareDateTimeLiteral(midnight);
+        const QString D2 = D.left(12) + QStringLiteral("23:59:59.999'");
+        QString c;
+        if (op == QLatin1String("="))
+            c = QStringLiteral("(") + col + QStringLiteral(" >= ") + D + QStringLiteral(" AND ") + col
+                + QStringLiteral(" <= ") + D2 + QLatin1Char(')');
+        else if (op == QLatin1String(">"))
+            c = col + QStringLiteral(" > ") + D2;
+        else if (op == QLatin1String(">="))
+            c = col + QStringLiteral(" >= ") + D;
+        else if (op == QLatin1String("<"))
+            c = col + QStringLiteral(" < ") + D;
+        else if (op == QLatin1String("<="))
+            c = col + QStringLiteral(" <= ") + D2;
+        if (!c.isEmpty())
+            out.conditions << c;
+    }
+    if (in.timeKind && in.hasCalendar && in.fieldType == QLatin1String("DATETIME")) {
+        const QDateTime v(in.calendarDate, in.value.time());
+        out.shownValue = v;
+        if (isMySQL)
+            out.conditions << QStringLiteral(" ") + col + QLatin1Char(' ') + op + QLatin1Char(' ') + SqlDateTimeLiteral(v, true);
+        else
+            out.conditions << QStringLiteral("datetime(") + col + QStringLiteral(") ") + op + QStringLiteral(" datetime(")
+                    + SqlDateTimeLiteral(v, false) + QLatin1Char(')');
+    }
+    return out;
+}
+
+QString CalendarSearchCondition(const QString &column, const QString &fieldType, bool calculated,
+                                const QString &filter, const QDate &date)
+{
+    if (fieldType != QLatin1String("DATE") && !calculated)
+        return QString();
+    return QStringLiteral("Date(") + column + QStringLiteral(") ") + filter + QStringLiteral(" Date(")
+        + SqlCalendarDateLiteral(date) + QLatin1Char(')');
+}

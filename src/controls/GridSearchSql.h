@@ -2,6 +2,7 @@
 // The text of a record grid's search query, built from plain inputs apart from the widgets:
 // the select list, the joins by the "id_" naming rule, the conditions the search controls
 // produced, the parent clause, the grid's own filter, the order and the limit.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -32,3 +33,41 @@ QString GridTableOf(const QString &generalTable);
 
 // The statement in the dialect given; schema questions go to the loaded schema lists.
 GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL);
+
+// ---- Conditions of the search controls
+
+// A TdbEdit: col is the quoted column, or the calculated field's expression in parentheses.
+struct EditSearch {
+    QString column;
+    QString text;      // the edit's text, trimmed when it has an input mask
+    QString filter;    // dbFilter
+    QString fieldType; // the schema type of the field
+    bool calculated = false;
+    bool numberMode = false; // NumbersOnly or dbCurrency
+    double value = 0;        // the edit's Value
+};
+// The condition; empty with *notANumber set when a comparison gets a value that is not a
+// number (the caller tells the user and empties the edit).
+QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber);
+
+// A checked TdbDateTimePicker.
+struct PickerSearch {
+    QString column;
+    QString fieldType;
+    bool calculated = false;
+    bool timeKind = false;  // dtkTime; otherwise a date picker
+    bool monthYear = false; // dbKind "dtkMonthYear"
+    QString filter;
+    QDateTime value;
+    bool hasCalendar = false; // dbCalendarControl names a picker or a calendar
+    QDate calendarDate;
+};
+struct PickerConditions {
+    QStringList conditions;
+    QDateTime shownValue; // what the picker shows afterwards (cut to midnight, the time of day...)
+};
+PickerConditions PickerSearchConditions(const PickerSearch &in, bool isMySQL);
+
+// A TdbMonthCalendar: only DATE and calculated fields give a condition.
+QString CalendarSearchCondition(const QString &column, const QString &fieldType, bool calculated,
+                                const QString &filter, const QDate &date);

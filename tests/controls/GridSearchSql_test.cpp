@@ -138,3 +138,107 @@ TEST(GridTable, DerivedFromTheGeneralTable)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SearchConditions, EditConditionsByFilterAndFieldType)
+{
+    struct Case {
+        const char *filter;
+        const char *type;
+        bool calculated;
+        bool numberMode;
+        const char *text;
+        double value;
+        bool mysql;
+        const char *expected; // empty: no condition
+        bool notANumber;
+    } cases[] = {
+        {"=", "TEXT", false, false, "O'Brien", 0, false, "c LIKE 'O''Brien'", false},
+        {"=", "TEXT", false, false, "a\\b\"c", 0, true, "c LIKE 'a\\\\b\\\"c'", false},
+        {"=", "REAL", false, false, "1234,5", 1234.5, false, "c=1234.5", false},
+        {"=", "INTEGER", false, false, "42.9", 42.9, false, "c=42", false},
+        {"<>", "TEXT", false, false, "x", 0, false, "c <> 'x'", false},
+        {"<>", "CURRENCY", false, false, "7", 7, false, "c<>7", false},
+        {"%s%", "INTEGER", false, false, "5", 5, false, "c LIKE '%5%'", false},
+        {"s%", "TEXT", false, false, "Sm", 0, false, "c LIKE 'Sm%'", false},
+        {">=", "REAL", false, false, "2.5", 2.5, false, "c>=2.5", false},
+        {"<", "TEXT", false, false, "abc", 0, false, "", true},   // not a number under a comparison
+        {"<", "TEXT", false, false, "10", 0, false, "c<'10'", false}, // a number on a text field: compared as text
+        {">", "CALC", true, true, "3", 3, false, "c>3", false},
+        {"=", "CALC", true, false, "3", 3, false, "c LIKE '3'", false},
+    };
+    for (const Case &c : cases) {
+        EditSearch in;
+        in.column = QStringLiteral("c");
+        in.text = QString::fromUtf8(c.text);
+        in.filter = QString::fromLatin1(c.filter);
+        in.fieldType = QString::fromLatin1(c.type);
+        in.calculated = c.calculated;
+        in.numberMode = c.numberMode;
+        in.value = c.value;
+        bool nan = false;
+        EXPECT_EQ(EditSearchCondition(in, c.mysql, &nan), QString::fromUtf8(c.expected)) << c.filter << " " << c.text;
+        EXPECT_EQ(nan, c.notANumber) << c.filter << " " << c.text;
+    }
+}
+
+TEST(SearchConditions, DateAndTimePickers)
+{
+    const QDateTime when(QDate(2026, 2, 14), QTime(15, 30, 5));
+    struct Case {
+        const char *name;
+        const char *type;
+        bool timeKind;
+        bool monthYear;
+        const char *filter;
+        bool calendar;
+        bool mysql;
+        const char *expected; // conditions joined by " | "
+    } cases[] = {
+        {"date field", "DATE", false, false, ">=", false, false, "Date(c) >= Date('2026-02-14 00:00:00.000')"},
+        {"time field", "TIME", true, false, "<", false, false, "Time(c) < Time(\"1899-12-30 15:30:05.000\")"},
+        {"time field, MySQL", "TIME", true, false, "=", false, true, "Time(c) = Time('1899-12-30 15:30:05.000')"},
+        {"month = ", "DATE", false, true, "=", false, false,
+         "(c >= \"2026-02-01 00:00:00.000\") AND (c <= \"2026-02-28 23:59:59.999\")"},
+        {"month >", "DATE", false, true, ">", false, false, "c > \"2026-02-28 23:59:59.999\""},
+        {"month <", "DATE", false, true, "<", false, false, "c < \"2026-02-01 00:00:00.000\""},
+        {"month, no operator", "DATE", false, true, "<>", false, false, ""},
+        {"datetime =", "DATETIME", false, false, "=", false, false,
+         "(c >= '2026-02-14 00:00:00.000' AND c <= '2026-02-14 23:59:59.999')"},
+        {"datetime <=", "DATETIME", false, false, "<=", false, false, "c <= '2026-02-14 23:59:59.999'"},
+        {"datetime >=", "DATETIME", false, false, ">=", false, false, "c >= '2026-02-14 00:00:00.000'"},
+        {"time with calendar, SQLite", "DATETIME", true, false, ">", true, false,
+         "datetime(c) > datetime(\"2026-03-01 15:30:05.000\")"},
+        {"time with calendar, MySQL", "DATETIME", true, false, ">", true, true, " c > '2026-03-01 15:30:05.000'"},
+        {"time on a date field", "DATE", true, false, "=", false, false, ""},
+    };
+    for (const Case &c : cases) {
+        PickerSearch in;
+        in.column = QStringLiteral("c");
+        in.fieldType = QString::fromLatin1(c.type);
+        in.timeKind = c.timeKind;
+        in.monthYear = c.monthYear;
+        in.filter = QString::fromLatin1(c.filter);
+        in.value = when;
+        in.hasCalendar = c.calendar;
+        in.calendarDate = QDate(2026, 3, 1);
+        const PickerConditions out = PickerSearchConditions(in, c.mysql);
+        EXPECT_EQ(out.conditions.join(QStringLiteral(" | ")), QString::fromUtf8(c.expected)) << c.name;
+    }
+    PickerSearch date;
+    date.column = QStringLiteral("c");
+    date.fieldType = QStringLiteral("DATE");
+    date.filter = QStringLiteral("=");
+    date.value = when;
+    EXPECT_EQ(PickerSearchConditions(date, false).shownValue, QDateTime(QDate(2026, 2, 14), QTime(0, 0)));
+
+    EXPECT_EQ(CalendarSearchCondition(QStringLiteral("c"), QStringLiteral("DATE"), false, QStringLiteral("<="),
+                                      QDate(2026, 1, 2)),
+              QStringLiteral("Date(c) <= Date('2026-01-02 00:00:00.000')"));
+    EXPECT_TRUE(CalendarSearchCondition(QStringLiteral("c"), QStringLiteral("TEXT"), false, QStringLiteral("="),
+                                        QDate(2026, 1, 2))
+                    .isEmpty());
+}
+
+} // namespace
