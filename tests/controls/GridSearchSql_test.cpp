@@ -242,3 +242,87 @@ TEST(SearchConditions, DateAndTimePickers)
 }
 
 } // namespace
+
+#include "support/DialectFixture.h"
+
+namespace {
+
+// The statements run on both databases and find the rows they should.
+using GridSearchOnDatabase = DialectFixture;
+
+TEST_P(GridSearchOnDatabase, StatementsRunAndFindTheRows)
+{
+    G().ProjectFolder = project.path();
+    if (GetParam())
+        db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
+    createTables("[departments]\nisdictionary=1\n-title=TEXT\n"
+                 "[employees]\n-name=TEXT\n>id_departments=departments\n_salary=CURRENCY\n_hired=DATE\n_seen=DATETIME\n"
+                 "%display=name || '!'\n"
+                 "[projects]\n~id_employees=employees\n-code=TEXT\n");
+    LoadSchema(project.path() + QStringLiteral("tables.ini"));
+    const QString q = G().QuoteChar;
+    for (const QString &sql : {
+             QStringLiteral("INSERT INTO %1departments%1 (title) VALUES ('Sales'), ('R&D')"),
+             QStringLiteral("INSERT INTO %1employees%1 (name, id_departments, salary, hired, seen) VALUES "
+                            "('Smith', 1, 900.5, '2026-02-14', '2026-02-14 09:30:00'), "
+                            "('Smithers', 2, 1200, '2025-07-01', '2025-07-01 18:00:00'), "
+                            "('Jones', 1, 80, '2026-02-20', '2026-02-20 12:00:00')"),
+             QStringLiteral("INSERT INTO %1projects%1 (id_employees, code) VALUES (1, 'P1'), (1, 'P2'), (2, 'P3')"),
+         })
+        db().exec(sql.arg(q));
+
+    auto names = [&](const GridSearchInput &in) {
+        QStringList out;
+        for (auto rs = db().query(BuildGridSearchSql(in, GetParam()).sql); !rs->eof(); rs->next())
+            out << rs->value(0).toString();
+        return out;
+    };
+    const QString nameCol = q + QStringLiteral("employees") + q + QLatin1Char('.') + q + QStringLiteral("name") + q;
+
+    GridSearchInput in;
+    in.generalTable = QStringLiteral("employees");
+    in.listFields = QStringLiteral("employees.name,departments.title");
+    in.sortField = QStringLiteral("employees.salary");
+    in.sortAsc = false;
+    EXPECT_EQ(names(in), (QStringList{QStringLiteral("Smithers"), QStringLiteral("Smith"), QStringLiteral("Jones")}));
+
+    // An edit on the name with "%s%", a picker on the hire date in February 2026.
+    EditSearch edit;
+    edit.column = nameCol;
+    edit.text = QStringLiteral("Smith");
+    edit.filter = QStringLiteral("%s%");
+    edit.fieldType = QStringLiteral("TEXT");
+    PickerSearch month;
+    month.column = q + QStringLiteral("employees") + q + QLatin1Char('.') + q + QStringLiteral("hired") + q;
+    month.fieldType = QStringLiteral("DATE");
+    month.monthYear = true;
+    month.filter = QStringLiteral("=");
+    month.value = QDateTime(QDate(2026, 2, 10), QTime(0, 0));
+    in.controlEntries = {QStringLiteral("employees.name"), QStringLiteral("employees.hired")};
+    in.conditions = {EditSearchCondition(edit, GetParam(), nullptr)};
+    in.conditions += PickerSearchConditions(month, GetParam()).conditions;
+    EXPECT_EQ(names(in), QStringList{QStringLiteral("Smith")});
+
+    // A DATETIME field searched by day, and a calculated column.
+    PickerSearch day;
+    day.column = q + QStringLiteral("employees") + q + QLatin1Char('.') + q + QStringLiteral("seen") + q;
+    day.fieldType = QStringLiteral("DATETIME");
+    day.filter = QStringLiteral("=");
+    day.value = QDateTime(QDate(2025, 7, 1), QTime(3, 0));
+    in.conditions = PickerSearchConditions(day, GetParam()).conditions;
+    in.listFields = QStringLiteral("employees.name,employees.display");
+    EXPECT_EQ(names(in), QStringList{QStringLiteral("Smithers")});
+
+    // Children of a parent record, joined back to their employee.
+    GridSearchInput children;
+    children.generalTable = QStringLiteral("projects");
+    children.listFields = QStringLiteral("projects.code,employees.name");
+    children.parentTable = QStringLiteral("employees");
+    children.parentTableId = 1;
+    children.sortField = QStringLiteral("projects.code");
+    EXPECT_EQ(names(children), (QStringList{QStringLiteral("P1"), QStringLiteral("P2")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDialects, GridSearchOnDatabase, ::testing::Values(false, true), DialectName);
+
+} // namespace

@@ -4,51 +4,15 @@
 #include "db/SqlExec.h"
 #include "db/MysqlConnection.h"
 #include "db/SqliteConnection.h"
+#include "support/DialectFixture.h"
 #include "support/MariaDb.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TestProject.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-class DialectTest : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        ResetPlayerState();
-        dialogs = ScriptedDialogs::install();
-        G().IsMySQL = GetParam();
-        G().QuoteChar = GetParam() ? QStringLiteral("`") : QStringLiteral("\"");
-        if (GetParam()) {
-            REQUIRE_MARIADB();
-            testdb::connectFresh(MySQLConnection(), &database);
-        } else {
-            SQLConnection().open(dir.path() + QStringLiteral("/t.db"), true);
-            SQLConnection().exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
-        }
-    }
-    void TearDown() override
-    {
-        ResetPlayerState();
-        if (!database.isEmpty())
-            testdb::dropDatabase(database);
-    }
-    Connection &db() { return CurrentConnection(); }
-    // Creates the tables of a tables.ini text in the current dialect.
-    void createTables(const QByteArray &ini)
-    {
-        project.write(QStringLiteral("tables.ini"), ini);
-        for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
-            db().exec(sql);
-    }
-
-    QTemporaryDir dir;
-    TestProject project;
-    QString database;
-    ScriptedDialogs *dialogs = nullptr;
-};
+using DialectTest = DialectFixture;
 
 TEST_P(DialectTest, ExampleSchemaIsCreatedAndAcceptsRows)
 {
@@ -148,10 +112,7 @@ TEST_P(DialectTest, ExecSQLReportsFailureAndKeepsTheConnectionUsable)
     EXPECT_FALSE(ReportDataSet());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDialects, DialectTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? std::string("MySQL") : std::string("SQLite");
-                         });
+INSTANTIATE_TEST_SUITE_P(BothDialects, DialectTest, ::testing::Values(false, true), DialectName);
 
 TEST(MysqlPlaceholders, NamedParametersBecomePositional)
 {
