@@ -260,3 +260,63 @@ QString CalendarSearchCondition(const QString &column, const QString &fieldType,
     return QStringLiteral("Date(") + column + QStringLiteral(") ") + filter + QStringLiteral(" Date(")
         + SqlCalendarDateLiteral(date) + QLatin1Char(')');
 }
+
+namespace {
+
+QString orTerms(const QStringList &terms)
+{
+    if (terms.isEmpty())
+        return QString(); // never an empty pair of parentheses
+    if (terms.size() == 1)
+        return terms.first();
+    return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+} // namespace
+
+QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &ids, bool isMySQL)
+{
+    const QString quote = SqlQuoteChar(isMySQL);
+    const QString left = SqlIdentifier(foreignKey, quote)
+        + (foreignKey.contains(QLatin1Char('.')) ? QString() : QStringLiteral(".id"));
+    QStringList terms;
+    for (qint64 id : ids)
+        if (id != -1)
+            terms << left + QLatin1Char('=') + QString::number(id);
+    return orTerms(terms);
+}
+
+QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable,
+                               const QList<qint64> &ids, bool isMySQL)
+{
+    const QString quote = SqlQuoteChar(isMySQL);
+    QString left;
+    const qsizetype dot = otherGeneralTable.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        left = q(otherGeneralTable.left(dot), quote) + QLatin1Char('.') + q(otherGeneralTable.mid(dot + 1), quote);
+    else if (gridTable.compare(otherGeneralTable, Qt::CaseInsensitive) != 0)
+        left = q(gridTable, quote) + QLatin1Char('.') + q(QStringLiteral("id_") + otherGeneralTable, quote);
+    else
+        left = q(gridTable, quote) + QStringLiteral(".id");
+    QStringList terms;
+    for (qint64 id : ids)
+        if (id != -1)
+            terms << left + QLatin1Char('=') + QString::number(id);
+    return orTerms(terms);
+}
+
+QString MemoSearchCondition(const QString &column, const QString &text, bool isMySQL)
+{
+    return column + QStringLiteral(" LIKE '") + SqlEscape(text, isMySQL) + QLatin1Char('\'');
+}
+
+QString CounterSearchCondition(const QString &table, const QString &text, bool isMySQL)
+{
+    // The counter edit accepts digits only, so its text goes in as typed.
+    return q(table, SqlQuoteChar(isMySQL)) + QStringLiteral(".record_count = ") + text;
+}
+
+QString CheckBoxSearchCondition(const QString &column, bool checked)
+{
+    return column + (checked ? QStringLiteral("=1") : QStringLiteral("=0"));
+}

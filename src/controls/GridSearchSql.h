@@ -71,3 +71,15 @@ PickerConditions PickerSearchConditions(const PickerSearch &in, bool isMySQL);
 // A TdbMonthCalendar: only DATE and calculated fields give a condition.
 QString CalendarSearchCondition(const QString &column, const QString &fieldType, bool calculated,
                                 const QString &filter, const QDate &date);
+
+// Lookup controls: the combo box and the tree view compare their link field with the chosen
+// record ids (one id: a plain term; several: terms joined by OR in parentheses; none: nothing).
+// `foreignKey` is dbForeignKey; without a point it names a table and ".id" follows.
+QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &ids, bool isMySQL);
+// Another record grid G with its selected record ids, searched from grid table T.
+QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable,
+                               const QList<qint64> &ids, bool isMySQL);
+// The simple controls.
+QString MemoSearchCondition(const QString &column, const QString &text, bool isMySQL);
+QString CounterSearchCondition(const QString &table, const QString &text, bool isMySQL);
+QString CheckBoxSearchCondition(const QString &column, bool checked);

@@ -326,3 +326,32 @@ TEST_P(GridSearchOnDatabase, StatementsRunAndFindTheRows)
 INSTANTIATE_TEST_SUITE_P(BothDialects, GridSearchOnDatabase, ::testing::Values(false, true), DialectName);
 
 } // namespace
+
+namespace {
+
+TEST(SearchConditions, LookupGridAndSimpleControls)
+{
+    using L = QList<qint64>;
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{7}, false), QStringLiteral("\"cities\".id=7"));
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("customers.id_cities"), L{7}, true),
+              QStringLiteral("`customers`.`id_cities`=7"));
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({1, 2, 3}), false),
+              QStringLiteral("(\"cities\".id=1 OR \"cities\".id=2 OR \"cities\".id=3)"));
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({-1}), false), QString()); // only the empty entry
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{}, false), QString());
+
+    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("items.id_orders"), L{4}, false),
+              QStringLiteral("\"items\".\"id_orders\"=4"));
+    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("Customers"), L({4, 5}), true),
+              QStringLiteral("(`orders`.`id_Customers`=4 OR `orders`.`id_Customers`=5)"));
+    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("ORDERS"), L{9}, false),
+              QStringLiteral("\"orders\".id=9"));
+
+    EXPECT_EQ(MemoSearchCondition(QStringLiteral("c"), QStringLiteral("it's \\"), true), QStringLiteral("c LIKE 'it''s \\\\'"));
+    EXPECT_EQ(CounterSearchCondition(QStringLiteral("orders"), QStringLiteral("1042"), false),
+              QStringLiteral("\"orders\".record_count = 1042"));
+    EXPECT_EQ(CheckBoxSearchCondition(QStringLiteral("c"), true), QStringLiteral("c=1"));
+    EXPECT_EQ(CheckBoxSearchCondition(QStringLiteral("c"), false), QStringLiteral("c=0"));
+}
+
+} // namespace
