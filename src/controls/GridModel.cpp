@@ -7,6 +7,16 @@
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+QString GridModel::textOf(const Column &col, int row) const
+{
+    auto it = col.edited.constFind(row);
+    if (it != col.edited.constEnd())
+        return *it;
+    const quint32 start = col.starts[size_t(row)];
+    const quint32 end = row + 1 < m_rows ? col.starts[size_t(row) + 1] : quint32(col.chars.size());
+    return QString(reinterpret_cast<const QChar *>(col.chars.data() + start), qsizetype(end - start));
+}
+
 void GridModel::clear()
 {
     beginResetModel();
@@ -19,7 +29,9 @@ void GridModel::clearRows()
 {
     beginResetModel();
     for (Column &c : m_columns) {
-        c.text.clear();
+        c.chars.clear();
+        c.starts.clear();
+        c.edited.clear();
         c.number.clear();
         c.empty.clear();
         c.index.clear();
@@ -38,7 +50,7 @@ int GridModel::addColumn(const Column &column)
     Column &added = m_columns.back();
     // A column added to a grid with rows starts empty in every row.
     switch (added.kind) {
-    case Kind::Text: added.text.assign(size_t(m_rows), QString()); break;
+    case Kind::Text: added.starts.assign(size_t(m_rows), quint32(added.chars.size())); break;
     case Kind::Number:
     case Kind::Date:
     case Kind::Time:
@@ -60,7 +72,7 @@ void GridModel::beginFill(int expectedRows)
     m_filling = true;
     for (Column &c : m_columns) {
         switch (c.kind) {
-        case Kind::Text: c.text.reserve(size_t(expectedRows)); break;
+        case Kind::Text: c.starts.reserve(size_t(expectedRows)); break;
         case Kind::Number:
         case Kind::Date:
         case Kind::Time:
@@ -77,7 +89,7 @@ int GridModel::appendRow()
 {
     for (Column &c : m_columns) {
         switch (c.kind) {
-        case Kind::Text: c.text.emplace_back(); break;
+        case Kind::Text: c.starts.push_back(quint32(c.chars.size())); break;
         case Kind::Number:
         case Kind::Date:
         case Kind::Time:
@@ -101,10 +113,38 @@ void GridModel::endFill()
 void GridModel::setText(int row, int c, const QString &text)
 {
     Column &col = m_columns[size_t(c)];
-    if (col.kind == Kind::Text)
-        col.text[size_t(row)] = text;
+    if (col.kind == Kind::Text) {
+        // The last row's empty cell grows in place; any other cell is kept aside.
+        if (row == m_rows - 1 && col.starts[size_t(row)] == col.chars.size() && !col.edited.contains(row))
+            col.chars.insert(col.chars.end(), text.utf16(), text.utf16() + text.size());
+        else
+            col.edited.insert(row, text);
+    }
     if (!m_filling)
         emit dataChanged(createIndex(row, c), createIndex(row, c));
+}
+
+void GridModel::setTextUtf8(int row, int c, const char *data, qsizetype size)
+{
+    Column &col = m_columns[size_t(c)];
+    const bool inPlace = col.kind == Kind::Text && row == m_rows - 1 && col.starts[size_t(row)] == col.chars.size()
+        && !col.edited.contains(row);
+    if (inPlace) {
+        // Plain ASCII, by far the common case, widens byte by byte.
+        qsizetype i = 0;
+        while (i < size && uchar(data[i]) < 0x80)
+            ++i;
+        if (i == size) {
+            const size_t at = col.chars.size();
+            col.chars.resize(at + size_t(size));
+            for (qsizetype k = 0; k < size; ++k)
+                col.chars[at + size_t(k)] = char16_t(uchar(data[k]));
+            if (!m_filling)
+                emit dataChanged(createIndex(row, c), createIndex(row, c));
+            return;
+        }
+    }
+    setText(row, c, QString::fromUtf8(data, size));
 }
 
 void GridModel::setNumber(int row, int c, double value)
@@ -122,7 +162,10 @@ void GridModel::setEmpty(int row, int c)
 {
     Column &col = m_columns[size_t(c)];
     switch (col.kind) {
-    case Kind::Text: col.text[size_t(row)].clear(); break;
+    case Kind::Text:
+        if (!textOf(col, row).isEmpty())
+            col.edited.insert(row, QString());
+        break;
     case Kind::Number:
     case Kind::Date:
     case Kind::Time: col.empty[size_t(row)] = true; break;
@@ -156,7 +199,7 @@ bool GridModel::isEmpty(int row, int c) const
 {
     const Column &col = m_columns[size_t(c)];
     switch (col.kind) {
-    case Kind::Text: return col.text[size_t(row)].isEmpty();
+    case Kind::Text: return textOf(col, row).isEmpty();
     case Kind::Number:
     case Kind::Date:
     case Kind::Time: return col.empty[size_t(row)];
@@ -185,7 +228,7 @@ QString GridModel::text(int row, int c) const
         return QString();
     const Column &col = m_columns[size_t(c)];
     switch (col.kind) {
-    case Kind::Text: return col.text[size_t(row)];
+    case Kind::Text: return textOf(col, row);
     case Kind::Increment: return QString::number(row + 1);
     case Kind::List: {
         const int i = col.index[size_t(row)];

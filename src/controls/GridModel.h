@@ -3,6 +3,7 @@
 // a number or date column one vector of doubles, a list column one vector of item indexes.
 // No object per cell, so a million rows cost little more than their text.
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,11 @@ public:
         QStringList items;
         QList<qint64> itemIds;
 
-        std::vector<QString> text;    // Text
+        // Text: the cells' characters back to back, each row's start in `starts`; a cell
+        // changed after it was filled lives in `edited`.
+        std::vector<char16_t> chars;
+        std::vector<quint32> starts;
+        QHash<int, QString> edited;
         std::vector<double> number;   // Number, Date, Time (TDateTime days)
         std::vector<bool> empty;      // Number, Date, Time: the cell shows nothing
         std::vector<int> index;       // List: item index, -1 for none
@@ -46,6 +51,8 @@ public:
     void beginFill(int expectedRows = 0);
     int appendRow(); // the new row's index
     void setText(int row, int c, const QString &text);
+    // The same from UTF-8 bytes, decoded straight into the column (filling from a result).
+    void setTextUtf8(int row, int c, const char *data, qsizetype size);
     void setNumber(int row, int c, double value);
     void setEmpty(int row, int c);
     void setIndex(int row, int c, int index);
@@ -63,6 +70,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    QString textOf(const Column &col, int row) const;
     std::vector<Column> m_columns;
     int m_rows = 0;
     bool m_filling = false;

@@ -40,6 +40,12 @@ public:
     virtual bool isNull(int column) const = 0;
     // Fast text of a cell (no QVariant round trip); empty for NULL.
     virtual QString text(int column) const { return value(column).toString(); }
+    // The cell's bytes as UTF-8 without a copy, valid until next(); false when the result
+    // cannot give them (the caller then uses text()).
+    virtual bool utf8(int column, const char **data, qsizetype *size) const { return false; }
+    // Numbers without a QVariant (0 for NULL or text that is not a number).
+    virtual double number(int column) const { return value(column).toDouble(); }
+    virtual qint64 integer(int column) const { return value(column).toLongLong(); }
     int columnIndex(const QString &name) const;
     QVariant value(const QString &name) const;
 };

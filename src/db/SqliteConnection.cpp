@@ -61,6 +61,23 @@ public:
         return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c)) : QString();
     }
 
+    double number(int c) const override
+    {
+        return (m_eof || c < 0 || c >= m_columns) ? 0.0 : sqlite3_column_double(m_stmt, c);
+    }
+    qint64 integer(int c) const override
+    {
+        return (m_eof || c < 0 || c >= m_columns) ? 0 : sqlite3_column_int64(m_stmt, c);
+    }
+    bool utf8(int c, const char **data, qsizetype *size) const override
+    {
+        if (m_eof || c < 0 || c >= m_columns || sqlite3_column_type(m_stmt, c) == SQLITE_FLOAT)
+            return false;
+        *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c));
+        *size = sqlite3_column_bytes(m_stmt, c);
+        return true;
+    }
+
 private:
     void step()
     {
