@@ -66,3 +66,28 @@ TEST(GridModel, ColumnsOfEachKindStoreAndShowTheirCells)
     m.clear();
     EXPECT_EQ(m.columnCount(), 0);
 }
+
+TEST(GridModel, PackedTextKeepsEveryCellWhateverTheOrderOfWrites)
+{
+    GridModel m;
+    m.addColumn(GridModel::Column{});
+    m.addColumn(GridModel::Column{});
+    m.beginFill();
+    const QByteArray cyrillic = QStringLiteral("Київ").toUtf8();
+    for (int r = 0; r < 3; ++r) {
+        const int row = m.appendRow();
+        const QByteArray ascii = "row" + QByteArray::number(r);
+        m.setTextUtf8(row, 0, ascii.constData(), ascii.size());
+        m.setTextUtf8(row, 1, cyrillic.constData(), cyrillic.size());
+    }
+    m.endFill();
+    m.setText(0, 0, QStringLiteral("changed later")); // not the last row
+    m.setText(2, 1, QString());                        // emptied
+    m.setEmpty(1, 0);
+    EXPECT_EQ(m.text(0, 0), QStringLiteral("changed later"));
+    EXPECT_TRUE(m.isEmpty(1, 0));
+    EXPECT_EQ(m.text(2, 0), QStringLiteral("row2"));
+    EXPECT_EQ(m.text(0, 1), QStringLiteral("Київ"));
+    EXPECT_EQ(m.text(1, 1), QStringLiteral("Київ"));
+    EXPECT_TRUE(m.isEmpty(2, 1));
+}
