@@ -263,10 +263,16 @@ QString CalendarSearchCondition(const QString &column, const QString &fieldType,
 
 namespace {
 
-QString orTerms(const QStringList &terms)
+// left "=" id for every real record id: one term alone, several joined by OR in parentheses,
+// none gives nothing (never an empty pair of parentheses).
+QString idTerms(const QString &left, const QList<qint64> &ids)
 {
+    QStringList terms;
+    for (qint64 id : ids)
+        if (id != -1)
+            terms << left + QLatin1Char('=') + QString::number(id);
     if (terms.isEmpty())
-        return QString(); // never an empty pair of parentheses
+        return QString();
     if (terms.size() == 1)
         return terms.first();
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
@@ -277,13 +283,9 @@ QString orTerms(const QStringList &terms)
 QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &ids, bool isMySQL)
 {
     const QString quote = SqlQuoteChar(isMySQL);
-    const QString left = SqlIdentifier(foreignKey, quote)
-        + (foreignKey.contains(QLatin1Char('.')) ? QString() : QStringLiteral(".id"));
-    QStringList terms;
-    for (qint64 id : ids)
-        if (id != -1)
-            terms << left + QLatin1Char('=') + QString::number(id);
-    return orTerms(terms);
+    return idTerms(SqlIdentifier(foreignKey, quote)
+                       + (foreignKey.contains(QLatin1Char('.')) ? QString() : QStringLiteral(".id")),
+                   ids);
 }
 
 QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable,
@@ -298,11 +300,7 @@ QString GridSelectionCondition(const QString &gridTable, const QString &otherGen
         left = q(gridTable, quote) + QLatin1Char('.') + q(QStringLiteral("id_") + otherGeneralTable, quote);
     else
         left = q(gridTable, quote) + QStringLiteral(".id");
-    QStringList terms;
-    for (qint64 id : ids)
-        if (id != -1)
-            terms << left + QLatin1Char('=') + QString::number(id);
-    return orTerms(terms);
+    return idTerms(left, ids);
 }
 
 QString MemoSearchCondition(const QString &column, const QString &text, bool isMySQL)

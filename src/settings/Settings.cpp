@@ -74,11 +74,18 @@ DatabaseOptions ReadDatabaseOptions()
     return o;
 }
 
-QString ScrambleKey()
+static QString scrambleKeyOf(const IniFile &ini)
 {
-    const IniFile ini(SettingsFileName());
     const QString key = ini.readString(MySql, QStringLiteral("passwordkey"));
     return key.isEmpty() ? PasswordStore::defaultScrambleKey() : key;
+}
+
+QString ScrambleKey() { return scrambleKeyOf(IniFile(SettingsFileName())); }
+
+void ShowWriteError(QWidget *owner, const QString &errorClass, const QString &message)
+{
+    Dialogs::instance().messageBox(owner, errorClass + QStringLiteral("\r") + message, QStringLiteral("Error"),
+                                   Dialogs::Error, Dialogs::Ok);
 }
 
 MySQLSettings ReadMySQLSettings()
@@ -92,7 +99,7 @@ MySQLSettings ReadMySQLSettings()
     s.login.database = ini.readString(MySql, QStringLiteral("database"));
     s.savePassword = ini.readBool(MySql, QStringLiteral("savepassword"), false);
     if (s.savePassword)
-        s.login.password = PasswordStore::load(RegistryKey(), ScrambleKey());
+        s.login.password = PasswordStore::load(RegistryKey(), scrambleKeyOf(ini));
     return s;
 }
 
@@ -108,11 +115,9 @@ void SaveMySQLSettings(const MySQLSettings &s, QWidget *owner)
     ini.writeBool(MySql, QStringLiteral("savepassword"), s.savePassword);
     QString error;
     if (!ini.save(&error))
-        Dialogs::instance().messageBox(owner, QStringLiteral("EIniFileException\r") + error, QStringLiteral("Error"),
-                                       Dialogs::Error, Dialogs::Ok);
-    if (s.savePassword && !PasswordStore::store(RegistryKey(), s.login.password, ScrambleKey(), &error))
-        Dialogs::instance().messageBox(owner, QStringLiteral("ERegistryException\r") + error, QStringLiteral("Error"),
-                                       Dialogs::Error, Dialogs::Ok);
+        ShowWriteError(owner, QStringLiteral("EIniFileException"), error);
+    if (s.savePassword && !PasswordStore::store(RegistryKey(), s.login.password, scrambleKeyOf(ini), &error))
+        ShowWriteError(owner, QStringLiteral("ERegistryException"), error);
 }
 
 bool CheckSettingsWritable(QString *errorClass, QString *message)
@@ -134,8 +139,7 @@ void SaveSettings()
 {
     QString cls, msg;
     if (!CheckSettingsWritable(&cls, &msg)) {
-        Dialogs::instance().messageBox(nullptr, cls + QStringLiteral("\r") + msg, QStringLiteral("Error"),
-                                       Dialogs::Error, Dialogs::Ok);
+        ShowWriteError(nullptr, cls, msg);
         return;
     }
     if (!g_saveGrids)
@@ -144,8 +148,7 @@ void SaveSettings()
     g_saveGrids(ini);
     QString error;
     if (!ini.save(&error))
-        Dialogs::instance().messageBox(nullptr, QStringLiteral("EIniFileException\r") + error, QStringLiteral("Error"),
-                                       Dialogs::Error, Dialogs::Ok);
+        ShowWriteError(nullptr, QStringLiteral("EIniFileException"), error);
 }
 
 void LoadGridColumns()

@@ -43,6 +43,8 @@ MySQLSettings ReadMySQLSettings();
 // Writes the [mysql] section (and DBMS when in MySQL mode) and, when asked, keeps the password.
 void SaveMySQLSettings(const MySQLSettings &s, QWidget *owner = nullptr);
 QString ScrambleKey();
+// The box shown when a settings or registry file cannot be written: class, CR, message.
+void ShowWriteError(QWidget *owner, const QString &errorClass, const QString &message);
 
 // The writability test of the "check" section. False with the error class and message.
 bool CheckSettingsWritable(QString *errorClass, QString *message);

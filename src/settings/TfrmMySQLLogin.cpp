@@ -140,13 +140,18 @@ void TfrmMySQLLogin::focusFirstEmpty()
         cbDatabase->setFocus();
 }
 
+void TfrmMySQLLogin::showError(const QString &text)
+{
+    // As the platform shows an error nobody caught: the application's title, an error icon.
+    Dialogs::instance().messageBox(this, text, QApplication::applicationDisplayName(), Dialogs::Error, Dialogs::Ok);
+}
+
 bool TfrmMySQLLogin::connectToServer()
 {
     bool ok = false;
     const int port = edPort->text().toInt(&ok);
     if (!ok) {
-        Dialogs::instance().messageBox(this, QStringLiteral("'%1' is not a valid integer value").arg(edPort->text()),
-                                       QApplication::applicationDisplayName(), Dialogs::Error, Dialogs::Ok);
+        showError(QStringLiteral("'%1' is not a valid integer value").arg(edPort->text()));
         return false;
     }
     MysqlLogin login;
@@ -158,8 +163,7 @@ bool TfrmMySQLLogin::connectToServer()
         MySQLConnection().connect(login);
         return true;
     } catch (const SqlError &e) {
-        Dialogs::instance().messageBox(this, e.message(), QApplication::applicationDisplayName(), Dialogs::Error,
-                                       Dialogs::Ok);
+        showError(e.message());
         return false;
     }
 }
@@ -174,8 +178,7 @@ bool TfrmMySQLLogin::fillDatabaseList()
         cbDatabase->addItems(names);
         return true;
     } catch (const SqlError &e) {
-        Dialogs::instance().messageBox(this, e.message(), QApplication::applicationDisplayName(), Dialogs::Error,
-                                       Dialogs::Ok);
+        showError(e.message());
         return false;
     }
 }
@@ -201,8 +204,7 @@ bool TfrmMySQLLogin::connectClicked()
                     MySQLConnection().exec(QStringLiteral("CREATE DATABASE `") + quoted
                                            + QStringLiteral("` DEFAULT CHARACTER SET utf8;"));
                 } catch (const SqlError &e) {
-                    Dialogs::instance().messageBox(this, e.message(), QApplication::applicationDisplayName(),
-                                                   Dialogs::Error, Dialogs::Ok);
+                    showError(e.message());
                     return false;
                 }
                 if (!fillDatabaseList())
@@ -225,8 +227,7 @@ bool TfrmMySQLLogin::connectClicked()
     try {
         MySQLConnection().selectDatabase(chosen);
     } catch (const SqlError &e) {
-        Dialogs::instance().messageBox(this, e.message(), QApplication::applicationDisplayName(), Dialogs::Error,
-                                       Dialogs::Ok);
+        showError(e.message());
         return false;
     }
     Settings::SaveMySQLSettings(currentSettings(), this);

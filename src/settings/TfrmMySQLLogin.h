@@ -40,6 +40,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showError(const QString &text);
     bool connectToServer();
     void focusFirstEmpty();
 };

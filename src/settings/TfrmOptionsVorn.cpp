@@ -155,16 +155,14 @@ void TfrmOptionsVorn::applyAndClose()
         }
         QString error;
         if (changed && !ini.save(&error))
-            Dialogs::instance().messageBox(this, QStringLiteral("EIniFileException\r") + error, QStringLiteral("Error"),
-                                           Dialogs::Error, Dialogs::Ok);
+            Settings::ShowWriteError(this, QStringLiteral("EIniFileException"), error);
     }
     Dialogs::instance().messageBox(this, Lang().Restart_the_program_to_apply_the_settings, Lang().Info,
                                    Dialogs::Information, Dialogs::Ok);
     QString error;
     if (!Registry::writeBool(Settings::RegistryKey(), QStringLiteral("SettingsInAppData"),
                              rbSettingsIniAppData->isChecked(), &error))
-        Dialogs::instance().messageBox(this, QStringLiteral("ERegistryException\r") + error, QStringLiteral("Error"),
-                                       Dialogs::Error, Dialogs::Ok);
+        Settings::ShowWriteError(this, QStringLiteral("ERegistryException"), error);
     Settings::ChooseSettingsFolder(this);
     Settings::SaveMySQLSettings(TfrmMySQLLogin::instance() ? TfrmMySQLLogin::instance()->currentSettings()
                                                            : Settings::ReadMySQLSettings(),
