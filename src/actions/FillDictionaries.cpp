@@ -1,4 +1,39 @@
 #include "actions/FillDictionaries.h"
 
-// The lookup controls arrive with the combo box and tree view; until then there is nothing to fill.
-void FillDictionaries(const QString &) {}
+#include "app/TAForm.h"
+#include "controls/TdbStringGridEx.h"
+#if __has_include("controls/TdbComboBox.h")
+#include "controls/TdbComboBox.h"
+#define ORVANTA_HAVE_COMBO 1
+#endif
+
+#include <QPointer>
+
+void FillDictionaries(const QString &table)
+{
+    // Refreshing may run script procedures that open or close forms: walk guarded copies.
+    for (const QPointer<TAForm> form : TAForm::allForms()) {
+        if (!form)
+            continue;
+        const QList<QWidget *> components = form->components();
+        for (const QPointer<QWidget> w : components) {
+            if (!w || !form)
+                continue;
+            const QString kind = w->property("_orvKind").toString();
+            if (auto *grid = qobject_cast<TdbStringGridEx *>(w.data())) {
+                if (kind == QLatin1String("TdbStringGrid") && form->isVisible()
+                    && grid->dbGeneralTable.compare(table, Qt::CaseInsensitive) == 0)
+                    grid->refresh();
+                continue;
+            }
+#ifdef ORVANTA_HAVE_COMBO
+            if (auto *combo = qobject_cast<TdbComboBox *>(w.data())) {
+                if (!combo->dbParentCombo.isEmpty())
+                    continue;
+                if (table.isEmpty() || combo->dbGetTableName().compare(table, Qt::CaseInsensitive) == 0)
+                    combo->dbUpdate();
+            }
+#endif
+        }
+    }
+}

@@ -14,6 +14,9 @@ public:
     // Calls a script procedure or function; a missing name does nothing and yields null.
     virtual QVariant CallFunction(const QString &name, const QVariantList &args) { return QVariant(); }
     virtual bool FunctionExists(const QString &name) const { return false; }
+    // The same, with arguments passed by reference: what the procedure leaves in them is
+    // written back into `args`.
+    virtual QVariant CallFunctionVar(const QString &name, QVariantList &args) { return CallFunction(name, args); }
 };
 
 ScriptSeam &ScriptHost();

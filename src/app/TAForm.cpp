@@ -188,3 +188,30 @@ void TAForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     emit OnResize();
 }
+
+QWidget *TAForm::findComponent(const QString &name) const
+{
+    if (name.isEmpty() || !componentNames.contains(name))
+        return nullptr;
+    for (QWidget *w : findChildren<QWidget *>(name))
+        if (w->property("_orvKind").isValid() && ownerForm(w) == this)
+            return w;
+    return nullptr;
+}
+
+QList<QWidget *> TAForm::components() const
+{
+    QList<QWidget *> out;
+    for (QWidget *w : findChildren<QWidget *>())
+        if (w->property("_orvKind").isValid() && ownerForm(w) == this)
+            out << w;
+    return out;
+}
+
+TAForm *TAForm::ownerForm(const QObject *control)
+{
+    for (QObject *p = control ? control->parent() : nullptr; p; p = p->parent())
+        if (auto *f = qobject_cast<TAForm *>(p))
+            return f;
+    return nullptr;
+}

@@ -69,6 +69,12 @@ public:
 
     // Every TAForm of the application, in creation order.
     static QList<TAForm *> allForms();
+    // The form's component of that name (whatever the nesting), or null.
+    QWidget *findComponent(const QString &name) const;
+    // The form's components in creation order.
+    QList<QWidget *> components() const;
+    // The project form a control sits on, or null.
+    static TAForm *ownerForm(const QObject *control);
 
     QString dbAction;
     QPointer<TAForm> CalledForm;

@@ -1,6 +1,7 @@
 #include "app/TfrmMainVorn.h"
 
 #include "actions/FillDictionaries.h"
+#include "controls/GridColumnsSettings.h"
 #include "app/Dialogs.h"
 #include "app/Globals.h"
 #include "app/ScriptSeam.h"
@@ -130,6 +131,7 @@ bool TfrmMainVorn::Init()
         startupError(formsError, QStringLiteral("Error"), Dialogs::Error);
 
     // 5. Grid column widths.
+    InstallGridColumnsSettings();
     Settings::LoadGridColumns();
 
     // 6. Image pack.

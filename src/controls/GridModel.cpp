@@ -4,6 +4,7 @@
 #include "util/FormatFloat.h"
 
 #include <QLocale>
+#include <algorithm>
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -64,6 +65,15 @@ int GridModel::addColumn(const Column &column)
     if (!m_filling)
         endInsertColumns();
     return c;
+}
+
+void GridModel::removeColumnAt(int c)
+{
+    if (c < 0 || c >= int(m_columns.size()))
+        return;
+    beginRemoveColumns(QModelIndex(), c, c);
+    m_columns.erase(m_columns.begin() + c);
+    endRemoveColumns();
 }
 
 void GridModel::beginFill(int expectedRows)
@@ -216,7 +226,7 @@ double GridModel::number(int row, int c) const
     return col.number.empty() ? 0.0 : col.number[size_t(row)];
 }
 
-int GridModel::index(int row, int c) const
+int GridModel::itemIndex(int row, int c) const
 {
     const Column &col = m_columns[size_t(c)];
     return col.kind == Kind::List ? col.index[size_t(row)] : -1;
@@ -273,6 +283,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
             return col.pictures[size_t(index.row())];
         return QVariant();
     case Qt::TextAlignmentRole:
+        if (col.alignment)
+            return col.alignment;
         if (col.kind == Kind::Number || col.kind == Kind::Increment)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
@@ -285,4 +297,103 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(m_columns.size()))
         return m_columns[size_t(section)].caption;
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool GridModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(m_columns.size()))
+        return false;
+    if (role != Qt::EditRole && role != Qt::DisplayRole)
+        return false;
+    m_columns[size_t(section)].caption = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void GridModel::sortRows(int column, bool ascending)
+{
+    if (column < 0 || column >= int(m_columns.size()) || m_rows < 2)
+        return;
+    const Column &key = m_columns[size_t(column)];
+    std::vector<int> order(static_cast<size_t>(m_rows));
+    for (int i = 0; i < m_rows; ++i)
+        order[size_t(i)] = i;
+    const bool numeric = key.kind == Kind::Number || key.kind == Kind::Date || key.kind == Kind::Time;
+    if (key.kind == Kind::Increment)
+        return;
+    if (numeric) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const bool ea = key.empty[size_t(a)], eb = key.empty[size_t(b)];
+            if (ea != eb)
+                return ascending ? ea : eb;
+            const double va = key.number[size_t(a)], vb = key.number[size_t(b)];
+            return ascending ? va < vb : vb < va;
+        });
+    } else {
+        std::vector<QString> texts(static_cast<size_t>(m_rows));
+        for (int i = 0; i < m_rows; ++i)
+            texts[size_t(i)] = text(i, column);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int c = QString::compare(texts[size_t(a)], texts[size_t(b)], Qt::CaseInsensitive);
+            return ascending ? c < 0 : c > 0;
+        });
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Each column is rebuilt in the new order (the view keeps no per-row objects to move).
+    for (Column &c : m_columns) {
+        switch (c.kind) {
+        case Kind::Text: {
+            std::vector<char16_t> chars;
+            std::vector<quint32> starts;
+            QHash<int, QString> edited;
+            chars.reserve(c.chars.size());
+            starts.reserve(static_cast<size_t>(m_rows));
+            for (int r = 0; r < m_rows; ++r) {
+                const int from = order[size_t(r)];
+                starts.push_back(quint32(chars.size()));
+                auto it = c.edited.constFind(from);
+                if (it != c.edited.constEnd()) {
+                    edited.insert(r, *it);
+                    continue;
+                }
+                const quint32 b = c.starts[size_t(from)];
+                const quint32 e = from + 1 < m_rows ? c.starts[size_t(from) + 1] : quint32(c.chars.size());
+                chars.insert(chars.end(), c.chars.begin() + b, c.chars.begin() + e);
+            }
+            c.chars.swap(chars);
+            c.starts.swap(starts);
+            c.edited.swap(edited);
+            break;
+        }
+        case Kind::Number:
+        case Kind::Date:
+        case Kind::Time: {
+            std::vector<double> number(static_cast<size_t>(m_rows));
+            std::vector<bool> empty(static_cast<size_t>(m_rows));
+            for (int r = 0; r < m_rows; ++r) {
+                number[size_t(r)] = c.number[size_t(order[size_t(r)])];
+                empty[size_t(r)] = c.empty[size_t(order[size_t(r)])];
+            }
+            c.number.swap(number);
+            c.empty.swap(empty);
+            break;
+        }
+        case Kind::List: {
+            std::vector<int> index(static_cast<size_t>(m_rows));
+            for (int r = 0; r < m_rows; ++r)
+                index[size_t(r)] = c.index[size_t(order[size_t(r)])];
+            c.index.swap(index);
+            break;
+        }
+        case Kind::Graphic: {
+            std::vector<QImage> pictures(static_cast<size_t>(m_rows));
+            for (int r = 0; r < m_rows; ++r)
+                pictures[size_t(r)] = c.pictures[size_t(order[size_t(r)])];
+            c.pictures.swap(pictures);
+            break;
+        }
+        case Kind::Increment: break;
+        }
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -22,6 +22,12 @@ public:
         QString TableName, FieldName, ForeignKey, ForeignKeyFull, FieldType;
         // Number columns: the mask and the text around the number.
         QString formatMask, textBefore, textAfter;
+        // Editing (AllowEdit) may change it; the input row offers no input for it and shows
+        // inputCaption instead.
+        bool editable = false;
+        bool noInput = false;
+        QString inputCaption;
+        int alignment = 0; // Qt::Alignment of the cells, 0 for the kind's own
         // List columns: the items, and the record id of each (lookup lists).
         QStringList items;
         QList<qint64> itemIds;
@@ -43,6 +49,7 @@ public:
     void clear();
     void clearRows();
     int addColumn(const Column &column);
+    void removeColumnAt(int c);
     int columnCountTotal() const { return int(m_columns.size()); }
     Column &column(int c) { return m_columns[size_t(c)]; }
     const Column &column(int c) const { return m_columns[size_t(c)]; }
@@ -62,12 +69,17 @@ public:
     QString text(int row, int c) const; // what the cell shows
     bool isEmpty(int row, int c) const;
     double number(int row, int c) const;
-    int index(int row, int c) const;
+    int itemIndex(int row, int c) const; // list columns: the item index, -1 for none
+
+    // Reorders the rows by one column: numbers, dates and times by value, the rest by the
+    // shown text (case-insensitive); empty cells first when ascending. The order is stable.
+    void sortRows(int column, bool ascending);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
     QString textOf(const Column &col, int row) const;

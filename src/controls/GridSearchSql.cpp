@@ -140,6 +140,20 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
 
 // ---- Conditions of the search controls
 
+namespace {
+// Text inside a LIKE pattern. MySQL reads a backslash in a pattern as its escape character, so
+// a typed backslash is doubled once for the pattern and again for the string literal;
+// otherwise a search for "a\b" would find "ab". SQLite patterns have no escape character.
+QString likeText(const QString &v, bool isMySQL)
+{
+    if (!isMySQL)
+        return SqlEscape(v, false);
+    QString p = v;
+    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return SqlEscape(p, true);
+}
+} // namespace
+
 QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber)
 {
     if (notANumber)
@@ -153,7 +167,11 @@ QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber
         v = QString::number(qint64(in.value));
         numeric = true;
     } else if (in.calculated) {
-        numeric = in.numberMode;
+        // A number edit's text is only written bare when it really is a number: pasted or
+        // scripted text must never reach the statement unquoted.
+        bool ok = false;
+        v.toDouble(&ok);
+        numeric = in.numberMode && ok;
     }
     static const QStringList textFilters = {QStringLiteral("="), QStringLiteral("%s%"), QStringLiteral("s%"),
                                             QStringLiteral("<>")};
@@ -167,15 +185,16 @@ QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber
         }
     }
     const QString e = SqlEscape(v, isMySQL);
+    const QString l = likeText(v, isMySQL);
     const QString &col = in.column;
     if (in.filter == QLatin1String("="))
-        return numeric ? col + QLatin1Char('=') + e : col + QStringLiteral(" LIKE '") + e + QLatin1Char('\'');
+        return numeric ? col + QLatin1Char('=') + e : col + QStringLiteral(" LIKE '") + l + QLatin1Char('\'');
     if (in.filter == QLatin1String("<>"))
         return numeric ? col + QStringLiteral("<>") + e : col + QStringLiteral(" <> '") + e + QLatin1Char('\'');
     if (in.filter == QLatin1String("%s%"))
-        return col + QStringLiteral(" LIKE '%") + e + QStringLiteral("%'");
+        return col + QStringLiteral(" LIKE '%") + l + QStringLiteral("%'");
     if (in.filter == QLatin1String("s%"))
-        return col + QStringLiteral(" LIKE '") + e + QStringLiteral("%'");
+        return col + QStringLiteral(" LIKE '") + l + QStringLiteral("%'");
     // A comparison: numbers as they are; on a text field the number is compared as text.
     return numeric ? col + in.filter + e : col + in.filter + QLatin1Char('\'') + e + QLatin1Char('\'');
 }
@@ -305,13 +324,18 @@ QString GridSelectionCondition(const QString &gridTable, const QString &otherGen
 
 QString MemoSearchCondition(const QString &column, const QString &text, bool isMySQL)
 {
-    return column + QStringLiteral(" LIKE '") + SqlEscape(text, isMySQL) + QLatin1Char('\'');
+    return column + QStringLiteral(" LIKE '") + likeText(text, isMySQL) + QLatin1Char('\'');
 }
 
 QString CounterSearchCondition(const QString &table, const QString &text, bool isMySQL)
 {
-    // The counter edit accepts digits only, so its text goes in as typed.
-    return q(table, SqlQuoteChar(isMySQL)) + QStringLiteral(".record_count = ") + text;
+    // The counter edit takes digits only, but a script may put any text in it: only a whole
+    // number reaches the statement, anything else adds no condition.
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return QString();
+    return q(table, SqlQuoteChar(isMySQL)) + QStringLiteral(".record_count = ") + QString::number(n);
 }
 
 QString CheckBoxSearchCondition(const QString &column, bool checked)

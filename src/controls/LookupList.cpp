@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "db/SqlLiterals.h"
 #include "settings/Lang.h"
+#include "util/FormatFloat.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,21 +15,7 @@
 int LookupItems::indexOf(qint64 id) const { return int(ids.indexOf(id)); }
 
 namespace {
-
-// A number stored as text, read in the user's locale, then with the other decimal separator.
-bool readNumber(QString text, double *value)
-{
-    const QLocale locale;
-    bool ok = false;
-    *value = locale.toDouble(text, &ok);
-    if (ok)
-        return true;
-    const QChar dec = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
-    text.replace(dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','), dec);
-    *value = locale.toDouble(text, &ok);
-    return ok;
-}
-
+bool readNumber(const QString &text, double *value) { return ReadLocaleNumber(text, value); }
 } // namespace
 
 QString LookupDisplayText(const QVariant &value, const QString &table, const QString &field,

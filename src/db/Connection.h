@@ -46,6 +46,10 @@ public:
     // Numbers without a QVariant (0 for NULL or text that is not a number).
     virtual double number(int column) const { return value(column).toDouble(); }
     virtual qint64 integer(int column) const { return value(column).toLongLong(); }
+    // What kind of value a column holds, from the declared type where there is one, else from
+    // the current row (SQLite expressions have no declared type).
+    enum class ColumnClass { Other, Integer64, Float, Blob };
+    virtual ColumnClass columnClass(int column) const { return ColumnClass::Other; }
     int columnIndex(const QString &name) const;
     QVariant value(const QString &name) const;
 };

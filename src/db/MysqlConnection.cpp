@@ -135,6 +135,25 @@ public:
         return m_res ? m_row[c] == nullptr : m_rows[m_index][size_t(c)].isNull();
     }
 
+    ColumnClass columnClass(int c) const override
+    {
+        if (c < 0 || c >= columnCount())
+            return ColumnClass::Other;
+        const Column &col = m_cols[size_t(c)];
+        switch (col.type) {
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL: return ColumnClass::Float;
+        case MYSQL_TYPE_LONGLONG: return ColumnClass::Integer64;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB: return col.charsetnr == BinaryCharset ? ColumnClass::Blob : ColumnClass::Other;
+        default: return ColumnClass::Other;
+        }
+    }
+
 private:
     void fetch()
     {

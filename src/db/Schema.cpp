@@ -115,7 +115,9 @@ QString createTableSQL(const IniFile &ini, const QString &table, bool isMySQL)
         }
     }
 
-    sql += isMySQL ? QStringLiteral(") ENGINE=INNODB DEFAULT CHARACTER SET=utf8;") : QStringLiteral(");");
+    // utf8mb4, not the three-byte utf8: the latter refuses any character beyond the BMP
+    // (emoji, rarer scripts), so such text could never be stored.
+    sql += isMySQL ? QStringLiteral(") ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;") : QStringLiteral(");");
     return sql;
 }
 

@@ -49,6 +49,11 @@ void ReportSQLError(QObject *sender, const QString &errorText, const QString &sq
         {QVariant::fromValue(sender), QVariant(errorText), QVariant(sqlText)});
     if (!handled.isNull() && handled.isValid() && handled.toBool())
         return;
+    ShowSQLErrorBox(errorText, sqlText, location, owner);
+}
+
+void ShowSQLErrorBox(const QString &errorText, const QString &sqlText, const QString &location, QWidget *owner)
+{
     const QString text = QStringLiteral("Error message: ") + CR + errorText + CR + CR + location + CR + CR
         + QStringLiteral("Display the SQL query for debugging?");
     const int answer = Dialogs::instance().messageBox(owner, text, QStringLiteral("Error"), Dialogs::Error,

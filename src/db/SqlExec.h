@@ -22,3 +22,5 @@ qint64 NextCounterValue(const QString &table, qint64 startValue);
 QString ComponentLocation(QWidget *ownerForm, QObject *sender);
 void ReportSQLError(QObject *sender, const QString &errorText, const QString &sqlText, const QString &location,
                     QWidget *owner);
+// The error box alone, without asking the script first.
+void ShowSQLErrorBox(const QString &errorText, const QString &sqlText, const QString &location, QWidget *owner);

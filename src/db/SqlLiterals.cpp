@@ -253,6 +253,11 @@ QString SqlEscape(const QString &text, bool isMySQL)
     if (isMySQL) {
         r.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
         r.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        r.replace(QChar(u'\0'), QLatin1String("\\0"));
+    } else {
+        // SQLite reads statement text only up to a NUL, which would cut the literal short and
+        // fail the whole statement; the character is left out instead.
+        r.remove(QChar(u'\0'));
     }
     return r;
 }

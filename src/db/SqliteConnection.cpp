@@ -78,6 +78,30 @@ public:
         return true;
     }
 
+    ColumnClass columnClass(int c) const override
+    {
+        if (c < 0 || c >= m_columns)
+            return ColumnClass::Other;
+        if (const char *decl = sqlite3_column_decltype(m_stmt, c)) {
+            const QByteArray t = QByteArray(decl).toUpper();
+            if (t.contains("BLOB"))
+                return ColumnClass::Blob;
+            if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB"))
+                return ColumnClass::Float;
+            if (t.contains("BIGINT"))
+                return ColumnClass::Integer64;
+            return ColumnClass::Other;
+        }
+        if (m_eof)
+            return ColumnClass::Other;
+        switch (sqlite3_column_type(m_stmt, c)) {
+        case SQLITE_FLOAT: return ColumnClass::Float;
+        case SQLITE_INTEGER: return ColumnClass::Integer64;
+        case SQLITE_BLOB: return ColumnClass::Blob;
+        default: return ColumnClass::Other;
+        }
+    }
+
 private:
     void step()
     {

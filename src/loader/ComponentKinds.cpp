@@ -25,6 +25,12 @@
 #include "controls/TdbTabSheet.h"
 #endif
 #include "loader/ComponentLoader.h"
+#include "loader/GridKind.h"
+#include "actions/OnButtonClick.h"
+#if __has_include("loader/ComboBoxKind.h")
+#include "loader/ComboBoxKind.h"
+#define ORVANTA_HAVE_COMBO_KIND 1
+#endif
 
 #include <QTabWidget>
 
@@ -56,6 +62,9 @@ const QStringList DateFilters = {"=", ">", ">=", "<", "<="};
 
 void readButton(KeyReader &r, QWidget *w)
 {
+    // Every action button's click runs the main form's dispatcher, whoever clicks it.
+    auto *button = static_cast<TdbButton *>(w);
+    QObject::connect(button, &TdbButton::OnClick, button, [button] { OnButtonClick(button); });
     r.enumeration("Style", {{"bsPushButton", 0}, {"bsCommandLink", 1}, {"bsSplitButton", 2}}, 0);
     r.text("Caption");
     r.text("dbIconName");
@@ -364,5 +373,10 @@ void RegisterBuiltInComponentKinds()
     ComponentKind image{"TdbImage", make<TdbImage>, readImage, all};
     image.windowed = false;
     RegisterComponentKind(image);
+
+    RegisterGridKind();
+#ifdef ORVANTA_HAVE_COMBO_KIND
+    RegisterComboBoxKind();
+#endif
 #endif
 }

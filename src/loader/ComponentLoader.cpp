@@ -1,5 +1,8 @@
 #include "loader/ComponentLoader.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "app/TAForm.h"
 #include "loader/Anchors.h"
 #include "util/VclColor.h"
@@ -311,6 +314,27 @@ static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind,
         if (show && !hint.isEmpty())
             w->setToolTip(hint);
     }
+}
+
+// ---- scaled keys
+
+static double g_keyScale = 0;
+
+double KeyScaleFactor()
+{
+    if (g_keyScale > 0)
+        return g_keyScale;
+    QScreen *s = QGuiApplication::primaryScreen();
+    const double dpi = s ? s->logicalDotsPerInch() : 96.0;
+    return dpi > 96.0 ? dpi / 96.0 : 1.0;
+}
+
+void SetKeyScaleFactor(double factor) { g_keyScale = factor; }
+
+int ScaledKey(int value)
+{
+    const double f = KeyScaleFactor();
+    return f > 1.0 ? qRound(value * f) : value;
 }
 
 // ---- loading

@@ -79,6 +79,12 @@ void ApplyTabOrder(TAForm *form);
 // Applies the font keys to a widget (also used for forms' own fonts).
 void ApplyFontKeys(KeyReader &r, QWidget *w);
 
+// Scaled keys (row heights and the like) are multiplied by the screen's dots per inch / 96
+// when that is above 1. Tests may fix the factor; 0 goes back to the screen's.
+double KeyScaleFactor();
+void SetKeyScaleFactor(double factor);
+int ScaledKey(int value);
+
 // The cursor names of forms.xml and their Qt shapes.
 extern const FormValue::EnumNames CursorNames;
 Qt::CursorShape CursorShapeOf(int vclCursor);

@@ -383,3 +383,19 @@ QString FormatFloat(const QString &mask, double value)
 {
     return FormatFloat(mask, value, QLocale::system());
 }
+
+bool ReadLocaleNumber(QString text, double *value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    *value = locale.toDouble(text, &ok);
+    if (ok)
+        return true;
+    const QChar dec = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+    text.replace(dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','), dec);
+    *value = locale.toDouble(text, &ok);
+    if (!ok)
+        *value = 0;
+    return ok;
+}

@@ -21,3 +21,8 @@ QString FormatFloat(const QString &mask, double value, const QString &decimalSep
 QString FormatFloat(const QString &mask, double value, const QLocale &locale);
 // With the separators of the user's locale.
 QString FormatFloat(const QString &mask, double value);
+
+// A number typed or stored as text, read in the user's locale; when that fails, read again
+// with the other decimal separator put in place of the locale's (so "1.5" still reads under a
+// decimal comma, and "1,5" under a decimal point). Group separators are not accepted.
+bool ReadLocaleNumber(QString text, double *value);

@@ -46,7 +46,7 @@ TEST(GridModel, ColumnsOfEachKindStoreAndShowTheirCells)
     EXPECT_TRUE(m.isEmpty(1, 1));
     EXPECT_EQ(m.text(1, 1), QString());
     EXPECT_EQ(m.text(0, 2), QStringLiteral("Yes"));
-    EXPECT_EQ(m.index(1, 2), -1);
+    EXPECT_EQ(m.itemIndex(1, 2), -1);
     EXPECT_EQ(m.text(1, 3), QStringLiteral("2"));
     EXPECT_EQ(m.text(0, 4), QString());
     EXPECT_FALSE(m.text(1, 4).isEmpty());

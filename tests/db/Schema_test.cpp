@@ -29,13 +29,13 @@ const CreateCase kCreateCases[] = {
     {"worked example",
      "[orders]\n-number=TEXT\n_photo=IMAGE\n~id_customers=customers\n*record_count=1\n@number=none\n",
      R"(CREATE TABLE IF NOT EXISTS "orders" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "number" TEXT NOT NULL DEFAULT 'none', "photo" BLOB, "photo_filename" TEXT, "id_customers" INTEGER NOT NULL, "record_count" INTEGER, FOREIGN KEY(id_customers) REFERENCES "customers"(id) ON DELETE CASCADE);)",
-     "CREATE TABLE IF NOT EXISTS `orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `number` TEXT NOT NULL, `photo` MEDIUMBLOB NULL, `photo_filename` TEXT NULL, `id_customers` INTEGER NOT NULL, `record_count` INTEGER, CONSTRAINT `orders_id_customers` FOREIGN KEY(id_customers) REFERENCES `customers`(id) ON DELETE CASCADE) ENGINE=INNODB DEFAULT CHARACTER SET=utf8;"},
+     "CREATE TABLE IF NOT EXISTS `orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `number` TEXT NOT NULL, `photo` MEDIUMBLOB NULL, `photo_filename` TEXT NULL, `id_customers` INTEGER NOT NULL, `record_count` INTEGER, CONSTRAINT `orders_id_customers` FOREIGN KEY(id_customers) REFERENCES `customers`(id) ON DELETE CASCADE) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
     {"every type name, an empty type, an unknown one and other letter case",
      "[t]\n_a=TEXT\n_b=INTEGER\n_c=REAL\n_d=CURRENCY\n_e=BOOLEAN\n_f=DATE\n_g=TIME\n_h=DATETIME\n"
      "_i=FILE\n_j=\n_k=VARCHAR(20)\n_l=text\n",
      R"(CREATE TABLE IF NOT EXISTS "t" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "a" TEXT, "b" INTEGER, "c" REAL, "d" REAL, "e" INTEGER, "f" TEXT, "g" TEXT, "h" TEXT, "i" BLOB, "i_filename" TEXT, "j" INTEGER, "k" VARCHAR(20), "l" TEXT);)",
-     "CREATE TABLE IF NOT EXISTS `t` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` TEXT NULL, `b` INTEGER NULL, `c` REAL NULL, `d` REAL NULL, `e` INTEGER NULL, `f` DATE NULL, `g` TIME NULL, `h` DATETIME NULL, `i` MEDIUMBLOB NULL, `i_filename` TEXT NULL, `j` INTEGER NULL, `k` VARCHAR(20) NULL, `l` TEXT NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8;"},
+     "CREATE TABLE IF NOT EXISTS `t` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` TEXT NULL, `b` INTEGER NULL, `c` REAL NULL, `d` REAL NULL, `e` INTEGER NULL, `f` DATE NULL, `g` TIME NULL, `h` DATETIME NULL, `i` MEDIUMBLOB NULL, `i_filename` TEXT NULL, `j` INTEGER NULL, `k` VARCHAR(20) NULL, `l` TEXT NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
     // MySQL drops TEXT and BLOB defaults; numbers stay unquoted, links are quoted, a DATE
     // default is unquoted in SQLite (its declared type is not TEXT); a quote in a default is
@@ -44,22 +44,22 @@ const CreateCase kCreateCases[] = {
      "[d]\n_name=TEXT\n@name=it's\n-qty=INTEGER\n@qty=5\n_day=DATE\n@day=CURRENT_DATE\n_pic=IMAGE\n@pic=none\n"
      ">id_c=c\n@id_c=5\n*record_count=10\n@record_count=7\n_path=TEXT\n@path=C:\\x\n",
      R"(CREATE TABLE IF NOT EXISTS "d" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "name" TEXT DEFAULT 'it''s', "qty" INTEGER NOT NULL DEFAULT 5, "day" TEXT DEFAULT CURRENT_DATE, "pic" BLOB DEFAULT 'none', "pic_filename" TEXT DEFAULT 'none', "id_c" INTEGER DEFAULT '5', "record_count" INTEGER, "path" TEXT DEFAULT 'C:\x', FOREIGN KEY(id_c) REFERENCES "c"(id));)",
-     "CREATE TABLE IF NOT EXISTS `d` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `name` TEXT NULL, `qty` INTEGER NOT NULL DEFAULT 5, `day` DATE NULL DEFAULT CURRENT_DATE, `pic` MEDIUMBLOB NULL, `pic_filename` TEXT NULL, `id_c` INTEGER NULL DEFAULT '5', `record_count` INTEGER, `path` TEXT NULL, CONSTRAINT `d_id_c` FOREIGN KEY(`id_c`) REFERENCES `c`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8;"},
+     "CREATE TABLE IF NOT EXISTS `d` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `name` TEXT NULL, `qty` INTEGER NOT NULL DEFAULT 5, `day` DATE NULL DEFAULT CURRENT_DATE, `pic` MEDIUMBLOB NULL, `pic_filename` TEXT NULL, `id_c` INTEGER NULL DEFAULT '5', `record_count` INTEGER, `path` TEXT NULL, CONSTRAINT `d_id_c` FOREIGN KEY(`id_c`) REFERENCES `c`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
     {"link kinds; foreign keys after all columns in key order; a link without table",
      "[l]\n>a=ta\n+b=tb\n^c=tc\n~d=td\n>e=\n_z=TEXT\n",
      R"(CREATE TABLE IF NOT EXISTS "l" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "a" INTEGER, "b" INTEGER NOT NULL, "c" INTEGER, "d" INTEGER NOT NULL, "e" INTEGER, "z" TEXT, FOREIGN KEY(a) REFERENCES "ta"(id), FOREIGN KEY(b) REFERENCES "tb"(id), FOREIGN KEY(c) REFERENCES "tc"(id) ON DELETE CASCADE, FOREIGN KEY(d) REFERENCES "td"(id) ON DELETE CASCADE, FOREIGN KEY(e) REFERENCES "ERROR"(id));)",
-     "CREATE TABLE IF NOT EXISTS `l` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` INTEGER NULL, `b` INTEGER NOT NULL, `c` INTEGER NULL, `d` INTEGER NOT NULL, `e` INTEGER NULL, `z` TEXT NULL, CONSTRAINT `l_a` FOREIGN KEY(`a`) REFERENCES `ta`(id), CONSTRAINT `l_b` FOREIGN KEY(`b`) REFERENCES `tb`(id), CONSTRAINT `l_c` FOREIGN KEY(c) REFERENCES `tc`(id) ON DELETE CASCADE, CONSTRAINT `l_d` FOREIGN KEY(d) REFERENCES `td`(id) ON DELETE CASCADE, CONSTRAINT `l_e` FOREIGN KEY(`e`) REFERENCES `ERROR`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8;"},
+     "CREATE TABLE IF NOT EXISTS `l` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` INTEGER NULL, `b` INTEGER NOT NULL, `c` INTEGER NULL, `d` INTEGER NOT NULL, `e` INTEGER NULL, `z` TEXT NULL, CONSTRAINT `l_a` FOREIGN KEY(`a`) REFERENCES `ta`(id), CONSTRAINT `l_b` FOREIGN KEY(`b`) REFERENCES `tb`(id), CONSTRAINT `l_c` FOREIGN KEY(c) REFERENCES `tc`(id) ON DELETE CASCADE, CONSTRAINT `l_d` FOREIGN KEY(d) REFERENCES `td`(id) ON DELETE CASCADE, CONSTRAINT `l_e` FOREIGN KEY(`e`) REFERENCES `ERROR`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
     {"keys that make no column",
      "[n]\nisdictionary=1\nname=TEXT\n%total=a+b\n@1price=\"(x)\"\n@3price=0\n_price=CURRENCY\n",
      R"(CREATE TABLE IF NOT EXISTS "n" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "price" REAL);)",
-     "CREATE TABLE IF NOT EXISTS `n` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `price` REAL NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8;"},
+     "CREATE TABLE IF NOT EXISTS `n` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `price` REAL NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
     {"section without keys",
      "[empty]\n",
      R"(CREATE TABLE IF NOT EXISTS "empty" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT);)",
-     "CREATE TABLE IF NOT EXISTS `empty` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT) ENGINE=INNODB DEFAULT CHARACTER SET=utf8;"},
+     "CREATE TABLE IF NOT EXISTS `empty` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 };
 
 TEST(CreateTablesSQL, ExactTextPerDialect)
@@ -82,7 +82,7 @@ TEST(CreateTablesSQL, OneStatementPerSectionInFileOrderOrTheNamedOne)
     EXPECT_TRUE(all[2].startsWith(R"(CREATE TABLE IF NOT EXISTS "a" )"));
 
     EXPECT_EQ(CreateTablesSQL(ini, true, "ORDERS"),
-              QStringList{"CREATE TABLE IF NOT EXISTS `Orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `y` TEXT NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8;"});
+              QStringList{"CREATE TABLE IF NOT EXISTS `Orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `y` TEXT NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"});
     EXPECT_TRUE(CreateTablesSQL(ini, false, "missing").isEmpty());
 }
 

@@ -1,0 +1,29 @@
+#include "actions/PendingActions.h"
+
+#include "app/Dialogs.h"
+#include "app/TAForm.h"
+#include "controls/TdbButton.h"
+
+// The actions below are not part of this version yet. A click says so plainly instead of
+// doing half of the work; each is replaced by its own file as it is built.
+namespace {
+bool notAvailable(TdbButton *button, const char *action)
+{
+    Dialogs::instance().messageBox(TAForm::ownerForm(button),
+                                   QStringLiteral("The action \"%1\" of the button \"%2\" is not available in this version.")
+                                       .arg(QString::fromLatin1(action), button->objectName()),
+                                   QStringLiteral("Information"), Dialogs::Information, Dialogs::Ok);
+    return false;
+}
+} // namespace
+
+bool GridToExcelAction(TdbButton *b) { return notAvailable(b, "Grid to spreadsheet"); }
+bool ShowFormAction(TdbButton *b) { return notAvailable(b, "Show form"); }
+bool CloseFormAction(TdbButton *b) { return notAvailable(b, "Close form"); }
+bool NewRecordAction(TdbButton *b) { return notAvailable(b, "New record"); }
+bool SaveRecordAction(TdbButton *b) { return notAvailable(b, "Save record"); }
+bool ShowRecordAction(TdbButton *b) { return notAvailable(b, "Show record"); }
+bool ReportNoSQLAction(TdbButton *b) { return notAvailable(b, "Report"); }
+bool SQLAction(TdbButton *b) { return notAvailable(b, "SQL"); }
+bool ReportAction(TdbButton *b) { return notAvailable(b, "Report"); }
+bool DeleteAction(TdbButton *b) { return notAvailable(b, "Delete"); }

@@ -1,0 +1,599 @@
+#include "controls/TdbStringGridEx.h"
+
+#include "app/Globals.h"
+#include "app/ScriptSeam.h"
+#include "app/TAForm.h"
+#include "controls/GridFill.h"
+#include "controls/GridSearchControls.h"
+#include "controls/GridSearchSql.h"
+#include "db/Connection.h"
+#include "db/SqlExec.h"
+#include "util/VclColor.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
+
+namespace {
+const QString CR = QStringLiteral("\r");
+}
+
+QStringList GridOptionNames()
+{
+    return {QStringLiteral("goArrowKeyExitEdit"), QStringLiteral("goCanHideColumn"), QStringLiteral("goDisableColumnMoving"),
+            QStringLiteral("goEscClearEdit"),     QStringLiteral("goFooter"),        QStringLiteral("goGrid"),
+            QStringLiteral("goHeader"),           QStringLiteral("goIndicator"),     QStringLiteral("goInput"),
+            QStringLiteral("goLockFixedCols"),    QStringLiteral("goMultiSelect"),   QStringLiteral("goRowMoving"),
+            QStringLiteral("goRowResizing"),      QStringLiteral("goSecondClickEdit"), QStringLiteral("goSelectFullRow"),
+            QStringLiteral("goUseDefaultValues"), QStringLiteral("goInputExitEdit"), QStringLiteral("goRowIndicator")};
+}
+
+QStringList GridAppearanceOptionNames()
+{
+    return {QStringLiteral("aoAlphaBlendedSelection"), QStringLiteral("aoBoldTextSelection"),
+            QStringLiteral("aoDontFillCells"),         QStringLiteral("aoHideFocus"),
+            QStringLiteral("aoHideSelection"),         QStringLiteral("aoHighlightSlideCells"),
+            QStringLiteral("aoIndicateSelectedCell"),  QStringLiteral("aoIndicateSortedColumn"),
+            QStringLiteral("aoInputCaption")};
+}
+
+// The header, with the input row drawn below the captions when the grid shows one. Editing in
+// the input row belongs to the grid's editing support; here it shows what a column accepts.
+class GridHeader : public QHeaderView {
+public:
+    GridHeader(TdbStringGridEx *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+    int inputHeight = 0;
+    int captionHeight = 18;
+
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        s.setHeight(qMax(captionHeight, s.height()) + inputHeight);
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (inputHeight <= 0) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        QRect top = rect;
+        top.setHeight(rect.height() - inputHeight);
+        painter->save();
+        QHeaderView::paintSection(painter, top, logicalIndex);
+        painter->restore();
+        const QRect input(rect.left(), top.bottom() + 1, rect.width(), inputHeight);
+        const auto &col = m_grid->model().column(logicalIndex);
+        painter->save();
+        painter->fillRect(input, palette().color(col.noInput ? QPalette::Button : QPalette::Base));
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawRect(input.adjusted(0, 0, -1, -1));
+        if (col.noInput) {
+            painter->setPen(palette().color(QPalette::Disabled, QPalette::Text));
+            painter->drawText(input.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, col.inputCaption);
+        }
+        painter->restore();
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        // A press in the input row neither sorts nor selects.
+        if (inputHeight > 0 && e->position().y() >= height() - inputHeight)
+            return;
+        QHeaderView::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (inputHeight > 0 && e->position().y() >= height() - inputHeight)
+            return;
+        QHeaderView::mouseReleaseEvent(e);
+    }
+
+private:
+    TdbStringGridEx *m_grid;
+};
+
+// The footer row: each footer's text under its column, following scrolling and widths.
+class GridFooterBar : public QWidget {
+public:
+    GridFooterBar(TdbStringGridEx *grid) : QWidget(grid), m_grid(grid) { setAutoFillBackground(true); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        QHeaderView *h = m_grid->horizontalHeader();
+        const int x0 = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        for (int c = 0; c < h->count(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QRect cell(x0 + h->sectionViewportPosition(c), 0, h->sectionSize(c), height());
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawLine(cell.right(), 1, cell.right(), height());
+            const QString text = m_grid->footerText(c);
+            if (text.isEmpty())
+                continue;
+            const auto &col = m_grid->model().column(c);
+            const Qt::Alignment align =
+                col.kind == GridModel::Kind::Number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter;
+            p.setPen(palette().color(QPalette::ButtonText));
+            p.drawText(cell.adjusted(3, 0, -4, 0), int(align), text);
+        }
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        QHeaderView *h = m_grid->horizontalHeader();
+        const int x0 = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
+        const int c = h->logicalIndexAt(int(e->position().x()) - x0);
+        if (c >= 0)
+            emit m_grid->OnFooterClick(c);
+    }
+
+private:
+    TdbStringGridEx *m_grid;
+};
+
+TdbStringGridEx::TdbStringGridEx(QWidget *parent) : QTableView(parent)
+{
+    m_header = new GridHeader(this);
+    setHorizontalHeader(m_header);
+    m_header->setSectionsClickable(true);
+    m_header->setHighlightSections(false);
+    m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_header->setMinimumSectionSize(0);
+    setModel(&m_model);
+    // Uniform rows: the view never measures a row, so a million rows scroll as fast as ten.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(4);
+    setDefaultRowHeight(18);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_footerBar = new GridFooterBar(this);
+    m_footerBar->hide();
+    setOptions(goGrid | goHeader | goSelectFullRow | goDisableColumnMoving | goSecondClickEdit);
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int c) {
+        emit OnHeaderClick(c);
+        if (c < 0 || c >= m_model.columnCountTotal() || !m_model.column(c).visible)
+            return;
+        sortColumn(c, m_sortedColumn == c ? !m_sortAscending : true);
+    });
+    connect(m_header, &QHeaderView::sectionDoubleClicked, this, [this](int c) { emit OnHeaderDoubleClick(c); });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int c) {
+        m_footerBar->update();
+        emit OnColumnResize(c);
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footerBar, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { emit OnCellClick(i.column(), i.row()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit OnCellDoubleClick(i.column(), i.row()); });
+    InstallControlEvents(this, ControlEvent::Click | ControlEvent::DblClick | ControlEvent::Focus | ControlEvent::Keys
+                                   | ControlEvent::Mouse | ControlEvent::Resize)
+        ->watch(viewport(), true);
+}
+
+TdbStringGridEx::~TdbStringGridEx() = default;
+
+// ---- Settings with a visible effect
+
+int TdbStringGridEx::defaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
+void TdbStringGridEx::setDefaultRowHeight(int h) { verticalHeader()->setDefaultSectionSize(qMax(4, h)); }
+
+void TdbStringGridEx::setCaption(const QString &c) { m_caption = c; }
+
+void TdbStringGridEx::setFooterSize(int h)
+{
+    m_footerSize = qMax(0, h);
+    layoutBars();
+}
+
+void TdbStringGridEx::setHeaderSize(int h)
+{
+    m_headerSize = qMax(0, h);
+    m_header->captionHeight = m_headerSize;
+    m_header->setFixedHeight(m_headerSize + m_header->inputHeight);
+    updateGeometries();
+}
+
+void TdbStringGridEx::setInputSize(int h)
+{
+    m_inputSize = qMax(0, h);
+    setOptions(m_options); // the input row's height follows
+}
+
+void TdbStringGridEx::setGridLinesColor(int c)
+{
+    m_gridLinesColor = c;
+    applyPalette();
+}
+void TdbStringGridEx::setHighlightedTextColor(int c)
+{
+    m_highlightedTextColor = c;
+    applyPalette();
+}
+void TdbStringGridEx::setInactiveSelectionColor(int c)
+{
+    m_inactiveSelectionColor = c;
+    applyPalette();
+}
+void TdbStringGridEx::setSelectionColor(int c)
+{
+    m_selectionColor = c;
+    applyPalette();
+}
+
+void TdbStringGridEx::applyPalette()
+{
+    QPalette p = palette();
+    const QColor sel = VclColor::toQColor(m_selectionColor, p);
+    const QColor text = VclColor::toQColor(m_highlightedTextColor, p);
+    const QColor inactive = VclColor::toQColor(m_inactiveSelectionColor, p);
+    if (sel.isValid())
+        p.setColor(QPalette::Active, QPalette::Highlight, sel);
+    if (text.isValid())
+        p.setColor(QPalette::HighlightedText, text);
+    if (inactive.isValid())
+        p.setColor(QPalette::Inactive, QPalette::Highlight, inactive);
+    setPalette(p);
+    // Grid lines take the colour through the style sheet, the one way Qt offers.
+    const QColor lines = VclColor::toQColor(m_gridLinesColor, p);
+    setStyleSheet(lines.isValid() ? QStringLiteral("QTableView { gridline-color: %1; }").arg(lines.name()) : QString());
+}
+
+void TdbStringGridEx::setHideScrollBar(bool on)
+{
+    m_hideScrollBar = on;
+    // Scroll bars appear only when needed; without the option they always show.
+    const Qt::ScrollBarPolicy p = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    setVerticalScrollBarPolicy(p);
+    setHorizontalScrollBarPolicy(p);
+}
+
+void TdbStringGridEx::setOptions(unsigned o)
+{
+    m_options = o;
+    setShowGrid(o & goGrid);
+    horizontalHeader()->setVisible(o & goHeader);
+    verticalHeader()->setVisible(o & (goIndicator | goRowIndicator));
+    setSelectionBehavior((o & goSelectFullRow) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setSelectionMode((o & goMultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    horizontalHeader()->setSectionsMovable(!(o & goDisableColumnMoving));
+    verticalHeader()->setSectionResizeMode((o & goRowResizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    m_header->inputHeight = (o & goInput) ? m_inputSize : 0;
+    m_header->setFixedHeight(m_headerSize + m_header->inputHeight);
+    layoutBars();
+    updateGeometries();
+    viewport()->update();
+}
+
+// ---- Footer and geometry
+
+void TdbStringGridEx::layoutBars()
+{
+    const bool footer = (m_options & goFooter) && m_footerSize > 0;
+    setContentsMargins(0, 0, 0, footer ? m_footerSize : 0);
+    m_footerBar->setVisible(footer);
+    if (footer) {
+        const QRect cr = contentsRect();
+        m_footerBar->setGeometry(cr.left(), cr.bottom() + 1, cr.width(), m_footerSize);
+        m_footerBar->raise();
+        m_footerBar->update();
+    }
+}
+
+void TdbStringGridEx::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (m_footerBar && m_footerBar->isVisible())
+        m_footerBar->update();
+}
+
+void TdbStringGridEx::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    layoutBars();
+}
+
+QString TdbStringGridEx::footerText(int column) const
+{
+    for (const GridFooter &f : m_footers)
+        if (f.column == column && f.formula != FooterFormula::None)
+            return GridFooterText(m_model, f);
+    return QString();
+}
+
+void TdbStringGridEx::setUpFooters()
+{
+    m_footers = ParseGridFooters(dbListFooters, m_model.columnCountTotal());
+    bool any = false;
+    for (const GridFooter &f : m_footers)
+        any = any || f.formula != FooterFormula::None;
+    if (any && !(m_options & goFooter))
+        setOptions(m_options | goFooter);
+    m_footerBar->update();
+}
+
+// ---- Rows, selection, keys
+
+int TdbStringGridEx::selectedRow() const
+{
+    const QModelIndex i = currentIndex();
+    if (!i.isValid() || !selectionModel() || !selectionModel()->isRowSelected(i.row(), QModelIndex()))
+        return -1;
+    return i.row();
+}
+
+void TdbStringGridEx::selectRow(int row)
+{
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    const int col = qMax(0, currentIndex().column());
+    setCurrentIndex(m_model.index(row, col));
+    QTableView::selectRow(row);
+    scrollTo(m_model.index(row, col));
+}
+
+int TdbStringGridEx::dbIndexToID(int row) const
+{
+    const int key = m_model.columnCountTotal() - 1;
+    if (key < 0 || row < 0 || row >= m_model.rowCount())
+        return -1;
+    bool ok = false;
+    const int id = m_model.text(row, key).toInt(&ok);
+    return ok ? id : -1;
+}
+
+int TdbStringGridEx::itemId() const { return dbIndexToID(selectedRow()); }
+
+void TdbStringGridEx::setItemId(int id)
+{
+    for (int r = 0; r < m_model.rowCount(); ++r)
+        if (dbIndexToID(r) == id) {
+            selectRow(r);
+            return;
+        }
+}
+
+QList<qint64> TdbStringGridEx::selectedIds() const
+{
+    QList<qint64> ids;
+    if (!selectionModel())
+        return ids;
+    QList<int> rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.isEmpty() && selectedRow() >= 0)
+        rows << selectedRow();
+    std::sort(rows.begin(), rows.end());
+    for (int r : rows) {
+        const int id = dbIndexToID(r);
+        if (id != -1)
+            ids << id;
+    }
+    return ids;
+}
+
+QString TdbStringGridEx::sqlValue() const
+{
+    const int id = itemId();
+    return id == -1 ? QStringLiteral("NULL") : QString::number(id);
+}
+
+QString TdbStringGridEx::fkTable() const
+{
+    const qsizetype dot = dbGeneralTable.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : dbGeneralTable.left(dot);
+}
+
+QString TdbStringGridEx::fkName() const
+{
+    const qsizetype dot = dbGeneralTable.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : dbGeneralTable.mid(dot + 1);
+}
+
+void TdbStringGridEx::dbClear()
+{
+    m_model.clear();
+    m_footers.clear();
+    m_footerBar->update();
+}
+
+void TdbStringGridEx::dbFillColumnsName()
+{
+    m_model.clearRows();
+    if (dbListFieldsNames.isEmpty())
+        return;
+    const QStringList names = dbListFieldsNames.split(QLatin1Char(','));
+    for (int i = 0; i < names.size() && i < m_model.columnCountTotal(); ++i)
+        m_model.setHeaderData(i, Qt::Horizontal, names[i]);
+}
+
+void TdbStringGridEx::FreeGraphicCells()
+{
+    for (int c = 0; c < m_model.columnCountTotal(); ++c) {
+        auto &col = m_model.column(c);
+        if (col.kind == GridModel::Kind::Graphic)
+            std::fill(col.pictures.begin(), col.pictures.end(), QImage());
+    }
+    viewport()->update();
+}
+
+void TdbStringGridEx::addTextColumns(int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_model.addColumn(GridModel::Column{});
+}
+
+void TdbStringGridEx::sortColumn(int column, bool ascending)
+{
+    if (column < 0 || column >= m_model.columnCountTotal())
+        return;
+    emit OnSortColumn(column, ascending);
+    const int id = itemId();
+    m_model.sortRows(column, ascending);
+    m_sortedColumn = column;
+    m_sortAscending = ascending;
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (id != -1)
+        setItemId(id);
+    emit OnAfterSort(column);
+}
+
+// ---- Filling
+
+TdbStringGridEx::View TdbStringGridEx::rememberView() const
+{
+    View v;
+    for (int c = 0; c < m_model.columnCountTotal(); ++c)
+        v.widths << columnWidth(c);
+    v.hadColumns = m_model.columnCountTotal() > 0;
+    v.row = selectedRow();
+    if (KeepUserSort && m_sortedColumn >= 0) {
+        v.sortColumn = m_sortedColumn;
+        v.sortAscending = m_sortAscending;
+    }
+    return v;
+}
+
+void TdbStringGridEx::restoreView(const View &v, bool search)
+{
+    const int n = m_model.columnCountTotal();
+    const int key = n - 1;
+    for (int c = 0; c < n; ++c)
+        setColumnHidden(c, !m_model.column(c).visible);
+    if (search) {
+        if (v.hadColumns) {
+            for (int c = 0; c < key; ++c)
+                setColumnWidth(c, c < v.widths.size() - 1 ? v.widths[c] : 80);
+        } else {
+            for (int c = 0; c < key; ++c) {
+                // Fit to the header and the rows in view; a full scan of a million rows would
+                // cost more than the fill itself.
+                resizeColumnToContents(c);
+                setColumnWidth(c, columnWidth(c) + 15);
+            }
+        }
+        if (key >= 0)
+            setColumnWidth(key, 0);
+    } else {
+        for (int c = 0; c < n && c < v.widths.size(); ++c)
+            setColumnWidth(c, v.widths[c]);
+    }
+    m_sortedColumn = -1;
+    m_header->setSortIndicatorShown(false);
+    if (KeepUserSort && v.sortColumn >= 0 && v.sortColumn < n)
+        sortColumn(v.sortColumn, v.sortAscending);
+    const int rows = m_model.rowCount();
+    if (rows > 0 && v.row >= 0)
+        selectRow(rows - 1 < v.row ? rows - 1 : v.row);
+}
+
+void TdbStringGridEx::finishFill(const View &v, bool search)
+{
+    dbIfUsed = true;
+    setUpFooters();
+    restoreView(v, search);
+    DoOnGridChange();
+}
+
+void TdbStringGridEx::DoOnGridChange()
+{
+    emit OnChange();
+    if (!dbOnChange.isEmpty())
+        ScriptHost().CallFunction(dbOnChange, {QVariant::fromValue<QObject *>(this)});
+}
+
+void TdbStringGridEx::refresh()
+{
+    if (!dbSQL.isEmpty())
+        dbGetSqlStatement = dbSQLExecute();
+    else
+        dbExecute();
+}
+
+void TdbStringGridEx::dbExecute()
+{
+    if (dbGeneralTable.isEmpty() || dbListFields.isEmpty())
+        return;
+    dbSQL.clear();
+    const bool mysql = G().IsMySQL;
+    TAForm *form = TAForm::ownerForm(this);
+    GridSearchInput in;
+    in.generalTable = dbGeneralTable;
+    in.listFields = dbListFields;
+    in.parentTable = dbParentTable;
+    in.parentTableId = dbParentTableId;
+    in.filter = dbFilter;
+    in.customOrderBy = dbCustomOrderBy;
+    in.sortField = dbSortField;
+    in.sortAsc = dbSortAsc;
+    in.limit = dbLimit;
+    const QString table = GridTableOf(dbGeneralTable);
+    if (dbParentTableId == -1) {
+        const SearchControls sc = ReadSearchControls(form, dbListControls, table, mysql, form);
+        in.controlEntries = sc.entries;
+        in.conditions = sc.conditions;
+    }
+    const GridSearchSql q = BuildGridSearchSql(in, mysql);
+
+    const View view = rememberView();
+    dbClear();
+    const QString location = mysql ? QStringLiteral("Action (Search): ") + CR + (form ? form->objectName() : QString())
+                                   : ComponentLocation(form, this);
+    if (!mysql)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        std::unique_ptr<ResultSet> rs = CurrentConnection().query(q.sql);
+        SearchFillInput fill;
+        fill.table = q.table;
+        fill.entries = dbListFields.split(QLatin1Char(','));
+        fill.fieldTypes = q.fieldTypes;
+        fill.listFieldsNames = dbListFieldsNames;
+        fill.isMySQL = mysql;
+        fill.allowEdit = AllowEdit;
+        fill.rightToLeft = layoutDirection() == Qt::RightToLeft;
+        FillSearchResult(m_model, *rs, fill);
+    } catch (const SqlError &e) {
+        if (!mysql)
+            QGuiApplication::restoreOverrideCursor();
+        dbClear(); // rows read before the failure are not a result
+        ReportSQLError(this, e.message(), q.sql, location, form);
+        return;
+    }
+    if (!mysql)
+        QGuiApplication::restoreOverrideCursor();
+    dbGetSqlStatement = q.sql;
+    finishFill(view, true);
+}
+
+QString TdbStringGridEx::dbSQLExecute()
+{
+    const QString sql = dbSQL;
+    if (dbGeneralTable.isEmpty())
+        dbGeneralTable = GeneralTableOfSql(sql);
+    const bool mysql = G().IsMySQL;
+    TAForm *form = TAForm::ownerForm(this);
+    const View view = rememberView();
+    dbClear();
+    try {
+        std::unique_ptr<ResultSet> rs = CurrentConnection().query(sql);
+        FillFreeSqlResult(m_model, *rs, dbListFieldsNames, mysql, layoutDirection() == Qt::RightToLeft);
+    } catch (const SqlError &e) {
+        dbClear();
+        ShowSQLErrorBox(e.message(), sql, ComponentLocation(form, this), nullptr);
+        return sql;
+    }
+    finishFill(view, false);
+    return sql;
+}

@@ -1,0 +1,256 @@
+#pragma once
+// The record grid: a table view over a column store (GridModel) that lists the records of one
+// table. dbExecute reads the search controls of its form, builds one SELECT, runs it and fills
+// the grid; dbSQLExecute fills it from free SQL. The last column is hidden and holds each
+// row's record id.
+//
+// Visible effects: Options (goGrid lines, goHeader, goSelectFullRow, goMultiSelect, goFooter,
+// goInput, goIndicator, goDisableColumnMoving, goRowResizing), DefaultRowHeight, HeaderSize,
+// FooterSize, InputSize, GridLinesColor, SelectionColor, HighlightedTextColor,
+// InactiveSelectionColor, HideScrollBar, sorting by a click on a header, footers with their
+// formulas, the input row's captions.
+// Stored without effect: Caption, ReadOnly, AppearanceOptions, AutoScroll, EnableVisualStyles, FixedCols,
+// GridLinesStyle, GridStyle, HeaderStyle, HomeEndBehaviour, MouseWheelEnabled,
+// SelectionMoveDirection, SortedStyle, TabLeaveControl, WantReturns, WantTabs (editing and
+// keys belong to the grid's editing support).
+#include "controls/ControlEvents.h"
+#include "controls/GridFooters.h"
+#include "controls/GridModel.h"
+
+#include <QList>
+#include <QTableView>
+
+class GridFooterBar;
+class GridHeader;
+
+// The grid options that forms.xml names, as bits in this order.
+enum TGridOption : unsigned {
+    goArrowKeyExitEdit = 1u << 0, goCanHideColumn = 1u << 1, goDisableColumnMoving = 1u << 2,
+    goEscClearEdit = 1u << 3, goFooter = 1u << 4, goGrid = 1u << 5, goHeader = 1u << 6,
+    goIndicator = 1u << 7, goInput = 1u << 8, goLockFixedCols = 1u << 9, goMultiSelect = 1u << 10,
+    goRowMoving = 1u << 11, goRowResizing = 1u << 12, goSecondClickEdit = 1u << 13,
+    goSelectFullRow = 1u << 14, goUseDefaultValues = 1u << 15, goInputExitEdit = 1u << 16,
+    goRowIndicator = 1u << 17
+};
+QStringList GridOptionNames();
+QStringList GridAppearanceOptionNames();
+
+class TdbStringGridEx : public QTableView {
+    Q_OBJECT
+    Q_PROPERTY(QString dbGeneralTable MEMBER dbGeneralTable)
+    Q_PROPERTY(QString dbParentTable MEMBER dbParentTable)
+    Q_PROPERTY(int dbParentTableId MEMBER dbParentTableId)
+    Q_PROPERTY(QString dbListFields MEMBER dbListFields)
+    Q_PROPERTY(QString dbListFieldsNames MEMBER dbListFieldsNames)
+    Q_PROPERTY(QString dbListFooters MEMBER dbListFooters)
+    Q_PROPERTY(bool dbAutoExecute MEMBER dbAutoExecute)
+    Q_PROPERTY(QString dbListControls MEMBER dbListControls)
+    Q_PROPERTY(QString dbSortField MEMBER dbSortField)
+    Q_PROPERTY(bool dbSortAsc MEMBER dbSortAsc)
+    Q_PROPERTY(QString dbSQL MEMBER dbSQL)
+    Q_PROPERTY(QString dbGetSqlStatement MEMBER dbGetSqlStatement)
+    Q_PROPERTY(bool dbIfUsed MEMBER dbIfUsed)
+    Q_PROPERTY(QString dbFilter MEMBER dbFilter)
+    Q_PROPERTY(QString dbIncremSearch MEMBER dbIncremSearch)
+    Q_PROPERTY(bool KeepUserSort MEMBER KeepUserSort)
+    Q_PROPERTY(bool AllowCreate MEMBER AllowCreate)
+    Q_PROPERTY(bool AllowCreateEmpty MEMBER AllowCreateEmpty)
+    Q_PROPERTY(bool AllowEdit MEMBER AllowEdit)
+    Q_PROPERTY(bool AllowDelete MEMBER AllowDelete)
+    Q_PROPERTY(bool SecondClickEdit MEMBER SecondClickEdit)
+    Q_PROPERTY(QString dbCustomOrderBy MEMBER dbCustomOrderBy)
+    Q_PROPERTY(int dbLimit MEMBER dbLimit)
+    Q_PROPERTY(int dbItemID READ itemId WRITE setItemId)
+    Q_PROPERTY(QString sqlValue READ sqlValue)
+    Q_PROPERTY(QString dbGetFKTable READ fkTable)
+    Q_PROPERTY(QString dbGetFKName READ fkName)
+
+    Q_PROPERTY(int DefaultRowHeight READ defaultRowHeight WRITE setDefaultRowHeight)
+    Q_PROPERTY(unsigned AppearanceOptions MEMBER AppearanceOptions)
+    Q_PROPERTY(bool AutoScroll MEMBER AutoScroll)
+    Q_PROPERTY(QString Caption READ caption WRITE setCaption)
+    Q_PROPERTY(bool EnableVisualStyles MEMBER EnableVisualStyles)
+    Q_PROPERTY(int FixedCols MEMBER FixedCols)
+    Q_PROPERTY(int FooterSize READ footerSize WRITE setFooterSize)
+    Q_PROPERTY(int GridLinesColor READ gridLinesColor WRITE setGridLinesColor)
+    Q_PROPERTY(int GridLinesStyle MEMBER GridLinesStyle)
+    Q_PROPERTY(int GridStyle MEMBER GridStyle)
+    Q_PROPERTY(int HeaderSize READ headerSize WRITE setHeaderSize)
+    Q_PROPERTY(int HeaderStyle MEMBER HeaderStyle)
+    Q_PROPERTY(bool HideScrollBar READ hideScrollBar WRITE setHideScrollBar)
+    Q_PROPERTY(int HighlightedTextColor READ highlightedTextColor WRITE setHighlightedTextColor)
+    Q_PROPERTY(int HomeEndBehaviour MEMBER HomeEndBehaviour)
+    Q_PROPERTY(int InactiveSelectionColor READ inactiveSelectionColor WRITE setInactiveSelectionColor)
+    Q_PROPERTY(int InputSize READ inputSize WRITE setInputSize)
+    Q_PROPERTY(bool MouseWheelEnabled MEMBER MouseWheelEnabled)
+    Q_PROPERTY(unsigned Options READ options WRITE setOptions)
+    Q_PROPERTY(bool ReadOnly MEMBER ReadOnly)
+    Q_PROPERTY(int SelectionColor READ selectionColor WRITE setSelectionColor)
+    Q_PROPERTY(int SelectionMoveDirection MEMBER SelectionMoveDirection)
+    Q_PROPERTY(int SortedStyle MEMBER SortedStyle)
+    Q_PROPERTY(bool TabLeaveControl MEMBER TabLeaveControl)
+    Q_PROPERTY(bool WantReturns MEMBER WantReturns)
+    Q_PROPERTY(bool WantTabs MEMBER WantTabs)
+    Q_PROPERTY(int RowCount READ rowCount)
+    Q_PROPERTY(int SelectedRow READ selectedRow WRITE selectRow)
+
+    Q_PROPERTY(QString dbOnAfterSort MEMBER dbOnAfterSort)
+    Q_PROPERTY(QString dbOnCellClick MEMBER dbOnCellClick)
+    Q_PROPERTY(QString dbOnCellDoubleClick MEMBER dbOnCellDoubleClick)
+    Q_PROPERTY(QString dbOnChange MEMBER dbOnChange)
+    Q_PROPERTY(QString dbOnClick MEMBER dbOnClick)
+    Q_PROPERTY(QString dbOnColumnResize MEMBER dbOnColumnResize)
+    Q_PROPERTY(QString dbOnDoubleClick MEMBER dbOnDoubleClick)
+    Q_PROPERTY(QString dbOnEnter MEMBER dbOnEnter)
+    Q_PROPERTY(QString dbOnExit MEMBER dbOnExit)
+    Q_PROPERTY(QString dbOnFooterClick MEMBER dbOnFooterClick)
+    Q_PROPERTY(QString dbOnHeaderClick MEMBER dbOnHeaderClick)
+    Q_PROPERTY(QString dbOnHeaderDoubleClick MEMBER dbOnHeaderDoubleClick)
+    Q_PROPERTY(QString dbOnKeyDown MEMBER dbOnKeyDown)
+    Q_PROPERTY(QString dbOnKeyPress MEMBER dbOnKeyPress)
+    Q_PROPERTY(QString dbOnKeyUp MEMBER dbOnKeyUp)
+    Q_PROPERTY(QString dbOnLoadProgress MEMBER dbOnLoadProgress)
+    Q_PROPERTY(QString dbOnMouseDown MEMBER dbOnMouseDown)
+    Q_PROPERTY(QString dbOnMouseEnter MEMBER dbOnMouseEnter)
+    Q_PROPERTY(QString dbOnMouseLeave MEMBER dbOnMouseLeave)
+    Q_PROPERTY(QString dbOnMouseMove MEMBER dbOnMouseMove)
+    Q_PROPERTY(QString dbOnMouseUp MEMBER dbOnMouseUp)
+    Q_PROPERTY(QString dbOnApplyEditText MEMBER dbOnApplyEditText)
+    Q_PROPERTY(QString dbOnBeforeEdit MEMBER dbOnBeforeEdit)
+    Q_PROPERTY(QString dbOnEditAccept MEMBER dbOnEditAccept)
+    Q_PROPERTY(QString dbOnInputAccept MEMBER dbOnInputAccept)
+    Q_PROPERTY(QString dbOnInputSelectCell MEMBER dbOnInputSelectCell)
+    Q_PROPERTY(QString dbOnAfterRowMove MEMBER dbOnAfterRowMove)
+    Q_PROPERTY(QString dbOnRowMove MEMBER dbOnRowMove)
+    Q_PROPERTY(QString dbOnResize MEMBER dbOnResize)
+    Q_PROPERTY(QString dbOnSortColumn MEMBER dbOnSortColumn)
+
+    ORVANTA_CONTROL_EVENTS
+
+public:
+    explicit TdbStringGridEx(QWidget *parent = nullptr);
+    ~TdbStringGridEx() override;
+
+    // Builds and runs the search query and fills the grid; does nothing without
+    // dbGeneralTable or dbListFields.
+    Q_INVOKABLE void dbExecute();
+    // Runs dbSQL and fills the grid; returns the text it ran.
+    Q_INVOKABLE QString dbSQLExecute();
+    // dbSQLExecute when dbSQL is set, else dbExecute: how every caller refreshes a grid.
+    void refresh();
+    Q_INVOKABLE void dbClear();
+    Q_INVOKABLE void dbFillColumnsName();
+    Q_INVOKABLE void FreeGraphicCells();
+    Q_INVOKABLE int dbIndexToID(int row) const;
+    // The record id of every selected row, in row order (several with goMultiSelect).
+    QList<qint64> selectedIds() const;
+
+    int itemId() const;
+    void setItemId(int id);
+    QString sqlValue() const;
+    QString fkTable() const;
+    QString fkName() const;
+
+    GridModel &model() { return m_model; }
+    const GridModel &model() const { return m_model; }
+    int rowCount() const { return m_model.rowCount(); }
+    int selectedRow() const;
+    void selectRow(int row);
+    // The grid's footers as last set up, and the text each shows now.
+    const QList<GridFooter> &footers() const { return m_footers; }
+    QString footerText(int column) const;
+    // Sorts by a column (what a click on its header does).
+    void sortColumn(int column, bool ascending);
+    int sortedColumn() const { return m_sortedColumn; }
+    bool sortedAscending() const { return m_sortAscending; }
+    // Adds plain text columns (settings restore the last column count before the first fill).
+    void addTextColumns(int count);
+
+    // Settings.
+    QString dbGeneralTable, dbParentTable, dbListFields, dbListFieldsNames, dbListFooters, dbListControls,
+        dbSortField, dbSQL, dbGetSqlStatement, dbFilter, dbIncremSearch, dbCustomOrderBy;
+    int dbParentTableId = -1;
+    int dbLimit = 0;
+    bool dbAutoExecute = false, dbSortAsc = true, dbIfUsed = false, KeepUserSort = false;
+    bool AllowCreate = false, AllowCreateEmpty = false, AllowEdit = false, AllowDelete = false,
+         SecondClickEdit = false;
+    unsigned AppearanceOptions = 0;
+    bool AutoScroll = false, EnableVisualStyles = true, MouseWheelEnabled = true, ReadOnly = false,
+         TabLeaveControl = true, WantReturns = false, WantTabs = false;
+    int FixedCols = 0, GridLinesStyle = 2, GridStyle = 0, HeaderStyle = 0, HomeEndBehaviour = 0,
+        SelectionMoveDirection = 2, SortedStyle = 0;
+    QString dbOnAfterSort, dbOnCellClick, dbOnCellDoubleClick, dbOnChange, dbOnClick, dbOnColumnResize,
+        dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnFooterClick, dbOnHeaderClick, dbOnHeaderDoubleClick, dbOnKeyDown,
+        dbOnKeyPress, dbOnKeyUp, dbOnLoadProgress, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove,
+        dbOnMouseUp, dbOnApplyEditText, dbOnBeforeEdit, dbOnEditAccept, dbOnInputAccept, dbOnInputSelectCell,
+        dbOnAfterRowMove, dbOnRowMove, dbOnResize, dbOnSortColumn;
+
+    int defaultRowHeight() const;
+    void setDefaultRowHeight(int h);
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &c);
+    int footerSize() const { return m_footerSize; }
+    void setFooterSize(int h);
+    int headerSize() const { return m_headerSize; }
+    void setHeaderSize(int h);
+    int inputSize() const { return m_inputSize; }
+    void setInputSize(int h);
+    int gridLinesColor() const { return m_gridLinesColor; }
+    void setGridLinesColor(int c);
+    bool hideScrollBar() const { return m_hideScrollBar; }
+    void setHideScrollBar(bool on);
+    int highlightedTextColor() const { return m_highlightedTextColor; }
+    void setHighlightedTextColor(int c);
+    int inactiveSelectionColor() const { return m_inactiveSelectionColor; }
+    void setInactiveSelectionColor(int c);
+    int selectionColor() const { return m_selectionColor; }
+    void setSelectionColor(int c);
+    unsigned options() const { return m_options; }
+    void setOptions(unsigned o);
+
+Q_SIGNALS:
+    // The grid-change event: a fill finished (the script procedure in dbOnChange).
+    void OnChange();
+    void OnCellClick(int column, int row);
+    void OnCellDoubleClick(int column, int row);
+    void OnHeaderClick(int column);
+    void OnHeaderDoubleClick(int column);
+    void OnFooterClick(int column);
+    void OnColumnResize(int column);
+    void OnSortColumn(int column, bool ascending);
+    void OnAfterSort(int column);
+
+protected:
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct View {
+        QList<int> widths;
+        int row = -1;
+        int sortColumn = -1;
+        bool sortAscending = true;
+        bool hadColumns = false;
+    };
+    View rememberView() const;
+    void restoreView(const View &v, bool search);
+    void setUpFooters();
+    void finishFill(const View &v, bool search);
+    void DoOnGridChange();
+    void applyPalette();
+    void layoutBars();
+
+    GridModel m_model;
+    GridHeader *m_header = nullptr;
+    GridFooterBar *m_footerBar = nullptr;
+    QList<GridFooter> m_footers;
+    QString m_caption;
+    unsigned m_options = 0;
+    int m_footerSize = 18, m_headerSize = 18, m_inputSize = 16;
+    int m_gridLinesColor = -16777201, m_highlightedTextColor = -16777208, m_inactiveSelectionColor = -16777201,
+        m_selectionColor = -16777203;
+    bool m_hideScrollBar = true;
+    int m_sortedColumn = -1;
+    bool m_sortAscending = true;
+    View m_keptSort; // KeepUserSort: the user's sort across refills
+};
