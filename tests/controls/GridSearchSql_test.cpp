@@ -155,7 +155,9 @@ TEST(SearchConditions, EditConditionsByFilterAndFieldType)
         bool notANumber;
     } cases[] = {
         {"=", "TEXT", false, false, "O'Brien", 0, false, "c LIKE 'O''Brien'", false},
-        {"=", "TEXT", false, false, "a\\b\"c", 0, true, "c LIKE 'a\\\\b\\\"c'", false},
+        // MySQL: a backslash in a LIKE pattern is doubled for the pattern, then for the literal.
+        {"=", "TEXT", false, false, "a\\b\"c", 0, true, "c LIKE 'a\\\\\\\\b\\\"c'", false},
+        {"<>", "TEXT", false, false, "a\\b", 0, true, "c <> 'a\\\\b'", false},
         {"=", "REAL", false, false, "1234,5", 1234.5, false, "c=1234.5", false},
         {"=", "INTEGER", false, false, "42.9", 42.9, false, "c=42", false},
         {"<>", "TEXT", false, false, "x", 0, false, "c <> 'x'", false},
@@ -167,6 +169,8 @@ TEST(SearchConditions, EditConditionsByFilterAndFieldType)
         {"<", "TEXT", false, false, "10", 0, false, "c<'10'", false}, // a number on a text field: compared as text
         {">", "CALC", true, true, "3", 3, false, "c>3", false},
         {"=", "CALC", true, false, "3", 3, false, "c LIKE '3'", false},
+        // A number edit's text that is no number is never written bare.
+        {"=", "CALC", true, true, "1 OR 1=1", 0, false, "c LIKE '1 OR 1=1'", false},
     };
     for (const Case &c : cases) {
         EditSearch in;
@@ -347,9 +351,12 @@ TEST(SearchConditions, LookupGridAndSimpleControls)
     EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("ORDERS"), L{9}, false),
               QStringLiteral("\"orders\".id=9"));
 
-    EXPECT_EQ(MemoSearchCondition(QStringLiteral("c"), QStringLiteral("it's \\"), true), QStringLiteral("c LIKE 'it''s \\\\'"));
+    EXPECT_EQ(MemoSearchCondition(QStringLiteral("c"), QStringLiteral("it's \\"), true),
+              QStringLiteral("c LIKE 'it''s \\\\\\\\'"));
     EXPECT_EQ(CounterSearchCondition(QStringLiteral("orders"), QStringLiteral("1042"), false),
               QStringLiteral("\"orders\".record_count = 1042"));
+    // Only a whole number reaches the statement (a script may put any text in the edit).
+    EXPECT_EQ(CounterSearchCondition(QStringLiteral("orders"), QStringLiteral("1 OR 1=1"), false), QString());
     EXPECT_EQ(CheckBoxSearchCondition(QStringLiteral("c"), true), QStringLiteral("c=1"));
     EXPECT_EQ(CheckBoxSearchCondition(QStringLiteral("c"), false), QStringLiteral("c=0"));
 }
