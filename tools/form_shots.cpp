@@ -1,7 +1,12 @@
 // Developer tool: starts a project as the player does and saves a picture of every form,
 // for looking at layouts (run it under xvfb-run; QT_FONT_DPI=144 shows the scaled layout).
-//   orvanta-form-shots PROJECT_DIR OUTPUT_DIR
+//   orvanta-form-shots [--sql FILE] [--search] PROJECT_DIR OUTPUT_DIR
+// --sql runs the statements of FILE (one per line) after start-up, --search clicks every
+// Search button before the pictures are taken.
+#include "actions/FillDictionaries.h"
 #include "app/Dialogs.h"
+#include "controls/TdbButton.h"
+#include "db/SqlExec.h"
 #include "app/Globals.h"
 #include "app/TAForm.h"
 #include "app/TfrmMainVorn.h"
@@ -12,19 +17,30 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: orvanta-form-shots PROJECT_DIR OUTPUT_DIR\n");
+    QStringList args = app.arguments().mid(1);
+    QString sqlFile;
+    bool search = false;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--sql") && !args.isEmpty())
+            sqlFile = args.takeFirst();
+        else if (a == QLatin1String("--search"))
+            search = true;
+    }
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: orvanta-form-shots [--sql FILE] [--search] PROJECT_DIR OUTPUT_DIR\n");
         return 2;
     }
     Dialogs::install(std::make_unique<BatchDialogs>());
-    G().ProjectFolder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
-    const QString out = QString::fromLocal8Bit(argv[2]);
+    G().ProjectFolder = QDir(args[0]).absolutePath() + QLatin1Char('/');
+    const QString out = args[1];
     QDir().mkpath(out);
     TfrmMainVorn main;
     TfrmVornImageViewer viewer(&main);
@@ -33,6 +49,20 @@ int main(int argc, char **argv)
     TfrmMySQLLogin login(&main);
     main.setDialogs(&options, &login, &about, &viewer);
     main.Init();
+    if (!sqlFile.isEmpty()) {
+        QFile f(sqlFile);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (!line.trimmed().isEmpty())
+                    ExecSQL(QString::fromUtf8(line), &main, &main);
+    }
+    if (search) {
+        FillDictionaries(QString());
+        for (TAForm *form : TAForm::allForms())
+            for (QWidget *w : form->components())
+                if (auto *b = qobject_cast<TdbButton *>(w); b && b->dbActionType == adbSearch)
+                    b->click();
+    }
     for (TAForm *form : TAForm::allForms()) {
         form->show();
         for (int i = 0; i < 20; ++i) {

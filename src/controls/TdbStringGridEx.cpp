@@ -281,27 +281,35 @@ void TdbStringGridEx::setOptions(unsigned o)
 void TdbStringGridEx::layoutBars()
 {
     const bool footer = (m_options & goFooter) && m_footerSize > 0;
-    setContentsMargins(0, 0, 0, footer ? m_footerSize : 0);
     m_footerBar->setVisible(footer);
-    if (footer) {
-        const QRect cr = contentsRect();
-        m_footerBar->setGeometry(cr.left(), cr.bottom() + 1, cr.width(), m_footerSize);
+    updateGeometries();
+}
+
+// The table view sets its viewport margins for the headers on every layout; the footer row
+// takes a strip below the rows by adding a bottom margin afterwards. The view's own guard
+// against re-entry makes the nested layout this causes settle at once.
+void TdbStringGridEx::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!m_footerBar)
+        return;
+    const int want = m_footerBar->isVisibleTo(this) ? m_footerSize : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != want)
+        setViewportMargins(m.left(), m.top(), m.right(), want);
+    if (want > 0) {
+        const QRect vp = viewport()->geometry();
+        const int left = frameWidth();
+        m_footerBar->setGeometry(left, vp.bottom() + 1, width() - 2 * left, want);
         m_footerBar->raise();
         m_footerBar->update();
     }
 }
 
-void TdbStringGridEx::updateGeometries()
-{
-    QTableView::updateGeometries();
-    if (m_footerBar && m_footerBar->isVisible())
-        m_footerBar->update();
-}
-
 void TdbStringGridEx::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
-    layoutBars();
+    updateGeometries();
 }
 
 QString TdbStringGridEx::footerText(int column) const
@@ -481,7 +489,8 @@ void TdbStringGridEx::restoreView(const View &v, bool search)
                 // Fit to the header and the rows in view; a full scan of a million rows would
                 // cost more than the fill itself.
                 resizeColumnToContents(c);
-                setColumnWidth(c, columnWidth(c) + 15);
+                const int footer = fontMetrics().horizontalAdvance(footerText(c)) + 8;
+                setColumnWidth(c, qMax(columnWidth(c), footer) + 15);
             }
         }
         if (key >= 0)

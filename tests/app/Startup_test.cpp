@@ -31,7 +31,7 @@ QStringList sqliteTables(const QString &file)
     return names;
 }
 
-const QStringList ShopTables = {QStringLiteral("categories"), QStringLiteral("cities"),   QStringLiteral("customers"),
+const QStringList ShopTables = {QStringLiteral("categories"), QStringLiteral("cities"), QStringLiteral("countries"), QStringLiteral("customers"),
                                 QStringLiteral("order_items"), QStringLiteral("orders"), QStringLiteral("products")};
 
 class StartupTest : public ::testing::Test {

@@ -1,0 +1,7 @@
+INSERT INTO countries (name) VALUES ('Ukraine'), ('Poland'), ('Portugal');
+INSERT INTO cities (name, region, id_countries) VALUES ('Kyiv', 'Kyiv', 1), ('Lviv', 'Lviv', 1), ('Odesa', 'Odesa', 1), ('Krakow', 'Lesser Poland', 2), ('Gdansk', 'Pomerania', 2), ('Porto', 'Norte', 3), ('Lisbon', 'Lisboa', 3);
+INSERT INTO customers (name, phone, email, id_cities, birthday, vip, balance) VALUES ('Olena Kovalenko', '+380 44 123 4567', 'olena@example.com', 1, '1985-03-14', 1, 1520.5), ('Taras Shevchuk', '+380 32 765 4321', 'taras@example.com', 2, '1992-11-02', 0, 240), ('Marta Nowak', '+48 12 555 0101', 'marta@example.com', 4, '1978-07-21', 1, 9800), ('Piotr Zielinski', '+48 58 555 0202', 'piotr@example.com', 5, '2001-01-30', 0, 15.75), ('Ines Almeida', '+351 22 555 0303', 'ines@example.com', 6, '1969-05-09', 0, 0), ('Joao Ferreira', '+351 21 555 0404', 'joao@example.com', 7, '1999-12-12', 1, 3200), ('Iryna Bondar', '+380 48 555 0505', 'iryna@example.com', 3, '1988-08-08', 0, 410.2);
+INSERT INTO categories (name) VALUES ('Tea'), ('Coffee');
+INSERT INTO products (name, id_categories, price, stock) VALUES ('Green tea', 1, 4.5, 120), ('Black tea', 1, 3.9, 80), ('Espresso beans', 2, 12.0, 40);
+INSERT INTO orders (record_count, id_customers, order_date, paid, amount) VALUES (1000, 1, '2026-11-02', 1, 45.0), (1001, 3, '2026-11-15', 0, 120.0), (1002, 6, '2026-12-01', 1, 36.0);
+INSERT INTO order_items (id_orders, id_products, quantity, price) VALUES (1, 1, 10, 4.5), (2, 3, 10, 12.0), (3, 2, 4, 3.9), (3, 1, 4, 4.5);
