@@ -415,6 +415,71 @@ TEST_P(RecordGrid, ClickHooksAndCancelFlag)
     InstallScriptHost(nullptr);
 }
 
+// Numbers stored as text read in the user's locale, then with the other decimal separator.
+TEST_P(RecordGrid, RealCellsReadEitherDecimalSeparator)
+{
+    // SQLite keeps text that is no number as text; MySQL takes numbers only.
+    const QStringList stored = GetParam() ? QStringList{"1.5", "1.5", "NULL"} : QStringList{"'1,5'", "'1.5'", "'abc'"};
+    for (const QString &v : stored)
+        db().exec(QStringLiteral("INSERT INTO %1 (name, score) VALUES ('n', %2)").arg(q(QStringLiteral("customers")), v));
+    search->dbListFields = QStringLiteral("customers.score");
+    search->dbSortField.clear();
+    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        OnButtonClick(search);
+        ASSERT_EQ(grid->rowCount(), 3);
+        QList<double> values;
+        for (int r = 0; r < 3; ++r)
+            values << (grid->model().isEmpty(r, 0) ? -1.0 : grid->model().number(r, 0));
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, (QList<double>{-1.0, 1.5, 1.5}));
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDialects, RecordGrid, ::testing::Values(false, true), DialectName);
+
+// The grid's keys in forms.xml: defaults, the option sets, and the scaled sizes.
+TEST(GridKeys, OptionsAndScaledSizes)
+{
+    ResetPlayerState();
+    ScriptedDialogs::install();
+    TestProject project;
+    auto main = std::make_unique<TfrmMainVorn>();
+    project.write(QStringLiteral("forms.xml"),
+                  "<main><frmMain>"
+                  "<TdbStringGrid Name='gDefault' Left='0' Top='0' Width='100' Height='100'/>"
+                  "<TdbStringGrid Name='gUnknown' Left='0' Top='0' Width='100' Height='100' Options='[goGrid,goWhatever]'/>"
+                  "<TdbStringGrid Name='gSized' Left='0' Top='0' Width='100' Height='100' DefaultRowHeight='20'"
+                  " HeaderSize='24' Options='[goHeader,goFooter,goInput,goMultiSelect]' dbSortAsc='true'"
+                  " AllowEdit='1' KeepUserSort='True' dbListFields='a.b' dbAutoExecute='True'/>"
+                  "</frmMain></main>");
+    SetKeyScaleFactor(1.5);
+    QString error;
+    ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error));
+    SetKeyScaleFactor(0);
+    auto *d = main->findChild<TdbStringGridEx *>(QStringLiteral("gDefault"));
+    auto *u = main->findChild<TdbStringGridEx *>(QStringLiteral("gUnknown"));
+    auto *g = main->findChild<TdbStringGridEx *>(QStringLiteral("gSized"));
+    ASSERT_TRUE(d && u && g);
+    EXPECT_EQ(d->options(), unsigned(goGrid | goHeader | goSelectFullRow | goDisableColumnMoving | goSecondClickEdit));
+    EXPECT_TRUE(d->showGrid());
+    EXPECT_EQ(d->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(d->defaultRowHeight(), 27); // 18 scaled
+    EXPECT_TRUE(d->dbSortAsc == false);   // only the exact text "True"
+    EXPECT_TRUE(d->SecondClickEdit);
+    EXPECT_EQ(u->options(), 0u);
+    EXPECT_FALSE(u->showGrid());
+    EXPECT_EQ(g->defaultRowHeight(), 30);
+    EXPECT_EQ(g->headerSize(), 36);
+    EXPECT_EQ(g->inputSize(), 24);
+    EXPECT_EQ(g->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(g->dbSortAsc);
+    EXPECT_TRUE(g->AllowEdit && g->KeepUserSort && g->dbAutoExecute);
+    EXPECT_EQ(g->dbListFields, QStringLiteral("a.b"));
+    main.reset();
+    ResetPlayerState();
+}
 
 } // namespace
