@@ -1,0 +1,491 @@
+#include "controls/TdbComboBox.h"
+
+#include "app/Dialogs.h"
+#include "app/Globals.h"
+#include "app/TAForm.h"
+#include "controls/ComboSql.h"
+#include "db/Connection.h"
+#include "db/Schema.h"
+#include "db/SqlExec.h"
+#include "db/SqlLiterals.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+// A CURRENCY value: numbers as they are; text read in the user's locale, then with the other
+// decimal separator (what the database hands back for a number stored as text).
+bool currencyNumber(const QVariant &value, const QString &text, double *out)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+        *out = value.toDouble();
+        return true;
+    default:
+        break;
+    }
+    const QLocale locale;
+    bool ok = false;
+    *out = locale.toDouble(text.trimmed(), &ok);
+    if (ok)
+        return true;
+    QString t = text.trimmed();
+    const QChar dec = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+    t.replace(dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','), dec);
+    *out = locale.toDouble(t, &ok);
+    return ok;
+}
+
+} // namespace
+
+QWidget *TdbComboBox::ownerForm() const
+{
+    for (QObject *p = parent(); p; p = p->parent())
+        if (auto f = qobject_cast<TAForm *>(p))
+            return f;
+    QWidget *w = window();
+    return w == this ? nullptr : w;
+}
+
+TdbComboBox::TdbComboBox(QWidget *parent) : TCheckComboBox(parent)
+{
+    using namespace ControlEvent;
+    setFirstEmptyItem(true);
+    setMaxVisibleItems(8);
+    m_events = InstallControlEvents(this, Click | DblClick | Focus | Keys | MouseHover);
+    setComboStyle(csDropDownList);
+}
+
+// --- Settings ------------------------------------------------------------------------------
+
+void TdbComboBox::setSearchable(bool on)
+{
+    m_searchable = on;
+    if (on) {
+        setComboStyle(csDropDown);
+        setAutoCompletion(false);
+    }
+}
+
+void TdbComboBox::setComboStyle(int style)
+{
+    m_style = (style >= csDropDown && style <= csOwnerDrawVariable) ? style : csDropDownList;
+    setEditableStyle(m_style == csDropDown || m_style == csSimple);
+}
+
+void TdbComboBox::setCharCase(int charCase)
+{
+    m_charCase = (charCase >= 0 && charCase <= 2) ? charCase : 0;
+    if (QLineEdit *e = lineEdit()) {
+        const QString c = cased(e->text());
+        if (c != e->text()) {
+            FillBracket bracket(this);
+            e->setText(c);
+        }
+    }
+}
+
+void TdbComboBox::setVclMaxLength(int length)
+{
+    m_maxLength = qMax(0, length);
+    if (QLineEdit *e = lineEdit())
+        e->setMaxLength(m_maxLength == 0 ? 32767 : m_maxLength);
+}
+
+void TdbComboBox::setTextHint(const QString &hint)
+{
+    m_textHint = hint;
+    setPlaceholderText(hint);
+    if (QLineEdit *e = lineEdit())
+        e->setPlaceholderText(hint);
+}
+
+QString TdbComboBox::cased(const QString &text) const
+{
+    switch (m_charCase) {
+    case 1: return text.toUpper();
+    case 2: return text.toLower();
+    default: return text;
+    }
+}
+
+void TdbComboBox::lineEditCreated(QLineEdit *edit)
+{
+    m_events->watch(edit, true);
+    edit->setMaxLength(m_maxLength == 0 ? 32767 : m_maxLength);
+    edit->setPlaceholderText(m_textHint);
+}
+
+QString TdbComboBox::vclText() const
+{
+    return lineEdit() ? lineEdit()->text() : Caption();
+}
+
+void TdbComboBox::setVclText(const QString &text)
+{
+    if (MultiSelect() || !lineEdit()) {
+        setCaption(text);
+        return;
+    }
+    setCaption(text);
+    if (currentIndex() < 0) {
+        FillBracket bracket(this);
+        lineEdit()->setText(cased(text));
+    }
+}
+
+// --- Derived values ------------------------------------------------------------------------
+
+QString TdbComboBox::dbGetTableName() const { return ComboSql::TableName(dbForeignKey); }
+
+QString TdbComboBox::dbForeignKeyShort() const { return ComboSql::ForeignKeyShort(dbForeignKey); }
+
+qint64 TdbComboBox::dbItemID() const
+{
+    const int i = currentIndex();
+    return (i < 0 || count() == 0) ? -1 : entryId(i);
+}
+
+void TdbComboBox::setDbItemID(qint64 id)
+{
+    selectIndex(-1);
+    if (id == -1)
+        return;
+    const int i = int(entries()->ids().indexOf(id));
+    if (i >= 0)
+        selectIndex(i);
+}
+
+QString TdbComboBox::sqlValue() const
+{
+    const qint64 id = dbItemID();
+    return id == -1 ? SqlNull() : SqlInteger(id);
+}
+
+// --- Loading -------------------------------------------------------------------------------
+
+void TdbComboBox::Clear()
+{
+    m_storedTexts.clear();
+    m_storedIds.clear();
+    TCheckComboBox::Clear();
+}
+
+void TdbComboBox::setStoredEntries(QList<QString> texts, QList<qint64> ids)
+{
+    m_storedTexts = std::move(texts);
+    m_storedIds = std::move(ids);
+    m_storedIds.resize(m_storedTexts.size());
+    applyFilter();
+    selectIndex(-1);
+}
+
+void TdbComboBox::dbUpdate()
+{
+    if (dbForeignKey.isEmpty() || dbField.isEmpty())
+        return;
+    const qint64 remembered = dbItemID();
+    Clear();
+
+    const QString table = dbGetTableName();
+    const QStringList fields = ComboSql::FieldList(dbField);
+    const ComboSql::EntryText entryText(dbField, fields);
+    QList<bool> currency(fields.size(), false);
+    QList<CurrencyFormat> formats(fields.size());
+    for (int f = 0; f < fields.size(); ++f) {
+        if (SchemaFieldType(table, fields.at(f)).compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
+            currency[f] = true;
+            formats[f] = CurrencyFormatOf(table, fields.at(f));
+        }
+    }
+    const QString sql = ComboSql::UpdateStatement(table, dbField, dbFilter, dbSort, G().IsMySQL);
+
+    QList<QString> texts;
+    QList<qint64> ids;
+    QString error;
+    try {
+        auto rs = CurrentConnection().query(sql);
+        if (FirstEmptyItem()) {
+            texts << QString();
+            ids << -1;
+        }
+        QList<int> columns;
+        for (const QString &f : fields) {
+            const int c = rs->columnIndex(f);
+            if (c < 0)
+                throw SqlError(QStringLiteral("Field '%1' not found").arg(f));
+            columns << c;
+        }
+        QStringList values;
+        values.resize(fields.size());
+        for (; !rs->eof(); rs->next()) {
+            for (int f = 0; f < fields.size(); ++f) {
+                QString v = rs->text(columns.at(f));
+                if (currency.at(f) && !v.isEmpty()) {
+                    double number = 0;
+                    if (!currencyNumber(rs->value(columns.at(f)), v, &number))
+                        throw SqlError(QStringLiteral("'%1' is not a valid floating point value").arg(v));
+                    v = CurrencyDisplayText(number, formats.at(f));
+                }
+                values[f] = std::move(v);
+            }
+            texts << entryText(values);
+            ids << rs->integer(0);
+        }
+    } catch (const SqlError &e) {
+        error = e.message();
+        if (error.isEmpty())
+            error = QStringLiteral("Unknown error");
+    }
+    // The entries read before a failure stay listed.
+    setStoredEntries(std::move(texts), std::move(ids));
+    if (!error.isEmpty()) {
+        showError(error, sql, false);
+        return;
+    }
+    selectIndex(dbDefaultID != 0 ? dbDefaultID : -1);
+    if (remembered != -1)
+        setDbItemID(remembered);
+}
+
+void TdbComboBox::dbSQLExecute(const QString &sql)
+{
+    QList<QString> texts;
+    QList<qint64> ids;
+    try {
+        auto rs = CurrentConnection().query(sql);
+        if (!rs->eof() && rs->columnCount() >= 1) {
+            texts << QString();
+            ids << -1;
+            const int idColumn = rs->columnIndex(QStringLiteral("id"));
+            const int textColumn = idColumn == 0 ? 1 : 0;
+            const bool hasText = textColumn < rs->columnCount();
+            for (; !rs->eof(); rs->next()) {
+                if (!hasText)
+                    continue;
+                texts << rs->text(textColumn);
+                ids << (idColumn >= 0 ? rs->integer(idColumn) : -1);
+            }
+        }
+    } catch (const SqlError &e) {
+        // The list stays as it was: nothing has been replaced yet.
+        showError(e.message().isEmpty() ? QStringLiteral("Unknown error") : e.message(), sql, true);
+        return;
+    }
+    Clear();
+    setStoredEntries(std::move(texts), std::move(ids));
+}
+
+void TdbComboBox::showError(const QString &message, const QString &sql, bool fromScript)
+{
+    QWidget *form = ownerForm();
+    QString text = QStringLiteral("Error message: ") + CR + message + CR + CR + ComponentLocation(form, this) + CR + CR;
+    if (fromScript)
+        text += QStringLiteral("Script:") + CR + QStringLiteral("function dbSQLExecute") + CR + CR;
+    text += QStringLiteral("Display the SQL query for debugging?");
+    QWidget *owner = form ? form : window();
+    const int answer = Dialogs::instance().messageBox(owner, text, QStringLiteral("Error"), Dialogs::Error,
+                                                      Dialogs::Yes | Dialogs::No, Dialogs::Yes);
+    if (answer == Dialogs::Yes)
+        Dialogs::instance().showMessage(sql, owner);
+}
+
+// --- Single entries ------------------------------------------------------------------------
+
+void TdbComboBox::dbAddRecord(qint64 id, const QString &text)
+{
+    m_storedTexts << text;
+    m_storedIds << id;
+    if (m_searchable) {
+        applyFilter();
+        return;
+    }
+    FillBracket bracket(this);
+    const int current = currentIndex();
+    entries()->append(text, id);
+    selectIndex(current); // an entry added to an empty list is not chosen by that
+}
+
+void TdbComboBox::dbEditRecord(qint64 id, const QString &text)
+{
+    const int i = int(entries()->ids().indexOf(id));
+    if (i < 0)
+        return;
+    FillBracket bracket(this);
+    entries()->setText(i, text);
+    showCaption();
+}
+
+void TdbComboBox::dbDeleteRecord(qint64 id)
+{
+    const int i = int(entries()->ids().indexOf(id));
+    if (i < 0)
+        return;
+    FillBracket bracket(this);
+    const int current = currentIndex();
+    entries()->removeRows(i, 1);
+    // The deleted entry's neighbour does not become the choice.
+    selectIndex(current == i ? -1 : (current > i ? current - 1 : current));
+}
+
+// --- Searchable filtering ------------------------------------------------------------------
+
+void TdbComboBox::applyFilter()
+{
+    FillBracket bracket(this);
+    const qint64 chosen = dbItemID();
+    QLineEdit *edit = lineEdit();
+    const bool typing = m_searchable && m_filtering && edit;
+    const QString typed = typing ? edit->text() : QString();
+    const int caret = typing ? edit->cursorPosition() : 0;
+
+    if (!m_searchable || m_filterText.isEmpty()) {
+        entries()->setEntries(m_storedTexts, m_storedIds);
+    } else {
+        QList<QString> texts;
+        QList<qint64> ids;
+        for (qsizetype i = 0; i < m_storedTexts.size(); ++i) {
+            if (m_storedTexts.at(i).contains(m_filterText, Qt::CaseInsensitive)) {
+                texts << m_storedTexts.at(i);
+                ids << m_storedIds.at(i);
+            }
+        }
+        entries()->setEntries(std::move(texts), std::move(ids));
+    }
+    if (typing) {
+        // While the user types nothing is chosen and the text stays what was typed.
+        selectIndex(-1);
+        edit->setText(typed);
+        edit->setCursorPosition(caret);
+    } else {
+        setDbItemID(chosen);
+    }
+}
+
+void TdbComboBox::textEditedByUser(const QString &text)
+{
+    QLineEdit *edit = lineEdit();
+    QString t = text;
+    if (m_charCase != 0 && edit) {
+        const QString c = cased(t);
+        if (c != t) {
+            FillBracket bracket(this);
+            const int caret = edit->cursorPosition();
+            edit->setText(c);
+            edit->setCursorPosition(caret);
+            t = c;
+        }
+    }
+    if (!m_searchable) {
+        // Typed text that is no longer the chosen entry's text chooses nothing.
+        const int i = currentIndex();
+        if (edit && i >= 0 && entries()->text(i) != t) {
+            FillBracket bracket(this);
+            const int caret = edit->cursorPosition();
+            selectIndex(-1);
+            edit->setText(t);
+            edit->setCursorPosition(caret);
+        }
+        if (AutoDropDown && edit && !view()->isVisible()) {
+            showPopup();
+            FillBracket bracket(this);
+            edit->setText(t);
+            edit->setCursorPosition(int(t.size()));
+        }
+        emit OnChange();
+        return;
+    }
+    if (!edit)
+        return;
+    const int selStart = edit->selectionStart();
+    const int selLength = int(edit->selectedText().size());
+    const int caret = edit->cursorPosition();
+    if (!m_filtering) {
+        m_filtering = true;
+        m_chosenId = dbItemID();
+    }
+    m_filterText = t;
+    applyFilter();
+    auto restore = [&] {
+        FillBracket bracket(this);
+        if (edit->text() != t)
+            edit->setText(t);
+        if (selLength > 0)
+            edit->setSelection(selStart, selLength);
+        else
+            edit->setCursorPosition(caret);
+    };
+    restore();
+    if (!view()->isVisible()) {
+        showPopup();
+        restore(); // dropping down puts the chosen entry's text in the edit
+    }
+}
+
+void TdbComboBox::userActivated(int index)
+{
+    if (!m_searchable) {
+        TCheckComboBox::userActivated(index);
+        return;
+    }
+    m_chosenId = entryId(index);
+    // A choice from the list comes right after its close-up, which raises the change
+    // once the full list is back; a choice with the list closed (keys) raises it now.
+    if (!m_closeUpPending) {
+        m_filtering = false;
+        m_filterText.clear();
+        emit OnChange();
+    }
+}
+
+void TdbComboBox::closedUp()
+{
+    if (!m_searchable || MultiSelect())
+        return;
+    if (!m_filtering)
+        m_chosenId = dbItemID();
+    if (m_closeUpPending)
+        return;
+    m_closeUpPending = true;
+    // The platform reports the entry chosen in the list only after the close-up; the full list
+    // comes back once that choice is known.
+    QMetaObject::invokeMethod(this, [this] { endSearch(); }, Qt::QueuedConnection);
+}
+
+void TdbComboBox::endSearch()
+{
+    m_closeUpPending = false;
+    m_filtering = false;
+    m_filterText.clear();
+    applyFilter();
+    setDbItemID(m_chosenId);
+    emit OnChange();
+}
+
+bool TdbComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // Typing goes on in the edit while the filtered list is dropped down.
+    if (m_searchable && !MultiSelect() && watched == view() && event->type() == QEvent::KeyPress && lineEdit()) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const int key = ke->key();
+        const bool editing = key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left
+            || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+        const bool printable = !ke->text().isEmpty() && ke->text().at(0).isPrint()
+            && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (editing || printable) {
+            QKeyEvent copy(ke->type(), key, ke->modifiers(), ke->text(), ke->isAutoRepeat(), ushort(ke->count()));
+            QCoreApplication::sendEvent(lineEdit(), &copy);
+            return true;
+        }
+    }
+    return TCheckComboBox::eventFilter(watched, event);
+}
