@@ -46,9 +46,7 @@ TEST_P(DialectTest, NamedParametersBindTextNumbersNullAndBlobs)
     QByteArray blob;
     for (int i = 0; i < 256; ++i)
         blob.append(char(i));
-    // Tables are created with the three-byte utf8 character set on MySQL, so the text stays
-    // within the basic plane there.
-    const QString text = QStringLiteral("O'Brien \"quoted\" \\ — ✓ Київ") + (GetParam() ? QString() : QStringLiteral(" 😀"));
+    const QString text = QStringLiteral("O'Brien \"quoted\" \\ — ✓ Київ 😀");
     db().exec(QStringLiteral("INSERT INTO %1files%1 (name, size, ratio, data, data_filename) "
                              "VALUES (:name, :size, :ratio, :data, :fname)").arg(q),
               {{QStringLiteral("name"), text},

@@ -1,0 +1,71 @@
+// The example project end to end: start-up on each database, its sample data, and the two
+// Search buttons of the main window clicked as the user would.
+#include "app/Globals.h"
+#include "app/TfrmMainVorn.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbEdit.h"
+#include "controls/TdbStringGridEx.h"
+#include "db/Schema.h"
+#include "loader/FormsLoader.h"
+#include "support/DialectFixture.h"
+
+#include <QFile>
+
+namespace {
+
+class ExampleSearch : public DialectFixture {};
+
+TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    G().ProjectFolder = project.path();
+    if (GetParam())
+        db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
+    for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
+        db().exec(sql);
+    QFile data(project.path() + QStringLiteral("sample-data.sql"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : data.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            db().exec(QString::fromUtf8(line));
+    LoadSchema(project.path() + QStringLiteral("tables.ini"));
+
+    TfrmMainVorn main;
+    QString error;
+    ASSERT_TRUE(LoadForms(&main, project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
+    auto *customers = main.findChild<TdbStringGridEx *>(QStringLiteral("gridCustomers"));
+    auto *orders = main.findChild<TdbStringGridEx *>(QStringLiteral("gridOrders"));
+    ASSERT_TRUE(customers && orders);
+
+    auto texts = [](TdbStringGridEx *g, int c) {
+        QStringList out;
+        for (int r = 0; r < g->rowCount(); ++r)
+            out << g->model().text(r, c);
+        return out;
+    };
+    main.findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"))->click();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    ASSERT_EQ(customers->rowCount(), 7);
+    EXPECT_EQ(texts(customers, 0).first(), QStringLiteral("Ines Almeida"));
+    EXPECT_EQ(texts(customers, 1).first(), QStringLiteral("Porto")); // lookup column
+    EXPECT_EQ(customers->model().column(5).textBefore, QStringLiteral("EUR "));
+    EXPECT_EQ(customers->footerText(0), QStringLiteral("7 customers"));
+
+    main.findChild<TdbEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("ko"));
+    main.findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"))->click();
+    EXPECT_EQ(texts(customers, 0), (QStringList{"Olena Kovalenko"}));
+
+    main.findChild<TdbButton *>(QStringLiteral("btnSearchOrders"))->click();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    ASSERT_EQ(orders->rowCount(), 3);
+    // Newest first: the button has no dbSortAsc key, and only the exact text "True" sorts up.
+    EXPECT_EQ(texts(orders, 2), (QStringList{"Joao Ferreira", "Marta Nowak", "Olena Kovalenko"}));
+    EXPECT_EQ(orders->footerText(0), QStringLiteral("3 orders"));
+    // The calculated total of each order's items.
+    EXPECT_DOUBLE_EQ(orders->model().number(0, 5), 4 * 3.9 + 4 * 4.5);
+    EXPECT_DOUBLE_EQ(orders->model().number(2, 5), 10 * 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDialects, ExampleSearch, ::testing::Values(false, true), DialectName);
+
+} // namespace
