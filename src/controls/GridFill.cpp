@@ -275,13 +275,21 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
             case Rule::Integer: {
                 if (rs.isNull(p.source))
                     break;
+                // Integers stored as integers need no text; anything else must read as one.
+                const QVariant v = rs.value(p.source);
                 bool ok = false;
-                const qint64 v = rs.text(p.source).trimmed().toLongLong(&ok);
+                qint64 n = 0;
+                if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+                    n = v.toLongLong();
+                    ok = true;
+                } else {
+                    n = v.toString().trimmed().toLongLong(&ok);
+                }
                 if (ok) {
                     if (model.column(c).kind == Kind::Text)
-                        model.setText(r, c, QString::number(v));
+                        model.setText(r, c, QString::number(n));
                     else
-                        model.setNumber(r, c, double(v));
+                        model.setNumber(r, c, double(n));
                 }
                 break;
             }
