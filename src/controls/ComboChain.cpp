@@ -142,7 +142,9 @@ void OnComboChange(TdbComboBox *p)
 
     if (p->Searchable() || p->dbIncremSearch.isEmpty() || !form)
         return;
-    for (TdbButton *b : form->findChildren<TdbButton *>(p->dbIncremSearch)) {
+    for (TdbButton *b : form->findChildren<TdbButton *>()) {
+        if (b->objectName().compare(p->dbIncremSearch, Qt::CaseInsensitive) != 0)
+            continue;
         if (b->dbActionType == adbSearch || b->dbActionType == adbSQL)
             b->click();
         break;

@@ -225,21 +225,32 @@ void TdbComboBox::dbUpdate()
                 throw SqlError(QStringLiteral("Field '%1' not found").arg(f));
             columns << c;
         }
-        QStringList values;
-        values.resize(fields.size());
-        for (; !rs->eof(); rs->next()) {
-            for (int f = 0; f < fields.size(); ++f) {
-                QString v = rs->text(columns.at(f));
-                if (currency.at(f) && !v.isEmpty()) {
-                    double number = 0;
-                    if (!currencyNumber(rs->value(columns.at(f)), v, &number))
-                        throw SqlError(QStringLiteral("'%1' is not a valid floating point value").arg(v));
-                    v = CurrencyDisplayText(number, formats.at(f));
-                }
-                values[f] = std::move(v);
+        if (!entryText.isTemplate() && !currency.at(0)) {
+            // One plain field: the text straight from the row.
+            const int column = columns.at(0);
+            for (; !rs->eof(); rs->next()) {
+                const char *utf8 = nullptr;
+                qsizetype size = 0;
+                texts << (rs->utf8(column, &utf8, &size) ? QString::fromUtf8(utf8, size) : rs->text(column));
+                ids << rs->integer(0);
             }
-            texts << entryText(values);
-            ids << rs->integer(0);
+        } else {
+            QStringList values;
+            values.resize(fields.size());
+            for (; !rs->eof(); rs->next()) {
+                for (int f = 0; f < fields.size(); ++f) {
+                    QString v = rs->text(columns.at(f));
+                    if (currency.at(f) && !v.isEmpty()) {
+                        double number = 0;
+                        if (!currencyNumber(rs->value(columns.at(f)), v, &number))
+                            throw SqlError(QStringLiteral("'%1' is not a valid floating point value").arg(v));
+                        v = CurrencyDisplayText(number, formats.at(f));
+                    }
+                    values[f] = std::move(v);
+                }
+                texts << entryText(values);
+                ids << rs->integer(0);
+            }
         }
     } catch (const SqlError &e) {
         error = e.message();
