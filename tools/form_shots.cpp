@@ -1,11 +1,13 @@
 // Developer tool: starts a project as the player does and saves a picture of every form,
 // for looking at layouts (run it under xvfb-run; QT_FONT_DPI=144 shows the scaled layout).
-//   orvanta-form-shots [--sql FILE] [--search] PROJECT_DIR OUTPUT_DIR
-// --sql runs the statements of FILE (one per line) after start-up, --search clicks every
-// Search button before the pictures are taken.
+//   orvanta-form-shots [--sql FILE] [--choose COMBO=TEXT]... [--search] PROJECT_DIR OUTPUT_DIR
+// --sql runs the statements of FILE (one per line) after start-up, --choose picks an entry
+// of a combo box as a user would, --search clicks every Search button before the pictures
+// are taken.
 #include "actions/FillDictionaries.h"
 #include "app/Dialogs.h"
 #include "controls/TdbButton.h"
+#include "controls/TdbComboBox.h"
 #include "db/SqlExec.h"
 #include "app/Globals.h"
 #include "app/TAForm.h"
@@ -27,10 +29,13 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QString sqlFile;
     bool search = false;
+    QStringList choices;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--sql") && !args.isEmpty())
             sqlFile = args.takeFirst();
+        else if (a == QLatin1String("--choose") && !args.isEmpty())
+            choices << args.takeFirst();
         else if (a == QLatin1String("--search"))
             search = true;
     }
@@ -56,8 +61,16 @@ int main(int argc, char **argv)
                 if (!line.trimmed().isEmpty())
                     ExecSQL(QString::fromUtf8(line), &main, &main);
     }
+    FillDictionaries(QString());
+    for (const QString &choice : choices) {
+        const QString name = choice.section(QLatin1Char('='), 0, 0), text = choice.section(QLatin1Char('='), 1);
+        for (TAForm *form : TAForm::allForms())
+            if (auto *c = qobject_cast<TdbComboBox *>(form->findComponent(name))) {
+                c->setCaption(text);
+                c->DoOnChange();
+            }
+    }
     if (search) {
-        FillDictionaries(QString());
         for (TAForm *form : TAForm::allForms())
             for (QWidget *w : form->components())
                 if (auto *b = qobject_cast<TdbButton *>(w); b && b->dbActionType == adbSearch)

@@ -2,10 +2,7 @@
 
 #include "app/TAForm.h"
 #include "controls/TdbStringGridEx.h"
-#if __has_include("controls/TdbComboBox.h")
 #include "controls/TdbComboBox.h"
-#define ORVANTA_HAVE_COMBO 1
-#endif
 
 #include <QPointer>
 
@@ -26,14 +23,12 @@ void FillDictionaries(const QString &table)
                     grid->refresh();
                 continue;
             }
-#ifdef ORVANTA_HAVE_COMBO
             if (auto *combo = qobject_cast<TdbComboBox *>(w.data())) {
                 if (!combo->dbParentCombo.isEmpty())
                     continue;
                 if (table.isEmpty() || combo->dbGetTableName().compare(table, Qt::CaseInsensitive) == 0)
                     combo->dbUpdate();
             }
-#endif
         }
     }
 }

@@ -4,10 +4,7 @@
 #include "app/TAForm.h"
 #include "controls/GridSearchSql.h"
 #include "controls/TdbCheckBox.h"
-#if __has_include("controls/TdbComboBox.h")
 #include "controls/TdbComboBox.h"
-#define ORVANTA_HAVE_COMBO 1
-#endif
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbEditCount.h"
@@ -39,7 +36,6 @@ Column columnOf(const QString &table, const QString &field, bool isMySQL)
     return c;
 }
 
-#ifdef ORVANTA_HAVE_COMBO
 // The record ids a combo box searches for: the chosen entry, or the checked ones of a
 // check list (not the empty first entry).
 QList<qint64> comboIds(const TdbComboBox *c)
@@ -60,7 +56,6 @@ QList<qint64> comboIds(const TdbComboBox *c)
         }
     return ids;
 }
-#endif
 
 } // namespace
 
@@ -119,14 +114,12 @@ SearchControls ReadSearchControls(TAForm *form, const QString &listControls, con
             out.entries << b->dbTable + QLatin1Char('.') + b->dbField;
             out.conditions << CheckBoxSearchCondition(columnOf(b->dbTable, b->dbField, isMySQL).text,
                                                       b->checkState() == Qt::Checked);
-#ifdef ORVANTA_HAVE_COMBO
         } else if (auto *c = qobject_cast<TdbComboBox *>(w)) {
             const QList<qint64> ids = comboIds(c);
             if (ids.isEmpty())
                 continue; // also a stale check count: never an empty group
             out.entries << c->dbGetTableName() + QLatin1Char('.') + c->dbField << c->dbForeignKey;
             out.conditions << LookupSearchCondition(c->dbForeignKey, ids, isMySQL);
-#endif
         } else if (auto *g = qobject_cast<TdbStringGridEx *>(w)) {
             if (kind != QLatin1String("TdbStringGrid") && !kind.isEmpty())
                 continue; // the exact class only (a tree view shares the grid's base)

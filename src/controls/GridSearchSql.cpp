@@ -61,31 +61,50 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
     const QStringList M = TablesOfFieldList(T, entries + in.listFields);
     const QStringList N = QStringList{T} + M;
 
+    // Each table joins through the first table of N it links to, taking only tables already
+    // in the statement (T or joined before): an ON clause naming a table joined later fails on
+    // both databases. A table linked only through a later one waits for the next pass.
     QString joins, extra;
-    for (const QString &m : M) {
-        if (m.isEmpty())
-            continue;
-        for (const QString &n : N) {
-            // A table never joins itself: a self-referencing link would name the table twice.
-            if (n.compare(m, Qt::CaseInsensitive) == 0)
-                continue;
-            const QString idM = QStringLiteral("id_") + m;
-            const QString idN = QStringLiteral("id_") + n;
-            if (FieldExists(n, idM)) {
-                joins += QStringLiteral(" LEFT OUTER JOIN ") + q(m, quote) + QStringLiteral(" ON ") + q(n, quote)
-                    + QLatin1Char('.') + q(idM, quote) + QLatin1Char('=') + q(m, quote) + QStringLiteral(".id");
-                extra += q(n, quote) + QLatin1Char('.') + q(idM, quote) + QStringLiteral(" as ") + DQ + n
-                    + QStringLiteral(".id_") + m + DQ + QLatin1Char(',');
-                out.joinedTables << m;
-                break;
+    QStringList available{T};
+    QStringList pending;
+    for (const QString &m : M)
+        if (!m.isEmpty())
+            pending << m;
+    for (bool progress = true; progress && !pending.isEmpty();) {
+        progress = false;
+        for (qsizetype i = 0; i < pending.size();) {
+            const QString m = pending[i];
+            bool joined = false;
+            for (const QString &n : N) {
+                // A table never joins itself: a self-referencing link would name the table twice.
+                if (n.compare(m, Qt::CaseInsensitive) == 0 || !available.contains(n, Qt::CaseInsensitive))
+                    continue;
+                const QString idM = QStringLiteral("id_") + m;
+                const QString idN = QStringLiteral("id_") + n;
+                if (FieldExists(n, idM)) {
+                    joins += QStringLiteral(" LEFT OUTER JOIN ") + q(m, quote) + QStringLiteral(" ON ") + q(n, quote)
+                        + QLatin1Char('.') + q(idM, quote) + QLatin1Char('=') + q(m, quote) + QStringLiteral(".id");
+                    extra += q(n, quote) + QLatin1Char('.') + q(idM, quote) + QStringLiteral(" as ") + DQ + n
+                        + QStringLiteral(".id_") + m + DQ + QLatin1Char(',');
+                    joined = true;
+                    break;
+                }
+                if (FieldExists(m, idN)) {
+                    joins += QStringLiteral(" LEFT OUTER JOIN ") + q(m, quote) + QStringLiteral(" ON ") + q(n, quote)
+                        + QStringLiteral(".id=") + q(m, quote) + QLatin1Char('.') + q(idN, quote);
+                    extra += q(m, quote) + QLatin1Char('.') + q(idN, quote) + QStringLiteral(" as ") + DQ + m
+                        + QStringLiteral(".id_") + n + DQ + QLatin1Char(',');
+                    joined = true;
+                    break;
+                }
             }
-            if (FieldExists(m, idN)) {
-                joins += QStringLiteral(" LEFT OUTER JOIN ") + q(m, quote) + QStringLiteral(" ON ") + q(n, quote)
-                    + QStringLiteral(".id=") + q(m, quote) + QLatin1Char('.') + q(idN, quote);
-                extra += q(m, quote) + QLatin1Char('.') + q(idN, quote) + QStringLiteral(" as ") + DQ + m
-                    + QStringLiteral(".id_") + n + DQ + QLatin1Char(',');
+            if (joined) {
                 out.joinedTables << m;
-                break;
+                available << m;
+                pending.removeAt(i);
+                progress = true;
+            } else {
+                ++i;
             }
         }
     }

@@ -27,10 +27,7 @@
 #include "loader/ComponentLoader.h"
 #include "loader/GridKind.h"
 #include "actions/OnButtonClick.h"
-#if __has_include("loader/ComboBoxKind.h")
 #include "loader/ComboBoxKind.h"
-#define ORVANTA_HAVE_COMBO_KIND 1
-#endif
 
 #include <QTabWidget>
 
@@ -375,8 +372,6 @@ void RegisterBuiltInComponentKinds()
     RegisterComponentKind(image);
 
     RegisterGridKind();
-#ifdef ORVANTA_HAVE_COMBO_KIND
     RegisterComboBoxKind();
-#endif
 #endif
 }

@@ -1,8 +1,10 @@
 // The example project end to end: start-up on each database, its sample data, and the two
 // Search buttons of the main window clicked as the user would.
+#include "actions/FillDictionaries.h"
 #include "app/Globals.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
+#include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/Schema.h"
@@ -54,6 +56,38 @@ TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
     main.findChild<TdbEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("ko"));
     main.findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"))->click();
     EXPECT_EQ(texts(customers, 0), (QStringList{"Olena Kovalenko"}));
+
+    // Chained combos: the country fills the city list, each narrows the search.
+    main.findChild<TdbEdit *>(QStringLiteral("edName"))->clear();
+    FillDictionaries(QString());
+    auto *country = main.findChild<TdbComboBox *>(QStringLiteral("cbCountry"));
+    auto *city = main.findChild<TdbComboBox *>(QStringLiteral("cbCity"));
+    ASSERT_TRUE(country && city);
+    EXPECT_EQ(country->count(), 4); // the empty entry and three countries
+    EXPECT_EQ(city->count(), 0);    // a child waits for its parent
+    country->setCaption(QStringLiteral("Ukraine"));
+    country->DoOnChange();
+    EXPECT_EQ(city->count(), 3);
+    main.findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"))->click();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(texts(customers, 0), (QStringList{"Iryna Bondar", "Olena Kovalenko", "Taras Shevchuk"}));
+    city->setCaption(QStringLiteral("Lviv"));
+    main.findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"))->click();
+    EXPECT_EQ(texts(customers, 0), (QStringList{"Taras Shevchuk"}));
+
+    // The dictionary refresh reaches the combos of the table, not the children, and the
+    // visible grids of the table.
+    db().exec(QStringLiteral("INSERT INTO %1countries%1 (name) VALUES ('Spain')").arg(G().QuoteChar));
+    db().exec(QStringLiteral("INSERT INTO %1customers%1 (name, id_cities) VALUES ('Taras Junior', 2)").arg(G().QuoteChar));
+    main.show();
+    FillDictionaries(QStringLiteral("Countries"));
+    EXPECT_EQ(country->count(), 5);
+    EXPECT_EQ(country->dbItemID(), 1); // the chosen record stays chosen
+    EXPECT_EQ(city->count(), 3);
+    EXPECT_EQ(customers->rowCount(), 1);
+    FillDictionaries(QStringLiteral("customers"));
+    EXPECT_EQ(texts(customers, 0), (QStringList{"Taras Junior", "Taras Shevchuk"}));
+    main.hide();
 
     main.findChild<TdbButton *>(QStringLiteral("btnSearchOrders"))->click();
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();

@@ -15,7 +15,8 @@ protected:
         ResetPlayerState();
         project.write(QStringLiteral("tables.ini"),
                       "[employees]\n-name=TEXT\n>id_departments=departments\n_salary=CURRENCY\n%display=name || '!'\n"
-                      "[departments]\nisdictionary=1\n-title=TEXT\n"
+                      "[regions]\nisdictionary=1\n-name=TEXT\n"
+                      "[departments]\nisdictionary=1\n-title=TEXT\n>id_regions=regions\n"
                       "[projects]\n~id_employees=employees\n-code=TEXT\n"
                       "[categories]\n^id_categories=categories\n-name=TEXT\n");
         G().ProjectFolder = project.path();
@@ -29,7 +30,7 @@ protected:
             // Identifier quotes change; the double-quoted aliases stay as they are.
             sqliteText.replace(QStringLiteral("\"employees\""), QStringLiteral("`employees`"));
             for (const char *n : {"name", "title", "departments", "id_departments", "projects", "id_employees", "code",
-                                  "salary", "categories"})
+                                  "salary", "categories", "regions", "id_regions"})
                 sqliteText.replace(QStringLiteral("\"%1\"").arg(QLatin1String(n)), QStringLiteral("`%1`").arg(QLatin1String(n)));
         }
         return sqliteText;
@@ -88,6 +89,13 @@ TEST_F(GridSearchSqlTest, StatementsInBothDialects)
     selfLinked.generalTable = QStringLiteral("categories");
     selfLinked.listFields = QStringLiteral("categories.name");
 
+    // A dictionary linked only through another dictionary that sorts after it.
+    GridSearchInput chained;
+    chained.generalTable = QStringLiteral("employees");
+    chained.listFields = QStringLiteral("employees.name");
+    chained.controlEntries = {QStringLiteral("regions.name"), QStringLiteral("departments.id_regions")};
+    chained.conditions = {QStringLiteral("c")};
+
     const Case cases[] = {
         {"worked example", worked,
          "SELECT DISTINCT \"employees\".\"name\",\"departments\".\"title\",\"employees\".id,\"employees\".\"id_departments\" "
@@ -108,6 +116,11 @@ TEST_F(GridSearchSqlTest, StatementsInBothDialects)
         {"row numbers, calculated column, currency sort", numbered,
          "SELECT DISTINCT \"$autoinc\",name || '!' AS 'employees.display',\"employees\".\"salary\",\"employees\".id FROM "
          "\"employees\" WHERE (salary > 0) ORDER BY CAST(\"employees\".\"salary\" as REAL) ASC"},
+        {"a table joins after the table it links through", chained,
+         "SELECT DISTINCT \"employees\".\"name\",\"employees\".id,\"employees\".\"id_departments\" as "
+         "\"employees.id_departments\",\"departments\".\"id_regions\" as \"departments.id_regions\" FROM \"employees\" "
+         "LEFT OUTER JOIN \"departments\" ON \"employees\".\"id_departments\"=\"departments\".id LEFT OUTER JOIN "
+         "\"regions\" ON \"departments\".\"id_regions\"=\"regions\".id WHERE c"},
         {"a self-linked table is not joined to itself", selfLinked,
          "SELECT DISTINCT \"categories\".\"name\",\"categories\".id FROM \"categories\""},
     };
