@@ -21,6 +21,7 @@ build: configure
 
 # Without a display the player runs the example's start-up in batch mode instead.
 run: build
+	@scripts/seed-example $(BUILD)/orvanta-player $(EXAMPLE)
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  $(BUILD)/orvanta-player $(EXAMPLE); \
 	else \
