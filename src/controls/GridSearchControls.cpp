@@ -48,7 +48,9 @@ QList<qint64> comboIds(const TdbComboBox *c)
     }
     if (c->SelectedCount() <= 0)
         return ids;
-    for (int i = c->FirstEmptyItem() ? 1 : 0; i < c->count(); ++i)
+    // The empty first entry has the id -1 and is skipped by it; a list without one (a child
+    // combo's) starts with a real entry that counts.
+    for (int i = 0; i < c->count(); ++i)
         if (c->isChecked(i)) {
             const qint64 id = c->dbIndexToID(i);
             if (id != -1)

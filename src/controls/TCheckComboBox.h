@@ -153,7 +153,9 @@ protected:
 
 private:
     void applyEditMode();
-    bool firstIsEmptyEntry() const { return m_firstEmptyItem && m_model->size() > 0; }
+    // The flag alone is not enough: a child combo's list starts with a real entry (its refill
+    // adds no empty one), and that entry must count like any other.
+    bool firstIsEmptyEntry() const { return m_firstEmptyItem && m_model->size() > 0 && m_model->text(0).isEmpty(); }
 
     CheckComboModel *m_model;
     QPointer<QLineEdit> m_edit;

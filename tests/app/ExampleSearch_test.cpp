@@ -74,6 +74,22 @@ TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
     city->setCaption(QStringLiteral("Lviv"));
     main.findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"))->click();
     EXPECT_EQ(texts(customers, 0), (QStringList{"Taras Shevchuk"}));
+    // As a check list: two cities checked give one group of two terms; the empty entry alone
+    // gives no condition at all.
+    city->setMultiSelect(true);
+    city->setCaption(QStringLiteral("Kyiv, Odesa"));
+    EXPECT_EQ(city->SelectedCount(), 2);
+    main.findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"))->click();
+    EXPECT_EQ(texts(customers, 0), (QStringList{"Iryna Bondar", "Olena Kovalenko"}));
+    EXPECT_TRUE(customers->dbGetSqlStatement.contains(QStringLiteral(" OR ")));
+    city->setCaption(QString());
+    city->setChecked(0, false);
+    EXPECT_EQ(city->SelectedCount(), 0);
+    main.findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"))->click();
+    EXPECT_EQ(customers->rowCount(), 3); // the country alone
+    EXPECT_FALSE(customers->dbGetSqlStatement.contains(QStringLiteral("()")));
+    city->setMultiSelect(false);
+    city->setCaption(QStringLiteral("Lviv"));
 
     // The dictionary refresh reaches the combos of the table, not the children, and the
     // visible grids of the table.
@@ -84,7 +100,7 @@ TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
     EXPECT_EQ(country->count(), 5);
     EXPECT_EQ(country->dbItemID(), 1); // the chosen record stays chosen
     EXPECT_EQ(city->count(), 3);
-    EXPECT_EQ(customers->rowCount(), 1);
+    EXPECT_EQ(customers->rowCount(), 3); // another table's grid is left as it was
     FillDictionaries(QStringLiteral("customers"));
     EXPECT_EQ(texts(customers, 0), (QStringList{"Taras Junior", "Taras Shevchuk"}));
     main.hide();
