@@ -3,6 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Xml)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter) # spreadsheet exports
 find_package(Qt6Keychain QUIET)
 
 set(CMAKE_AUTOMOC ON)
@@ -26,7 +27,7 @@ target_link_libraries(orvanta_core PUBLIC ZLIB::ZLIB)
 target_include_directories(orvanta_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(orvanta_core PUBLIC
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Xml
-    PkgConfig::SQLITE3 PkgConfig::MARIADB)
+    PkgConfig::SQLITE3 PkgConfig::MARIADB PkgConfig::XLSXWRITER)
 if(TARGET orvanta_script_engine)
   target_link_libraries(orvanta_core PUBLIC orvanta_script_engine)
   target_compile_definitions(orvanta_core PUBLIC ORVANTA_HAVE_SCRIPT_ENGINE=1)

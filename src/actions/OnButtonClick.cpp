@@ -1,5 +1,6 @@
 #include "actions/OnButtonClick.h"
 
+#include "actions/GridToExcelAction.h"
 #include "actions/PendingActions.h"
 #include "actions/SearchAction.h"
 #include "app/ScriptSeam.h"

@@ -17,7 +17,6 @@ bool notAvailable(TdbButton *button, const char *action)
 }
 } // namespace
 
-bool GridToExcelAction(TdbButton *b) { return notAvailable(b, "Grid to spreadsheet"); }
 bool ShowFormAction(TdbButton *b) { return notAvailable(b, "Show form"); }
 bool CloseFormAction(TdbButton *b) { return notAvailable(b, "Close form"); }
 bool NewRecordAction(TdbButton *b) { return notAvailable(b, "New record"); }

@@ -1,9 +1,8 @@
 #pragma once
-// The record, form, spreadsheet and report actions. Each returns false when it ended the
+// The record, form and report actions. Each returns false when it ended the
 // click early (the after-click call is then skipped).
 class TdbButton;
 
-bool GridToExcelAction(TdbButton *button);
 bool ShowFormAction(TdbButton *button);
 bool CloseFormAction(TdbButton *button);
 bool NewRecordAction(TdbButton *button);
