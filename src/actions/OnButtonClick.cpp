@@ -1,7 +1,11 @@
 #include "actions/OnButtonClick.h"
 
 #include "actions/GridToExcelAction.h"
+#include "actions/NewRecord.h"
 #include "actions/PendingActions.h"
+#include "actions/RecordActions.h"
+#include "actions/SaveRecord.h"
+#include "actions/ShowRecord.h"
 #include "actions/SearchAction.h"
 #include "app/ScriptSeam.h"
 #include "controls/TdbButton.h"

@@ -17,12 +17,5 @@ bool notAvailable(TdbButton *button, const char *action)
 }
 } // namespace
 
-bool ShowFormAction(TdbButton *b) { return notAvailable(b, "Show form"); }
-bool CloseFormAction(TdbButton *b) { return notAvailable(b, "Close form"); }
-bool NewRecordAction(TdbButton *b) { return notAvailable(b, "New record"); }
-bool SaveRecordAction(TdbButton *b) { return notAvailable(b, "Save record"); }
-bool ShowRecordAction(TdbButton *b) { return notAvailable(b, "Show record"); }
 bool ReportNoSQLAction(TdbButton *b) { return notAvailable(b, "Report"); }
-bool SQLAction(TdbButton *b) { return notAvailable(b, "SQL"); }
 bool ReportAction(TdbButton *b) { return notAvailable(b, "Report"); }
-bool DeleteAction(TdbButton *b) { return notAvailable(b, "Delete"); }

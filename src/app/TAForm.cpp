@@ -1,5 +1,9 @@
 #include "app/TAForm.h"
 
+#include "actions/NewRecord.h"
+#include "actions/SaveRecord.h"
+#include "actions/ShowRecord.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
@@ -215,3 +219,9 @@ TAForm *TAForm::ownerForm(const QObject *control)
             return f;
     return nullptr;
 }
+
+bool TAForm::CheckNotNull(const QString &controlNames) { return ::CheckNotNull(this, controlNames.split(QLatin1Char(','))); }
+
+void TAForm::NewRecordPrepare(const QString &parentTable, int parentId) { ::NewRecordPrepare(this, parentTable, parentId); }
+
+void TAForm::ShowRecord(const QString &table, int id) { ::ShowRecord(this, table, id); }

@@ -54,6 +54,12 @@ public:
     TAForm *calledForm() const { return CalledForm; }
     void setCalledForm(TAForm *f) { CalledForm = f; }
 
+    // Record services offered to scripts: the required-field check over a list of control
+    // names, the reset for a new record, and the record shown on this form.
+    Q_INVOKABLE bool CheckNotNull(const QString &controlNames);
+    Q_INVOKABLE void NewRecordPrepare(const QString &parentTable, int parentId);
+    Q_INVOKABLE void ShowRecord(const QString &table, int id);
+
     // Moves the focus to the next control in tab order after the active one, wrapping around.
     Q_INVOKABLE void SetFocusNextControl();
     // Notification-area icon of this form: 1 adds, 2 removes, 3 modifies; others do nothing.

@@ -165,6 +165,9 @@ void SqliteConnection::open(const QString &path, bool createIfMissing)
     m_db = db;
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
+    // Another player writing the same file holds its lock for a moment; wait for it rather
+    // than failing the user's save at once.
+    sqlite3_busy_timeout(m_db, 5000);
 }
 
 void SqliteConnection::close()

@@ -1,6 +1,7 @@
 // The example project end to end: start-up on each database, its sample data, and the two
 // Search buttons of the main window clicked as the user would.
 #include "actions/FillDictionaries.h"
+#include "actions/ModalForms.h"
 #include "app/Globals.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
@@ -12,6 +13,8 @@
 #include "support/DialectFixture.h"
 
 #include <QFile>
+#include <deque>
+#include <functional>
 
 namespace {
 
@@ -114,6 +117,86 @@ TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
     // The calculated total of each order's items.
     EXPECT_DOUBLE_EQ(orders->model().number(0, 5), 4 * 3.9 + 4 * 4.5);
     EXPECT_DOUBLE_EQ(orders->model().number(2, 5), 10 * 4.5);
+}
+
+// The record forms of the example: open, edit and save a customer; open an order, add an
+// item through its child form, and see it in the order's item grid.
+TEST_P(ExampleSearch, RecordFormsWorkEndToEnd)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    G().ProjectFolder = project.path();
+    if (GetParam())
+        db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
+    for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
+        db().exec(sql);
+    if (GetParam())
+        db().exec(QStringLiteral("SET foreign_key_checks = 1;"));
+    QFile data(project.path() + QStringLiteral("sample-data.sql"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : data.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            db().exec(QString::fromUtf8(line));
+    LoadSchema(project.path() + QStringLiteral("tables.ini"));
+    TfrmMainVorn main;
+    QString error;
+    ASSERT_TRUE(LoadForms(&main, project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
+    main.show();
+    FillDictionaries(QString());
+    auto find = [](const char *form, const char *name) -> QWidget * {
+        for (TAForm *f : TAForm::allForms())
+            if (f->objectName() == QLatin1String(form))
+                return f->findComponent(QString::fromLatin1(name));
+        return nullptr;
+    };
+    auto button = [&](const char *form, const char *name) { return qobject_cast<TdbButton *>(find(form, name)); };
+    std::deque<std::function<void(TAForm *)>> acts;
+    SetModalHook([&](TAForm *f) {
+        if (acts.empty())
+            return;
+        auto act = acts.front();
+        acts.pop_front();
+        act(f);
+    });
+    const QString q = G().QuoteChar;
+
+    auto *customers = qobject_cast<TdbStringGridEx *>(find("frmMain", "gridCustomers"));
+    button("frmMain", "btnSearchCustomers")->click();
+    for (int r = 0; r < customers->rowCount(); ++r)
+        if (customers->model().text(r, 0) == QLatin1String("Marta Nowak"))
+            customers->selectRow(r);
+    acts.push_back([&](TAForm *f) {
+        EXPECT_EQ(f->objectName(), QStringLiteral("frmCustomer"));
+        EXPECT_EQ(qobject_cast<TdbComboBox *>(find("frmCustomer", "cbCity"))->currentText(), QStringLiteral("Krakow"));
+        qobject_cast<TdbEdit *>(find("frmCustomer", "edName"))->setText(QStringLiteral("Marta Nowak-Kowalska"));
+        button("frmCustomer", "btnSave")->click();
+    });
+    button("frmMain", "btnOpenCustomer")->click();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    auto name = db().query(QStringLiteral("SELECT name, id_cities FROM %1customers%1 WHERE id=3").arg(q));
+    EXPECT_EQ(name->value(0).toString(), QStringLiteral("Marta Nowak-Kowalska"));
+    EXPECT_EQ(name->value(1).toLongLong(), 4);
+
+    auto *orders = qobject_cast<TdbStringGridEx *>(find("frmMain", "gridOrders"));
+    button("frmMain", "btnSearchOrders")->click();
+    orders->setItemId(3); // two items so far
+    acts.push_back([&](TAForm *) {
+        auto *items = qobject_cast<TdbStringGridEx *>(find("frmOrder", "gridItems"));
+        EXPECT_EQ(items->rowCount(), 2);
+        acts.push_back([&](TAForm *) {
+            qobject_cast<TdbComboBox *>(find("frmOrderItem", "cbProduct"))->setCaption(QStringLiteral("Espresso beans"));
+            qobject_cast<TdbEdit *>(find("frmOrderItem", "edQuantity"))->setText(QStringLiteral("2"));
+            qobject_cast<TdbEdit *>(find("frmOrderItem", "edPrice"))->setText(QStringLiteral("12"));
+            button("frmOrderItem", "btnSave")->click();
+        });
+        button("frmOrder", "btnNewItem")->click();
+        EXPECT_EQ(items->rowCount(), 3);
+        button("frmOrder", "btnSave")->click();
+    });
+    button("frmMain", "btnOpenOrder")->click();
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    auto count = db().query(QStringLiteral("SELECT count(*) FROM %1order_items%1 WHERE id_orders=3").arg(q));
+    EXPECT_EQ(count->value(0).toInt(), 3);
+    SetModalHook(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, ExampleSearch, ::testing::Values(false, true), DialectName);

@@ -36,6 +36,11 @@ void TestProject::copyFrom(const QString &sourceRelative) const
     QDirIterator it(src, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        // What a run of the example leaves behind (its database and local settings) is not
+        // part of the project.
+        const QString rel = QDir(src).relativeFilePath(file);
+        if (rel == QLatin1String("sqlite.db") || rel == QLatin1String("settings.ini"))
+            continue;
         QFile in(file);
         if (in.open(QIODevice::ReadOnly))
             write(QDir(src).relativeFilePath(file), in.readAll());

@@ -1,0 +1,188 @@
+#include "actions/RecordActions.h"
+
+#include "actions/FillDictionaries.h"
+#include "actions/ModalForms.h"
+#include "app/Dialogs.h"
+#include "app/Globals.h"
+#include "app/TAForm.h"
+#include "controls/GridSearchSql.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbCheckBox.h"
+#include "controls/TdbComboBox.h"
+#include "controls/TdbDateTimePicker.h"
+#include "controls/TdbEdit.h"
+#include "controls/TdbEditCount.h"
+#include "controls/TdbMemo.h"
+#include "controls/TdbMonthCalendar.h"
+#include "controls/TdbStringGridEx.h"
+#include "db/Schema.h"
+#include "db/SqlExec.h"
+#include "db/SqlLiterals.h"
+#include "settings/Lang.h"
+
+#include <QPointer>
+#include <cmath>
+
+namespace {
+
+bool isGrid(const QWidget *w)
+{
+    return qobject_cast<const TdbStringGridEx *>(w) && w->property("_orvKind").toString() == QLatin1String("TdbStringGrid");
+}
+
+TAForm *formNamed(const QString &name)
+{
+    for (TAForm *f : TAForm::allForms())
+        if (f->objectName() == name)
+            return f;
+    return nullptr;
+}
+
+// The text that stands for a control in the button's SQL. Values are escaped for a string
+// literal; the SQL text supplies the quotes around them.
+bool placeholderValue(TAForm *form, QWidget *w, QString *out)
+{
+    const bool mysql = G().IsMySQL;
+    if (auto *e = qobject_cast<TdbEdit *>(w)) {
+        QString v = e->text();
+        if (!v.isEmpty()) {
+            const QString type = SchemaFieldType(e->dbTable, e->dbField);
+            if (type == QLatin1String("REAL") || type == QLatin1String("CURRENCY"))
+                v = SqlReal(e->value());
+            else if (type == QLatin1String("INTEGER"))
+                v = QString::number(qint64(std::trunc(e->value())));
+        }
+        *out = SqlEscape(v, mysql);
+    } else if (auto *m = qobject_cast<TdbMemo *>(w)) {
+        *out = SqlEscape(m->toPlainText(), mysql);
+    } else if (auto *n = qobject_cast<TdbEditCount *>(w)) {
+        *out = SqlEscape(n->text(), mysql);
+    } else if (auto *c = qobject_cast<TdbComboBox *>(w)) {
+        *out = QString::number(c->dbItemID());
+    } else if (isGrid(w)) {
+        *out = QString::number(static_cast<TdbStringGridEx *>(w)->itemId());
+    } else if (auto *b = qobject_cast<TdbCheckBox *>(w)) {
+        const Qt::CheckState s = b->checkState();
+        *out = s == Qt::PartiallyChecked ? QStringLiteral("NULL") : s == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (auto *p = qobject_cast<TdbDateTimePicker *>(w)) {
+        if (!p->hasValue()) {
+            *out = QStringLiteral("NULL");
+        } else if (p->kind() != QLatin1String("dtkTime")) {
+            *out = p->sqlDate();
+        } else if (QWidget *cal = form->findComponent(p->dbCalendarControl)) {
+            QDate d = p->dateTime().date();
+            if (auto *cm = qobject_cast<TdbMonthCalendar *>(cal))
+                d = cm->selectedDate();
+            else if (auto *cp = qobject_cast<TdbDateTimePicker *>(cal))
+                d = cp->dateTime().date();
+            p->setDateTime(QDateTime(d, p->dateTime().time()));
+            *out = p->sqlDateTime();
+        } else {
+            *out = p->sqlTime();
+        }
+    } else if (auto *cal = qobject_cast<TdbMonthCalendar *>(w)) {
+        *out = cal->dbSQLDateTime();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DeleteAction(TdbButton *button)
+{
+    TAForm *form = TAForm::ownerForm(button);
+    button->dbGeneralTableId = -1;
+    QWidget *target = form ? form->findComponent(button->dbResultControl) : nullptr;
+    int id = -1;
+    QString table;
+    if (isGrid(target)) {
+        auto *g = static_cast<TdbStringGridEx *>(target);
+        id = g->itemId();
+        // The rows are records of the grid's table, also when dbGeneralTable names it through
+        // a link ("orders.id_clients" lists clients).
+        table = GridTableOf(g->dbGeneralTable);
+    }
+    if (id == -1) {
+        Dialogs::instance().messageBox(form, Lang().Entry_to_be_deleted_is_not_selected, Lang().Info,
+                                       Dialogs::Information, Dialogs::Ok);
+        return false;
+    }
+    button->dbGeneralTableId = id;
+    if (button->dbConfirmDelete
+        && Dialogs::instance().messageBox(form, Lang().Are_you_sure_you_want_to_delete_the_record, Lang().Confirm,
+                                          Dialogs::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes)
+               != Dialogs::Yes)
+        return false;
+    const QString q = SqlQuoteChar(G().IsMySQL);
+    QPointer<TdbButton> guard(button);
+    QPointer<TAForm> f(form);
+    if (!ExecSQL(QStringLiteral("DELETE FROM ") + q + table + q + QStringLiteral(" WHERE id=") + QString::number(id), form,
+                 button))
+        return false;
+    if (!guard || !f)
+        return false;
+    for (QWidget *w : form->components())
+        if (isGrid(w) && w->objectName() == button->dbResultControl)
+            static_cast<TdbStringGridEx *>(w)->refresh();
+    FillDictionaries(table);
+    return bool(guard);
+}
+
+bool SQLAction(TdbButton *button)
+{
+    TAForm *form = TAForm::ownerForm(button);
+    if (!form)
+        return false;
+    QString sql = button->dbSQL;
+    for (QWidget *w : form->components()) {
+        const QString key = QLatin1Char('{') + w->objectName() + QLatin1Char('}');
+        if (!sql.contains(key, Qt::CaseInsensitive))
+            continue;
+        QString value;
+        if (placeholderValue(form, w, &value))
+            sql.replace(key, value, Qt::CaseInsensitive);
+    }
+    if (button->dbGeneralTableId != -1)
+        sql.replace(QStringLiteral("$id"), QString::number(button->dbGeneralTableId), Qt::CaseInsensitive);
+    QWidget *target = form->findComponent(button->dbResultControl);
+    if (isGrid(target)) {
+        auto *g = static_cast<TdbStringGridEx *>(target);
+        g->dbListFieldsNames = button->dbListFieldsNames;
+        g->dbGeneralTable = button->dbGeneralTable;
+        g->dbSQL = sql;
+        g->dbGetSqlStatement = g->dbSQLExecute();
+        return true;
+    }
+    return ExecSQL(sql, form, button);
+}
+
+bool ShowFormAction(TdbButton *button)
+{
+    TAForm *F = formNamed(button->dbFormName);
+    if (!F)
+        return true;
+    for (QWidget *w : F->components()) {
+        if (isGrid(w) && static_cast<TdbStringGridEx *>(w)->dbAutoExecute)
+            static_cast<TdbStringGridEx *>(w)->dbExecute();
+        else if (auto *b = qobject_cast<TdbButton *>(w); b && b->dbActionType == adbSaveRecord)
+            b->dbGeneralTableId = -1;
+    }
+    QPointer<TdbButton> guard(button);
+    F->dbAction = QStringLiteral("ShowForm");
+    F->setCalledForm(TAForm::ownerForm(button));
+    ShowModalForm(F);
+    return bool(guard);
+}
+
+bool CloseFormAction(TdbButton *button)
+{
+    TAForm *form = TAForm::ownerForm(button);
+    if (!form)
+        return false;
+    QPointer<TdbButton> guard(button);
+    form->dbAction = QStringLiteral("CloseForm");
+    form->close();
+    return bool(guard);
+}
