@@ -21,19 +21,6 @@
 
 namespace {
 
-bool isGrid(const QWidget *w)
-{
-    return qobject_cast<const TdbStringGridEx *>(w) && w->property("_orvKind").toString() == QLatin1String("TdbStringGrid");
-}
-
-TAForm *formNamed(const QString &name)
-{
-    for (TAForm *f : TAForm::allForms())
-        if (f->objectName() == name)
-            return f;
-    return nullptr;
-}
-
 // Saves the calling form's unsaved new record so that the new record can be its child.
 // False when nothing was saved (refused, failed, or nothing new).
 bool saveParentFirst(TAForm *F0, TdbButton *button)
@@ -89,7 +76,7 @@ void NewRecordPrepare(TAForm *form, const QString &parentTable, int parentId)
                 c->Clear();
             else
                 c->setCurrentIndex(c->dbDefaultID > 0 && c->dbDefaultID < c->count() ? c->dbDefaultID : -1);
-        } else if (isGrid(w)) {
+        } else if (TdbStringGridEx::isRecordGrid(w)) {
             auto *g = static_cast<TdbStringGridEx *>(w);
             g->dbFillColumnsName();
             if (g->dbAutoExecute)
@@ -137,7 +124,7 @@ bool NewRecordAction(TdbButton *button)
         if (!guard)
             return false;
     }
-    TAForm *F = formNamed(button->dbFormName);
+    TAForm *F = TAForm::findForm(button->dbFormName);
     if (!F)
         return true;
     NewRecordPrepare(F, button->dbParentTable, button->dbParentTableId);
@@ -153,7 +140,7 @@ bool NewRecordAction(TdbButton *button)
     if (saved.isEmpty())
         return true;
     for (QWidget *w : F0->components()) {
-        if (!isGrid(w))
+        if (!TdbStringGridEx::isRecordGrid(w))
             continue;
         auto *g = static_cast<TdbStringGridEx *>(w);
         if (g->dbGeneralTable != saved)

@@ -25,19 +25,6 @@
 
 namespace {
 
-bool isGrid(const QWidget *w)
-{
-    return qobject_cast<const TdbStringGridEx *>(w) && w->property("_orvKind").toString() == QLatin1String("TdbStringGrid");
-}
-
-TAForm *formNamed(const QString &name)
-{
-    for (TAForm *f : TAForm::allForms())
-        if (f->objectName() == name)
-            return f;
-    return nullptr;
-}
-
 // The text that stands for a control in the button's SQL. Values are escaped for a string
 // literal; the SQL text supplies the quotes around them.
 bool placeholderValue(TAForm *form, QWidget *w, QString *out)
@@ -59,7 +46,7 @@ bool placeholderValue(TAForm *form, QWidget *w, QString *out)
         *out = SqlEscape(n->text(), mysql);
     } else if (auto *c = qobject_cast<TdbComboBox *>(w)) {
         *out = QString::number(c->dbItemID());
-    } else if (isGrid(w)) {
+    } else if (TdbStringGridEx::isRecordGrid(w)) {
         *out = QString::number(static_cast<TdbStringGridEx *>(w)->itemId());
     } else if (auto *b = qobject_cast<TdbCheckBox *>(w)) {
         const Qt::CheckState s = b->checkState();
@@ -97,7 +84,7 @@ bool DeleteAction(TdbButton *button)
     QWidget *target = form ? form->findComponent(button->dbResultControl) : nullptr;
     int id = -1;
     QString table;
-    if (isGrid(target)) {
+    if (TdbStringGridEx::isRecordGrid(target)) {
         auto *g = static_cast<TdbStringGridEx *>(target);
         id = g->itemId();
         // The rows are records of the grid's table, also when dbGeneralTable names it through
@@ -124,7 +111,7 @@ bool DeleteAction(TdbButton *button)
     if (!guard || !f)
         return false;
     for (QWidget *w : form->components())
-        if (isGrid(w) && w->objectName() == button->dbResultControl)
+        if (TdbStringGridEx::isRecordGrid(w) && w->objectName() == button->dbResultControl)
             static_cast<TdbStringGridEx *>(w)->refresh();
     FillDictionaries(table);
     return bool(guard);
@@ -147,7 +134,7 @@ bool SQLAction(TdbButton *button)
     if (button->dbGeneralTableId != -1)
         sql.replace(QStringLiteral("$id"), QString::number(button->dbGeneralTableId), Qt::CaseInsensitive);
     QWidget *target = form->findComponent(button->dbResultControl);
-    if (isGrid(target)) {
+    if (TdbStringGridEx::isRecordGrid(target)) {
         auto *g = static_cast<TdbStringGridEx *>(target);
         g->dbListFieldsNames = button->dbListFieldsNames;
         g->dbGeneralTable = button->dbGeneralTable;
@@ -160,11 +147,11 @@ bool SQLAction(TdbButton *button)
 
 bool ShowFormAction(TdbButton *button)
 {
-    TAForm *F = formNamed(button->dbFormName);
+    TAForm *F = TAForm::findForm(button->dbFormName);
     if (!F)
         return true;
     for (QWidget *w : F->components()) {
-        if (isGrid(w) && static_cast<TdbStringGridEx *>(w)->dbAutoExecute)
+        if (TdbStringGridEx::isRecordGrid(w) && static_cast<TdbStringGridEx *>(w)->dbAutoExecute)
             static_cast<TdbStringGridEx *>(w)->dbExecute();
         else if (auto *b = qobject_cast<TdbButton *>(w); b && b->dbActionType == adbSaveRecord)
             b->dbGeneralTableId = -1;

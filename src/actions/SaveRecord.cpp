@@ -34,11 +34,6 @@ std::vector<std::pair<QString, SaveContributor>> &contributors()
     return list;
 }
 
-bool isGrid(const QWidget *w)
-{
-    return qobject_cast<const TdbStringGridEx *>(w) && w->property("_orvKind").toString() == QLatin1String("TdbStringGrid");
-}
-
 // The value a date picker saves, after the picker is brought to what the field stores (the
 // user then sees the saved value).
 QString pickerValue(TAForm *form, TdbDateTimePicker *p)
@@ -134,7 +129,7 @@ bool columnOf(TAForm *form, QWidget *w, SaveContext &ctx, QString *error)
         add(ctx.insert ? q + key + q : key, c->dbItemID() == -1 ? Null : QString::number(c->dbItemID()));
         return true;
     }
-    if (isGrid(w)) {
+    if (TdbStringGridEx::isRecordGrid(w)) {
         auto *g = static_cast<TdbStringGridEx *>(w);
         if (g->dbGeneralTable.isEmpty())
             return false;
@@ -341,7 +336,7 @@ bool CheckNotNull(TAForm *form, const QStringList &names)
             const qsizetype dot = c->dbForeignKey.indexOf(QLatin1Char('.'));
             missing = c->dbItemID() == -1 && dot >= 0
                 && IsRequiredField(c->dbForeignKey.left(dot), c->dbForeignKeyShort());
-        } else if (isGrid(w)) {
+        } else if (TdbStringGridEx::isRecordGrid(w)) {
             auto *g = static_cast<TdbStringGridEx *>(w);
             missing = g->itemId() == -1 && IsRequiredField(g->fkTable(), g->fkName());
         }

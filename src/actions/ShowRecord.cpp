@@ -30,19 +30,6 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-bool isGrid(const QWidget *w)
-{
-    return qobject_cast<const TdbStringGridEx *>(w) && w->property("_orvKind").toString() == QLatin1String("TdbStringGrid");
-}
-
-TAForm *formNamed(const QString &name)
-{
-    for (TAForm *f : TAForm::allForms())
-        if (f->objectName() == name)
-            return f;
-    return nullptr;
-}
-
 // The table and field a simple field control is bound to.
 bool boundField(QWidget *w, QString *table, QString *field)
 {
@@ -181,7 +168,7 @@ void fillControls(TAForm *form, ResultSet &rs, const QString &M, qint64 id, TdbB
                 b->dbParentTable = caller->dbParentTable;
                 b->dbParentTableId = caller->dbParentTableId;
             }
-        } else if (isGrid(w)) {
+        } else if (TdbStringGridEx::isRecordGrid(w)) {
             auto *g = static_cast<TdbStringGridEx *>(w);
             if (g->dbListFields.isEmpty() || g->dbGeneralTable.isEmpty())
                 continue;
@@ -208,7 +195,7 @@ void fillControls(TAForm *form, ResultSet &rs, const QString &M, qint64 id, TdbB
 
 QString FillForm(qint64 id, TdbButton *button, const QString &ownTable)
 {
-    TAForm *F = formNamed(button->dbFormName);
+    TAForm *F = TAForm::findForm(button->dbFormName);
     if (!F)
         return QString();
     const QString M = button->dbGeneralTable;
@@ -267,7 +254,7 @@ bool ShowRecordAction(TdbButton *button)
     TAForm *form = TAForm::ownerForm(button);
     QWidget *target = form ? form->findComponent(button->dbResultControl) : nullptr;
     QPointer<TdbButton> guard(button);
-    if (isGrid(target)) {
+    if (TdbStringGridEx::isRecordGrid(target)) {
         auto *grid = static_cast<TdbStringGridEx *>(target);
         const int id = grid->itemId();
         if (id == -1) {
@@ -282,7 +269,7 @@ bool ShowRecordAction(TdbButton *button)
         if (!guard || saved.isEmpty() || !form)
             return bool(guard);
         for (QWidget *w : form->components()) {
-            if (!isGrid(w))
+            if (!TdbStringGridEx::isRecordGrid(w))
                 continue;
             auto *g = static_cast<TdbStringGridEx *>(w);
             if (g->dbGeneralTable != saved)

@@ -193,6 +193,14 @@ void TAForm::resizeEvent(QResizeEvent *event)
     emit OnResize();
 }
 
+TAForm *TAForm::findForm(const QString &name)
+{
+    for (TAForm *f : allForms())
+        if (f->objectName() == name)
+            return f;
+    return nullptr;
+}
+
 QWidget *TAForm::findComponent(const QString &name) const
 {
     if (name.isEmpty() || !componentNames.contains(name))

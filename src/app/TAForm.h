@@ -75,6 +75,8 @@ public:
 
     // Every TAForm of the application, in creation order.
     static QList<TAForm *> allForms();
+    // The first form of the application with exactly that name, or null.
+    static TAForm *findForm(const QString &name);
     // The form's component of that name (whatever the nesting), or null.
     QWidget *findComponent(const QString &name) const;
     // The form's components in creation order.

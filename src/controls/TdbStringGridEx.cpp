@@ -184,6 +184,11 @@ TdbStringGridEx::TdbStringGridEx(QWidget *parent) : QTableView(parent)
 
 TdbStringGridEx::~TdbStringGridEx() = default;
 
+bool TdbStringGridEx::isRecordGrid(const QWidget *w)
+{
+    return qobject_cast<const TdbStringGridEx *>(w) && w->property("_orvKind").toString() == QLatin1String("TdbStringGrid");
+}
+
 // ---- Settings with a visible effect
 
 int TdbStringGridEx::defaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }

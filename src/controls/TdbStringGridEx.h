@@ -131,6 +131,9 @@ public:
     explicit TdbStringGridEx(QWidget *parent = nullptr);
     ~TdbStringGridEx() override;
 
+    // A record grid of a project form (the exact class; a tree view shares the base).
+    static bool isRecordGrid(const QWidget *w);
+
     // Builds and runs the search query and fills the grid; does nothing without
     // dbGeneralTable or dbListFields.
     Q_INVOKABLE void dbExecute();
