@@ -56,12 +56,7 @@ bool placeholderValue(TAForm *form, QWidget *w, QString *out)
             *out = QStringLiteral("NULL");
         } else if (p->kind() != QLatin1String("dtkTime")) {
             *out = p->sqlDate();
-        } else if (QWidget *cal = form->findComponent(p->dbCalendarControl)) {
-            QDate d = p->dateTime().date();
-            if (auto *cm = qobject_cast<TdbMonthCalendar *>(cal))
-                d = cm->selectedDate();
-            else if (auto *cp = qobject_cast<TdbDateTimePicker *>(cal))
-                d = cp->dateTime().date();
+        } else if (QDate d; CalendarControlDate(p, &d)) {
             p->setDateTime(QDateTime(d, p->dateTime().time()));
             *out = p->sqlDateTime();
         } else {

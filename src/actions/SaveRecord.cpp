@@ -36,19 +36,13 @@ std::vector<std::pair<QString, SaveContributor>> &contributors()
 
 // The value a date picker saves, after the picker is brought to what the field stores (the
 // user then sees the saved value).
-QString pickerValue(TAForm *form, TdbDateTimePicker *p)
+QString pickerValue(TdbDateTimePicker *p)
 {
     if (!p->hasValue())
         return Null;
     QDateTime v = p->dateTime();
-    if (p->kind() == QLatin1String("dtkTime")) {
-        if (QWidget *cal = form->findComponent(p->dbCalendarControl)) {
-            if (auto *cm = qobject_cast<TdbMonthCalendar *>(cal))
-                v.setDate(cm->selectedDate());
-            else if (auto *cp = qobject_cast<TdbDateTimePicker *>(cal))
-                v.setDate(cp->dateTime().date());
-        }
-    }
+    if (QDate d; p->kind() == QLatin1String("dtkTime") && CalendarControlDate(p, &d))
+        v.setDate(d);
     const QString type = SchemaFieldType(p->dbTable, p->dbField);
     if (type == QLatin1String("DATE")) {
         v.setTime(QTime(0, 0));
@@ -141,7 +135,7 @@ bool columnOf(TAForm *form, QWidget *w, SaveContext &ctx, QString *error)
     if (auto *p = qobject_cast<TdbDateTimePicker *>(w)) {
         if (p->dbTable.isEmpty() || p->dbField.isEmpty())
             return false;
-        add(q + p->dbField + q, pickerValue(form, p));
+        add(q + p->dbField + q, pickerValue(p));
         return true;
     }
     if (auto *cal = qobject_cast<TdbMonthCalendar *>(w)) {

@@ -142,15 +142,7 @@ SearchControls ReadSearchControls(TAForm *form, const QString &listControls, con
             s.monthYear = p->kind() == QLatin1String("dtkMonthYear");
             s.filter = p->dbFilter;
             s.value = p->dateTime();
-            if (QWidget *cal = form->findComponent(p->dbCalendarControl)) {
-                if (auto *cp = qobject_cast<TdbDateTimePicker *>(cal)) {
-                    s.hasCalendar = true;
-                    s.calendarDate = cp->dateTime().date();
-                } else if (auto *cm = qobject_cast<TdbMonthCalendar *>(cal)) {
-                    s.hasCalendar = true;
-                    s.calendarDate = cm->selectedDate();
-                }
-            }
+            s.hasCalendar = CalendarControlDate(p, &s.calendarDate);
             const PickerConditions pc = PickerSearchConditions(s, isMySQL);
             if (pc.shownValue != p->dateTime())
                 p->setDateTime(pc.shownValue);

@@ -1,5 +1,8 @@
 #include "controls/TdbDateTimePicker.h"
 
+#include "app/TAForm.h"
+#include "controls/TdbMonthCalendar.h"
+
 #include "controls/DateTimeText.h"
 #include "db/SqlLiterals.h"
 
@@ -239,4 +242,19 @@ void TdbDateTimePicker::stepBy(int steps)
     m_userEdit = true;
     QDateTimeEdit::stepBy(steps);
     m_userEdit = false;
+}
+
+bool CalendarControlDate(const TdbDateTimePicker *picker, QDate *date)
+{
+    TAForm *form = TAForm::ownerForm(picker);
+    QWidget *cal = form ? form->findComponent(picker->dbCalendarControl) : nullptr;
+    if (auto *cm = qobject_cast<TdbMonthCalendar *>(cal)) {
+        *date = cm->selectedDate();
+        return true;
+    }
+    if (auto *cp = qobject_cast<TdbDateTimePicker *>(cal)) {
+        *date = cp->dateTime().date();
+        return true;
+    }
+    return false;
 }

@@ -132,3 +132,7 @@ private:
     int m_dateFormat = dfShort;
     int m_dateMode = dmComboBox;
 };
+
+// The date of the control a time picker's dbCalendarControl names on its form (a month
+// calendar or another picker); false when it names none.
+bool CalendarControlDate(const TdbDateTimePicker *picker, QDate *date);
