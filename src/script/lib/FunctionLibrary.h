@@ -1,0 +1,9 @@
+#pragma once
+// The player's global script functions: database access on the application's connection,
+// files and folders, dates, windows, text and encodings. Registered by the script host after
+// the classes and before the forms.
+namespace orvanta::script {
+class Engine;
+}
+
+void RegisterFunctionLibrary(orvanta::script::Engine &engine);

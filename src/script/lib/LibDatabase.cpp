@@ -1,0 +1,176 @@
+// Database functions of the script library: they run on the connection of the dialect in use.
+#include "script/lib/LibCommon.h"
+
+#include "actions/FillDictionaries.h"
+#include "app/Globals.h"
+#include "app/ScriptSeam.h"
+#include "app/TfrmMainVorn.h"
+#include "db/Connection.h"
+#include "db/SchemaCreate.h"
+#include "db/SqlExec.h"
+#include "db/SqlLiterals.h"
+#include "db/SqliteConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace orvanta::lib {
+
+namespace {
+
+// The error of a statement that returns no rows; such statements are meant to run silently.
+const QString kNoCursor = QStringLiteral("Cursor not returned from Query");
+
+void reportScriptSQLError(const QString &message, const QString &sql, const QString &function)
+{
+    const QString location = QStringLiteral("Script: \r") + function;
+    if (message == kNoCursor) {
+        // The script still hears of it, but never gets the dialog.
+        ScriptHost().CallFunction(QStringLiteral("OnSQLException"), {QVariant(), message, sql});
+        return;
+    }
+    ReportSQLError(nullptr, message, sql, location, TfrmMainVorn::instance());
+}
+
+// Errors that are not caught by the function itself reach the script as exceptions.
+template <typename F>
+auto sqlOrScriptError(F &&f)
+{
+    try {
+        return f();
+    } catch (const SqlError &e) {
+        fail(e.message(), "EDatabaseError");
+    }
+}
+
+} // namespace
+
+Value fromVariant(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return Value::null();
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return Value::boolean(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return Value::integer(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Value::number(v.toDouble());
+    case QMetaType::QDate:
+        return Value::number(ToTDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime:
+        return Value::number(ToTDateTime(QDate(1899, 12, 30), v.toTime()));
+    case QMetaType::QDateTime:
+        return Value::number(ToTDateTime(v.toDateTime()));
+    case QMetaType::QByteArray:
+        return sval(QString::fromLatin1(v.toByteArray()));
+    default:
+        return sval(v.toString());
+    }
+}
+
+void SQLExecute(HostCall &c)
+{
+    const QString sql = arg(c, 0);
+    c.result = Value();
+    try {
+        auto rs = CurrentConnection().query(sql);
+        if (rs && !rs->eof() && rs->columnCount() > 0)
+            c.result = fromVariant(rs->value(0));
+    } catch (const SqlError &e) {
+        c.result = Value();
+        reportScriptSQLError(e.message(), sql, QStringLiteral("SQLExecute"));
+    }
+}
+
+void Last_Insert_id(HostCall &c)
+{
+    c.result = Value::integer(sqlOrScriptError([] { return LastInsertId(); }));
+}
+
+void Total_changes(HostCall &c)
+{
+    // Counted by SQLite alone; with MySQL in use the SQLite file is usually not open, and
+    // the script hears that as an error.
+    c.result = Value::integer(sqlOrScriptError([]() -> qint64 {
+        auto rs = SQLConnection().query(QStringLiteral("SELECT total_changes()"));
+        return rs->eof() ? -1 : rs->value(0).toLongLong();
+    }));
+}
+
+void UpdateDatabase(HostCall &c)
+{
+    FillDictionaries(arg(c, 0));
+}
+
+void SaveFileFromDataBase(HostCall &c)
+{
+    const QString table = arg(c, 0), field = arg(c, 1);
+    const qint64 id = c.args.at(2).toInt();
+    QString folder = arg(c, 3);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    const QString &q = G().QuoteChar;
+    const QString sql = QStringLiteral("SELECT ") + q + field + q + QStringLiteral(",") + q + field
+        + QStringLiteral("_filename") + q + QStringLiteral(" FROM ") + q + table + q + QStringLiteral(" WHERE id=")
+        + QString::number(id);
+    c.result = sval(QString());
+    sqlOrScriptError([&] {
+        auto rs = CurrentConnection().query(sql);
+        if (rs->eof() || rs->columnCount() < 2)
+            return 0;
+        const QVariant data = rs->value(0);
+        const QString storedName = rs->value(1).toString();
+        const bool blob = rs->columnClass(0) == ResultSet::ColumnClass::Blob || data.metaType().id() == QMetaType::QByteArray;
+        rs->next();
+        if (!rs->eof())
+            return 0; // more than one row: the id is not a record id
+        if (!data.isNull() && blob) {
+            // Only the name part is used, so that a stored name cannot lead out of the folder.
+            QString name = storedName;
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+            if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+                fail(QStringLiteral("The record has no usable file name in %1_filename").arg(field));
+            const QString path = folder + name;
+            QSaveFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(data.toByteArray()) < 0 || !out.commit())
+                fail(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()), "EFCreateError");
+            c.result = sval(path);
+        } else {
+            // A linked file: a name that starts with a backslash lies beside the database file.
+            QString name = storedName;
+            if (name.startsWith(QLatin1Char('\\'))) {
+                name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                name = QFileInfo(G().DatabaseFile).absolutePath() + name;
+            }
+            c.result = sval(name);
+        }
+        return 0;
+    });
+}
+
+void escape_special_characters(HostCall &c)
+{
+    c.result = sval(SqlEscape(arg(c, 0)));
+}
+
+void CreateDatabaseTablesMySQL(HostCall &c)
+{
+    c.result = Value::boolean(CreateMySQLTables());
+}
+
+} // namespace orvanta::lib
