@@ -178,6 +178,29 @@ TEST_F(FunctionLibrary, TextNumbersAndDates)
         {"SecondsBetween(T('2024-01-01'), T('2024-01-01 01:30:59'))", "5459"},
         {"MilliSecondsBetween(T('2024-01-01'), T('2024-01-01 00:00:01.250'))", "1250"},
         {"DaysBetween(T('1899-12-29 06:00'), T('1899-12-30 05:00'))", "0"},
+        {"ToWords(1234.5)", "One thousand two hundred thirty four dollars and 50 cents"},
+        {"ToWords(0)", "Null dollars and 00 cents"},
+        {"ToWords(12)", "Twelwe dollars and 00 cents"},
+        {"ToWords(40)", "Fourty dollars and 00 cents"},
+        {"ToWords(1.01)", "One dollar and 01 cent"},
+        {"ToWords(1.999)", "One dollars and 00 cents"}, // words truncated, form and decimals rounded
+        {"ToWords(5.125, 'usd', 3, True)", "Five dollars and 125/1000 cents"},
+        {"ToWords(7.5, 'EUR')", "Seven and 50"},
+        {"ToWords(3000017, 'rub', 0)", "Three million seventeen rubles"},
+        {"ToWordsRu(21)", "Двадцать один рубль и 00 коп."},
+        {"ToWordsRu(1000)", "Одна тысяча рублей и 00 коп."},
+        {"ToWordsRu(3000)", "Три тысячи рублей и 00 коп."},
+        {"ToWordsRu(2000000)", "Два миллиона рублей и 00 коп."},
+        {"ToWordsRu(111)", "Сто одиннадцать рублей и 00 коп."},
+        {"ToWordsRu(1000000022.01, 'usd')", "Один миллиард двадцать два доллара и 01 цент"},
+        {"ToWordsRu(415)", "Четыреста пятнадцать рублей и 00 коп."},
+        {"Length(EncryptRC5('', 'key'))", "6"},
+        {"EncryptRC5('abc', '') = 'abc' + #0#0#0#0#0#0", "True"},
+        {"DecryptRC5(EncryptRC5('Привет', 'pw'), 'pw') = 'Привет' + #0#0#0#0#0#0", "True"},
+        {"EncryptRC5('Привет', 'pw') <> 'Привет' + #0#0#0#0#0#0", "True"},
+        {"EncryptRC5('secret text', 'abc') = EncryptRC5('secret text', 'abcabc')", "True"},
+        {"EncryptRC5('secret text', StringOfChar('k', 64) + 'x') <> EncryptRC5('secret text', StringOfChar('k', 64))",
+         "True"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(lib.text(c.expr), c.expected) << c.expr;
@@ -203,7 +226,10 @@ TEST_F(FunctionLibrary, ErrorsReachTheScript)
         {"IncMonth(1e12, 1)", "Invalid argument to date encode"},
         {"HTTPGet('http://localhost/')", "HTTPGet is not available yet"},
         {"SQLQuery('SELECT 1', N)", "SQLQuery is not available yet"},
-        {"EncryptRC5('a', 'b')", "EncryptRC5 is not available yet"},
+        {"EncryptStreamRC5(nil, 'b')", "EncryptStreamRC5 is not available yet"},
+        {"ToWords(-5)", "Ошибка преобразования строки в число"},
+        {"ToWordsRu(1e12)", "Ошибка преобразования строки в число"},
+        {"EncryptFileRC5('/nonexistent/orvanta/x', 'k')", "Cannot open file"},
         {"GetFileCreationTime('/nonexistent/orvanta/x')", "No such file or directory"},
         {"ForceDirectories('')", "Unable to create directory"},
     };
@@ -304,6 +330,44 @@ TEST_F(FunctionLibrary, FilesAndFolders)
     EXPECT_TRUE(QFileInfo(t1).isFile());
     QFile::remove(t1);
     QFile::remove(t2);
+}
+
+TEST_F(FunctionLibrary, Rc5Files)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/thirteen.bin";
+    const QByteArray plain("0123456789abc");
+    auto write = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plain);
+    };
+    auto read = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    write();
+    LibraryEngine lib;
+    lib.setD(path);
+
+    // Whole blocks change; the rest of five bytes stays; the same password restores all.
+    EXPECT_EQ(lib.text("EncryptFileRC5(D, 'pass')"), "True");
+    const QByteArray once = read();
+    ASSERT_EQ(once.size(), 13);
+    EXPECT_NE(once.left(8), plain.left(8));
+    EXPECT_EQ(once.mid(8), plain.mid(8));
+    EXPECT_EQ(lib.text("EncryptFileRC5(D, 'pass')"), "True");
+    EXPECT_EQ(lib.text("DecryptFileRC5(D, 'pass')"), "True");
+    EXPECT_EQ(read(), once);
+    EXPECT_EQ(lib.text("DecryptFileRC5(D, 'pass')"), "True");
+    EXPECT_EQ(read(), plain);
+    // A wrong password gives other bytes, silently; an empty one changes nothing.
+    lib.eval("EncryptFileRC5(D, 'pass')");
+    lib.eval("DecryptFileRC5(D, 'other')");
+    EXPECT_NE(read(), plain);
+    write();
+    EXPECT_EQ(lib.text("EncryptFileRC5(D, '')"), "True");
+    EXPECT_EQ(read(), plain);
 }
 
 TEST_F(FunctionLibrary, PathStrings)

@@ -11,13 +11,12 @@
 //     CommitSQLiteTransaction (transaction object), ChartPreview (chart and owner),
 //     ShowRecord and ShowRecordEx (form, connection), GetAdaptersInfo (string lists),
 //     EncryptStreamRC5 and DecryptStreamRC5 (streams)
-//   Services not yet in the player (RC5 cipher, amounts in words, network adapters):
-//     ToWords, ToWordsRu, EncryptFileRC5, DecryptFileRC5, EncryptRC5, DecryptRC5,
-//     GetFirstMacAddress
 //
 // Served with the Linux meaning of a Windows call:
 //   GetHardDiskSerial  the UUID of the file system mounted where the path lies
 //   ChangeKeyboardLayout  False: the desktop owns the keyboard layouts
+//   GetFirstMacAddress  the first Ethernet, wireless or FireWire interface of /sys/class/net
+//     by interface index
 //   Beep  the desktop's bell; frequency and duration are not honoured
 //   FindWindow, SetParent, SetWindowPos, SetWindowLong, GetWindowLong  the player's own
 //     windows only, by ids that LibSystem.cpp hands out (its comment lists what is honoured)
@@ -89,9 +88,9 @@ const Entry kFunctions[] = {
     {"function ModifiedFileTime(const FileName: string; var FileTime: TDateTime): boolean", ModifiedFileTime},
     {"function AccessedFileTime(const FileName: string; var FileTime: TDateTime): boolean", AccessedFileTime},
     {"function ToWords(value: real; currencyName: string = 'usd'; qDec: integer = 2; Fraction: boolean = false): string",
-     notAvailable},
+     ToWords},
     {"function ToWordsRu(value: real; currencyName: string = 'rub'; qDec: integer = 2; Fraction: boolean = false): string",
-     notAvailable},
+     ToWordsRu},
     {"function StrToCurrency(s: string; DecimalSeparator: Char = '.'; ThousandSeparator: Char = ','): Currency",
      StrToCurrency},
     {"procedure MessageBeep(TypeSound: integer)", notAvailable},
@@ -137,13 +136,13 @@ const Entry kFunctions[] = {
     {"procedure Translate(NameMessage: string; Value: string)", Translate},
     {"function GetAdaptersInfo(var slMac: TStringList; var slFriendlyName: TStringList; var slDescription: TStringList; var slType: TStringList): boolean",
      notAvailable},
-    {"function GetFirstMacAddress: string", notAvailable},
-    {"function EncryptFileRC5(FileName: string; Key: string): boolean", notAvailable},
-    {"function DecryptFileRC5(FileName: string; Key: string): boolean", notAvailable},
+    {"function GetFirstMacAddress: string", GetFirstMacAddress},
+    {"function EncryptFileRC5(FileName: string; Key: string): boolean", EncryptFileRC5},
+    {"function DecryptFileRC5(FileName: string; Key: string): boolean", DecryptFileRC5},
     {"function EncryptStreamRC5(Stream: TStream; Key: string): boolean", notAvailable},
     {"function DecryptStreamRC5(Stream: TStream; Key: string): boolean", notAvailable},
-    {"function EncryptRC5(Text: string; Key: string): string", notAvailable},
-    {"function DecryptRC5(Text: string; Key: string): string", notAvailable},
+    {"function EncryptRC5(Text: string; Key: string): string", EncryptRC5},
+    {"function DecryptRC5(Text: string; Key: string): string", DecryptRC5},
     {"function EncodeString(const Input: string): string", EncodeString},
     {"function DecodeString(const Input: string): string", DecodeString},
     {"function ObjectToInt(Object: TObject): integer", ObjectToInt},

@@ -105,6 +105,12 @@ void EncodeString(HostCall &c);
 void DecodeString(HostCall &c);
 void ObjectToInt(HostCall &c);
 void Translate(HostCall &c);
+void ToWords(HostCall &c);
+void ToWordsRu(HostCall &c);
+void EncryptFileRC5(HostCall &c);
+void DecryptFileRC5(HostCall &c);
+void EncryptRC5(HostCall &c);
+void DecryptRC5(HostCall &c);
 
 // The machine, the session and the windows
 void GetUserName(HostCall &c);
@@ -125,5 +131,6 @@ void ParamCount(HostCall &c);
 void SetWindowLong(HostCall &c);
 void GetWindowLong(HostCall &c);
 void GetEnvironmentVariable(HostCall &c);
+void GetFirstMacAddress(HostCall &c);
 
 } // namespace orvanta::lib

@@ -23,12 +23,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <map>
 #include <pwd.h>
 #include <time.h>
@@ -376,6 +379,42 @@ void GetEnvironmentVariable(HostCall &c)
 {
     const QString name = arg(c, 0);
     c.result = sval(name.isEmpty() || name.contains(QLatin1Char('=')) ? QString() : qEnvironmentVariable(name.toLocal8Bit().constData()));
+}
+
+} // namespace orvanta::lib
+
+namespace orvanta::lib {
+
+void GetFirstMacAddress(HostCall &c)
+{
+    // Adapters in interface-index order; only Ethernet, wireless and FireWire ones count,
+    // as those are what identifies a machine (loopback, tunnels and the like do not).
+    struct Adapter {
+        int index;
+        QString mac;
+    };
+    QList<Adapter> adapters;
+    const QDir net(QStringLiteral("/sys/class/net"));
+    auto readText = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+    };
+    for (const QString &name : net.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString dir = net.filePath(name) + QLatin1Char('/');
+        const int type = readText(dir + QStringLiteral("type")).toInt();
+        if (type != 1 && type != 24) // ARPHRD_ETHER (wired and wireless), ARPHRD_IEEE1394
+            continue;
+        QString mac = readText(dir + QStringLiteral("address")).toUpper();
+        mac.replace(QLatin1Char(':'), QLatin1Char('-'));
+        adapters.append({readText(dir + QStringLiteral("ifindex")).toInt(), mac});
+    }
+    std::sort(adapters.begin(), adapters.end(), [](const Adapter &a, const Adapter &b) { return a.index < b.index; });
+    c.result = sval(QString());
+    for (const Adapter &a : adapters)
+        if (!a.mac.isEmpty()) {
+            c.result = sval(a.mac);
+            return;
+        }
 }
 
 } // namespace orvanta::lib

@@ -145,3 +145,42 @@ void Translate(HostCall &c)
 }
 
 } // namespace orvanta::lib
+
+#include "util/AmountInWords.h"
+#include "util/Rc5.h"
+
+#include <QFile>
+
+namespace orvanta::lib {
+
+namespace {
+
+void amount(HostCall &c, const char *language)
+{
+    try {
+        c.result = sval(AmountInWords(c.args.at(0).toFloat(), arg(c, 1), int(std::clamp<qint64>(c.args.at(2).toInt(), -1, 99)),
+                                      c.args.at(3).toBool(), QLatin1String(language)));
+    } catch (const AmountInWordsError &e) {
+        fail(e.text, "EConvertError");
+    }
+}
+
+void rc5File(HostCall &c, bool encrypt)
+{
+    const QString path = arg(c, 0);
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        fail(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()), "EFOpenError");
+    c.result = Value::boolean(Rc5ProcessDevice(f, f.size(), arg(c, 1), encrypt));
+}
+
+} // namespace
+
+void ToWords(HostCall &c) { amount(c, "en"); }
+void ToWordsRu(HostCall &c) { amount(c, "ru"); }
+void EncryptFileRC5(HostCall &c) { rc5File(c, true); }
+void DecryptFileRC5(HostCall &c) { rc5File(c, false); }
+void EncryptRC5(HostCall &c) { c.result = sval(Rc5EncryptText(arg(c, 0), arg(c, 1))); }
+void DecryptRC5(HostCall &c) { c.result = sval(Rc5DecryptText(arg(c, 0), arg(c, 1))); }
+
+} // namespace orvanta::lib
