@@ -20,6 +20,10 @@ file(GLOB_RECURSE ORVANTA_CORE_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
 list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/script/engine/")
 list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
+if(NOT TARGET orvanta_script_engine)
+  # Without the engine there is no script host: the player runs projects without scripts.
+  list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/script/(host|lib)/")
+endif()
 
 add_library(orvanta_core STATIC ${ORVANTA_CORE_SOURCES})
 find_package(ZLIB REQUIRED) # the picture pack
@@ -30,6 +34,7 @@ target_link_libraries(orvanta_core PUBLIC
     PkgConfig::SQLITE3 PkgConfig::MARIADB PkgConfig::XLSXWRITER)
 if(TARGET orvanta_script_engine)
   target_link_libraries(orvanta_core PUBLIC orvanta_script_engine)
+  target_compile_definitions(orvanta_core PUBLIC ORVANTA_SCRIPT_HOST=1)
   target_compile_definitions(orvanta_core PUBLIC ORVANTA_HAVE_SCRIPT_ENGINE=1)
 endif()
 if(Qt6Keychain_FOUND)

@@ -17,6 +17,9 @@ public:
     // The same, with arguments passed by reference: what the procedure leaves in them is
     // written back into `args`.
     virtual QVariant CallFunctionVar(const QString &name, QVariantList &args) { return CallFunction(name, args); }
+    // True when the last call stopped on a run-time error (already shown to the user); the
+    // caller then skips what would have followed the procedure.
+    virtual bool LastCallFailed() const { return false; }
 };
 
 ScriptSeam &ScriptHost();

@@ -1,5 +1,6 @@
 #include "app/TAForm.h"
 
+#include "actions/ModalForms.h"
 #include "actions/NewRecord.h"
 #include "actions/SaveRecord.h"
 #include "actions/ShowRecord.h"
@@ -233,3 +234,5 @@ bool TAForm::CheckNotNull(const QString &controlNames) { return ::CheckNotNull(t
 void TAForm::NewRecordPrepare(const QString &parentTable, int parentId) { ::NewRecordPrepare(this, parentTable, parentId); }
 
 void TAForm::ShowRecord(const QString &table, int id) { ::ShowRecord(this, table, id); }
+
+int TAForm::ShowModal() { return ShowModalForm(this) ? 1 : 0; }

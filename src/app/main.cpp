@@ -3,6 +3,10 @@
 #include "app/Globals.h"
 #include "app/StartupArgs.h"
 #include "app/TfrmMainVorn.h"
+#include "app/ScriptSeam.h"
+#ifdef ORVANTA_SCRIPT_HOST
+#include "script/host/TScript.h"
+#endif
 #include "app/TfrmVornAbout.h"
 #include "controls/TfrmVornImageViewer.h"
 #include "settings/TfrmMySQLLogin.h"
@@ -47,10 +51,22 @@ int main(int argc, char **argv)
     TfrmMySQLLogin login(&mainForm);
     mainForm.setDialogs(&options, &login, &about, &imageViewer);
 
+#ifdef ORVANTA_SCRIPT_HOST
+    auto host = std::make_unique<TScript>();
+    TScript *script = host.get();
+    InstallScriptHost(std::move(host));
+#endif
     const bool ok = mainForm.Init();
     if (args.batch) {
+        int code = 0;
+#ifdef ORVANTA_SCRIPT_HOST
+        if (ok && !g.BatchScript.isEmpty())
+            code = script->RunBatchScript(g.BatchScript);
+#endif
         mainForm.Shutdown();
         const bool errors = !ok || (batchDialogs && batchDialogs->errorCount() > 0);
+        if (code != 0)
+            return code;
         return errors ? 1 : 0;
     }
     mainForm.show();

@@ -1,5 +1,7 @@
 #include "loader/FormsLoader.h"
 
+#include "app/EventRouters.h"
+
 #include "app/Globals.h"
 #include "app/TAForm.h"
 #include "app/TfrmMainVorn.h"
@@ -284,6 +286,7 @@ bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QSt
                 scaleForm(mainForm);
                 applyWindowFrame(mainForm);
                 ApplyTabOrder(mainForm);
+                AttachRouters(mainForm);
                 continue;
             }
             // Further forms stay hidden until an action or a script shows them.
@@ -313,6 +316,7 @@ bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QSt
             ApplyTabIndexes(form);
             applyWindowFrame(form);
             ApplyTabOrder(form);
+            AttachRouters(form);
         }
     } catch (const FormLoadError &e) {
         if (error)

@@ -1,0 +1,221 @@
+#include "app/EventRouters.h"
+
+#include "app/ScriptSeam.h"
+#include "app/TAForm.h"
+#include "app/TfrmMainVorn.h"
+#include "controls/ControlEvents.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbCheckBox.h"
+#include "controls/TdbComboBox.h"
+#include "controls/TdbDateTimePicker.h"
+#include "controls/TdbEdit.h"
+#include "controls/TdbMonthCalendar.h"
+#include "controls/TdbStringGridEx.h"
+
+#include <QMetaMethod>
+#include <QWidget>
+
+namespace {
+
+QVariant objectArg(QObject *o) { return QVariant::fromValue(o); }
+
+// Connects the control's signal to the router's slot when the control has that signal.
+void link(QWidget *control, EventRouter *router, const char *signal, const char *slot)
+{
+    const QMetaObject *m = control->metaObject();
+    const int s = m->indexOfSignal(QMetaObject::normalizedSignature(signal + 1));
+    if (s < 0)
+        return;
+    QObject::connect(control, signal, router, slot, Qt::DirectConnection);
+}
+
+} // namespace
+
+EventRouter::EventRouter(QWidget *control) : QObject(control), m_control(control) {}
+
+bool EventRouter::call(const char *property, QVariantList args, bool writeBack, QVariantList *back)
+{
+    if (!m_control)
+        return false;
+    const QString name = m_control->property(property).toString();
+    if (name.isEmpty())
+        return false;
+    args.prepend(objectArg(m_control.data()));
+    if (writeBack) {
+        ScriptHost().CallFunctionVar(name, args);
+        if (back)
+            *back = args;
+    } else {
+        ScriptHost().CallFunction(name, args);
+    }
+    return !ScriptHost().LastCallFailed();
+}
+
+void EventRouter::liveSearch()
+{
+    if (m_control)
+        RunLiveSearch(m_control);
+}
+
+void EventRouter::onClick()
+{
+    // An action button's click is the dispatcher's (its dbOnClick is the dispatcher's hook).
+    if (qobject_cast<TdbButton *>(m_control))
+        return;
+    const bool ran = call("dbOnClick");
+    if (!ran && ScriptHost().LastCallFailed())
+        return;
+    if (qobject_cast<TdbCheckBox *>(m_control) || qobject_cast<TdbMonthCalendar *>(m_control)
+        || TdbStringGridEx::isRecordGrid(m_control))
+        liveSearch();
+}
+
+void EventRouter::onDblClick() { call("dbOnDoubleClick"); }
+void EventRouter::onEnter() { call("dbOnEnter"); }
+void EventRouter::onExit() { call("dbOnExit"); }
+void EventRouter::onMouseEnter() { call("dbOnMouseEnter"); }
+void EventRouter::onMouseLeave() { call("dbOnMouseLeave"); }
+void EventRouter::onResize() { call("dbOnResize"); }
+void EventRouter::onDropDown() { call("dbOnDropDown"); }
+
+void EventRouter::onCloseUp()
+{
+    call("dbOnCloseUp");
+    if (ScriptHost().LastCallFailed())
+        return;
+    if (qobject_cast<TdbDateTimePicker *>(m_control))
+        liveSearch();
+}
+
+void EventRouter::onChange()
+{
+    // A combo box's change runs the combo handling, which calls its procedure itself.
+    if (qobject_cast<TdbComboBox *>(m_control))
+        return;
+    call("dbOnChange");
+    if (ScriptHost().LastCallFailed())
+        return;
+    if (qobject_cast<TdbEdit *>(m_control) || qobject_cast<TdbDateTimePicker *>(m_control))
+        liveSearch();
+}
+
+namespace {
+QVariantList keyArgs(int key, int shift)
+{
+    return {key, bool(shift & ssShift), bool(shift & ssAlt), bool(shift & ssCtrl)};
+}
+QVariantList mouseArgs(int button, int shift, int x, int y)
+{
+    return {button == 0, button == 1, button == 2, bool(shift & ssShift), bool(shift & ssAlt), bool(shift & ssCtrl), x, y};
+}
+} // namespace
+
+void EventRouter::onKeyDown(int &key, int shift)
+{
+    QVariantList back;
+    if (call("dbOnKeyDown", keyArgs(key, shift), true, &back) && back.size() > 1 && back[1].toInt() != key)
+        key = back[1].toInt();
+}
+
+void EventRouter::onKeyUp(int &key, int shift)
+{
+    QVariantList back;
+    if (call("dbOnKeyUp", keyArgs(key, shift), true, &back) && back.size() > 1 && back[1].toInt() != key)
+        key = back[1].toInt();
+    if (ScriptHost().LastCallFailed())
+        return;
+    // Moving through a grid with the arrow keys searches like a click does.
+    if (TdbStringGridEx::isRecordGrid(m_control) && (key == 0x26 || key == 0x28))
+        liveSearch();
+}
+
+void EventRouter::onKeyPress(QChar &key)
+{
+    // A numbers-only edit takes control characters, digits, ",", "-" and "." only.
+    if (auto *e = qobject_cast<TdbEdit *>(m_control); e && e->NumbersOnly) {
+        const ushort c = key.unicode();
+        if (!(c >= 1 && c <= 31) && !key.isDigit() && key != QLatin1Char(',') && key != QLatin1Char('-')
+            && key != QLatin1Char('.'))
+            key = QChar();
+    }
+    QVariantList back;
+    if (call("dbOnKeyPress", {QString(key)}, true, &back) && back.size() > 1) {
+        const QString now = back[1].toString();
+        if (now != QString(key))
+            key = now.isEmpty() ? QChar() : now.at(0);
+    }
+}
+
+void EventRouter::onMouseDown(int button, int shift, int x, int y) { call("dbOnMouseDown", mouseArgs(button, shift, x, y)); }
+void EventRouter::onMouseUp(int button, int shift, int x, int y) { call("dbOnMouseUp", mouseArgs(button, shift, x, y)); }
+void EventRouter::onMouseMove(int shift, int x, int y)
+{
+    call("dbOnMouseMove", {bool(shift & ssShift), bool(shift & ssAlt), bool(shift & ssCtrl), x, y});
+}
+
+void EventRouter::onCellClick(int column, int row) { call("dbOnCellClick", {column, row}); }
+void EventRouter::onCellDoubleClick(int column, int row) { call("dbOnCellDoubleClick", {column, row}); }
+void EventRouter::onHeaderClick(int column) { call("dbOnHeaderClick", {column}); }
+void EventRouter::onHeaderDoubleClick(int column) { call("dbOnHeaderDoubleClick", {column}); }
+void EventRouter::onFooterClick(int column) { call("dbOnFooterClick", {column}); }
+void EventRouter::onColumnResize(int column) { call("dbOnColumnResize", {column}); }
+void EventRouter::onSortColumn(int column, bool ascending) { call("dbOnSortColumn", {column, ascending}); }
+void EventRouter::onAfterSort(int column) { call("dbOnAfterSort", {column}); }
+
+void RunLiveSearch(QWidget *control)
+{
+    const QString name = control->property("dbIncremSearch").toString();
+    if (name.isEmpty())
+        return;
+    TAForm *form = TAForm::ownerForm(control);
+    auto *b = qobject_cast<TdbButton *>(form ? form->findComponent(name) : nullptr);
+    if (b && (b->dbActionType == adbSearch || b->dbActionType == adbSQL))
+        b->click();
+}
+
+void AttachRouters(TAForm *form)
+{
+    if (!form)
+        return;
+    for (QWidget *w : form->components()) {
+        if (w->findChild<EventRouter *>(QString(), Qt::FindDirectChildrenOnly))
+            continue;
+        auto *r = new EventRouter(w);
+        link(w, r, SIGNAL(OnClick()), SLOT(onClick()));
+        link(w, r, SIGNAL(OnDblClick()), SLOT(onDblClick()));
+        link(w, r, SIGNAL(OnEnter()), SLOT(onEnter()));
+        link(w, r, SIGNAL(OnExit()), SLOT(onExit()));
+        link(w, r, SIGNAL(OnKeyDown(int&,int)), SLOT(onKeyDown(int&,int)));
+        link(w, r, SIGNAL(OnKeyPress(QChar&)), SLOT(onKeyPress(QChar&)));
+        link(w, r, SIGNAL(OnKeyUp(int&,int)), SLOT(onKeyUp(int&,int)));
+        link(w, r, SIGNAL(OnMouseDown(int,int,int,int)), SLOT(onMouseDown(int,int,int,int)));
+        link(w, r, SIGNAL(OnMouseUp(int,int,int,int)), SLOT(onMouseUp(int,int,int,int)));
+        link(w, r, SIGNAL(OnMouseMove(int,int,int)), SLOT(onMouseMove(int,int,int)));
+        link(w, r, SIGNAL(OnMouseEnter()), SLOT(onMouseEnter()));
+        link(w, r, SIGNAL(OnMouseLeave()), SLOT(onMouseLeave()));
+        link(w, r, SIGNAL(OnResize()), SLOT(onResize()));
+        link(w, r, SIGNAL(OnChange()), SLOT(onChange()));
+        link(w, r, SIGNAL(OnCloseUp()), SLOT(onCloseUp()));
+        link(w, r, SIGNAL(OnDropDown()), SLOT(onDropDown()));
+        link(w, r, SIGNAL(OnCellClick(int,int)), SLOT(onCellClick(int,int)));
+        link(w, r, SIGNAL(OnCellDoubleClick(int,int)), SLOT(onCellDoubleClick(int,int)));
+        link(w, r, SIGNAL(OnHeaderClick(int)), SLOT(onHeaderClick(int)));
+        link(w, r, SIGNAL(OnHeaderDoubleClick(int)), SLOT(onHeaderDoubleClick(int)));
+        link(w, r, SIGNAL(OnFooterClick(int)), SLOT(onFooterClick(int)));
+        link(w, r, SIGNAL(OnColumnResize(int)), SLOT(onColumnResize(int)));
+        link(w, r, SIGNAL(OnSortColumn(int,bool)), SLOT(onSortColumn(int,bool)));
+        link(w, r, SIGNAL(OnAfterSort(int)), SLOT(onAfterSort(int)));
+    }
+    // The form's show and close procedures learn the action that opened or closed it.
+    QObject::connect(form, &TAForm::OnShow, form, [form] {
+        if (!form->dbOnShow.isEmpty())
+            ScriptHost().CallFunction(form->dbOnShow, {QVariant::fromValue<QObject *>(form), form->dbAction});
+    });
+    if (form != TfrmMainVorn::instance())
+        QObject::connect(form, &TAForm::OnClose, form, [form] {
+            if (form->dbOnClose.isEmpty())
+                return;
+            ScriptHost().CallFunction(form->dbOnClose, {QVariant::fromValue<QObject *>(form), form->dbAction});
+            form->dbAction.clear();
+        });
+}

@@ -1,0 +1,332 @@
+#include "script/host/QtBinding.h"
+
+#include "app/TAForm.h"
+#include "db/SqlLiterals.h"
+
+#include <QDateTime>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QWidget>
+
+using orvanta::script::DynamicMember;
+using orvanta::script::HostCall;
+using orvanta::script::ScriptError;
+using orvanta::script::Value;
+
+namespace {
+
+Value str(const QString &s) { return Value::string(std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()))); }
+QString qstr(const Value &v) { return QString::fromStdU16String(v.toStr()); }
+
+// The script type name of a Qt type, or nullptr when scripts cannot pass it.
+const char *scriptType(int type)
+{
+    switch (type) {
+    case QMetaType::QString: return "String";
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long: return "Integer";
+    case QMetaType::Bool: return "Boolean";
+    case QMetaType::Double: return "Double";
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime: return "TDateTime";
+    case QMetaType::QVariant: return "Variant";
+    default: return nullptr;
+    }
+}
+
+int propertyIndex(const QMetaObject *meta, std::string_view upperName)
+{
+    QByteArray wanted = QByteArray(upperName.data(), qsizetype(upperName.size()));
+    if (wanted == "NAME")
+        wanted = "OBJECTNAME"; // a component's Name is its object name
+    for (int i = 0; i < meta->propertyCount(); ++i)
+        if (QByteArray(meta->property(i).name()).toUpper() == wanted)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+uint32_t HostObjects::handleOf(QObject *object)
+{
+    if (!object)
+        return 0;
+    auto it = m_handles.constFind(object);
+    if (it != m_handles.constEnd() && m_engine.isValid(*it))
+        return *it;
+    const uint32_t h = m_engine.registerObject(object, scriptClassOf(object));
+    m_handles.insert(object, h);
+    m_watches << QObject::connect(object, &QObject::destroyed, [this, h, object] {
+        m_engine.invalidate(h);
+        m_handles.remove(object);
+    });
+    return h;
+}
+
+HostObjects::~HostObjects()
+{
+    for (const QMetaObject::Connection &c : m_watches)
+        QObject::disconnect(c);
+}
+
+QObject *HostObjects::objectOf(uint32_t handle) const
+{
+    return static_cast<QObject *>(m_engine.resolve(handle));
+}
+
+std::string HostObjects::scriptClassOf(const QObject *object) const
+{
+    auto own = m_own.constFind(object);
+    if (own != m_own.constEnd())
+        return *own;
+    for (const QMetaObject *m = object->metaObject(); m; m = m->superClass()) {
+        auto it = m_classes.constFind(QByteArray(m->className()));
+        if (it != m_classes.constEnd())
+            return *it;
+    }
+    return "TObject";
+}
+
+Value HostObjects::toValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return v.typeId() == QMetaType::QString ? str(QString()) : Value::null();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return Value::boolean(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long: return Value::integer(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return Value::number(v.toDouble());
+    case QMetaType::QString: return str(v.toString());
+    case QMetaType::QStringList: return str(v.toStringList().join(QStringLiteral("\r\n")));
+    case QMetaType::QDateTime: return Value::number(ToTDateTime(v.toDateTime()));
+    case QMetaType::QDate: return Value::number(ToTDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime: return Value::number(ToTDateTime(ZeroDateTime().date(), v.toTime()));
+    default: break;
+    }
+    if (v.metaType().flags() & QMetaType::PointerToQObject)
+        return Value::object(handleOf(v.value<QObject *>()));
+    return str(v.toString());
+}
+
+QVariant HostObjects::toVariant(const Value &v, int type) const
+{
+    switch (type) {
+    case QMetaType::QString: return v.isNull() ? QString() : qstr(v);
+    case QMetaType::Int: return int(v.toInt());
+    case QMetaType::UInt: return uint(v.toInt());
+    case QMetaType::LongLong: return qlonglong(v.toInt());
+    case QMetaType::Bool: return v.toBool();
+    case QMetaType::Double: return v.toFloat();
+    case QMetaType::QDateTime: return FromTDateTime(v.toFloat());
+    case QMetaType::QDate: return FromTDateTime(v.toFloat()).date();
+    case QMetaType::QTime: return FromTDateTime(v.toFloat()).time();
+    default: break;
+    }
+    if (v.isObject())
+        return QVariant::fromValue(objectOf(v.rawHandle()));
+    if (v.isNull() || v.isUnassigned())
+        return QVariant();
+    if (v.isBool())
+        return v.rawBool();
+    if (v.isInt())
+        return qlonglong(v.rawInt());
+    if (v.isFloat())
+        return v.rawFloat();
+    return qstr(v);
+}
+
+void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, const char *ancestor)
+{
+    m_classes.insert(QByteArray(meta->className()), scriptName);
+    auto b = m_engine.addClass(scriptName, ancestor);
+
+    // Invokable methods and public slots, the most derived of each name.
+    QSet<QByteArray> seen;
+    for (int i = meta->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod m = meta->method(i);
+        if (m.methodType() == QMetaMethod::Signal || m.methodType() == QMetaMethod::Constructor
+            || m.access() != QMetaMethod::Public || m.parameterCount() > 4)
+            continue;
+        const QByteArray upper = m.name().toUpper();
+        if (seen.contains(upper))
+            continue;
+        QByteArray decl;
+        bool ok = true;
+        for (int p = 0; p < m.parameterCount(); ++p) {
+            const char *t = scriptType(m.parameterType(p));
+            if (!t) {
+                ok = false;
+                break;
+            }
+            decl += (p ? "; " : "") + QByteArray("A") + QByteArray::number(p) + ": " + t;
+        }
+        const char *ret = m.returnType() == QMetaType::Void ? "" : scriptType(m.returnType());
+        if (!ok || !ret)
+            continue;
+        seen.insert(upper);
+        QByteArray text = (*ret ? "function " : "procedure ") + m.name();
+        if (!decl.isEmpty())
+            text += "(" + decl + ")";
+        if (*ret)
+            text += QByteArray(": ") + ret;
+        b.method(std::string_view(text.constData(), size_t(text.size())), [this, m](HostCall &c) {
+            QObject *o = objectOf(c.self);
+            if (!o)
+                throw ScriptError("The object no longer exists", "EAccessViolation");
+            QVariant args[4];
+            QGenericArgument g[4];
+            for (int p = 0; p < m.parameterCount(); ++p) {
+                args[p] = toVariant(c.args[size_t(p)], m.parameterType(p));
+                args[p].convert(QMetaType(m.parameterType(p)));
+                g[p] = QGenericArgument(QMetaType(m.parameterType(p)).name(), args[p].constData());
+            }
+            QVariant result;
+            if (m.returnType() != QMetaType::Void)
+                result = QVariant(QMetaType(m.returnType()));
+            QGenericReturnArgument r = m.returnType() == QMetaType::Void
+                ? QGenericReturnArgument()
+                : QGenericReturnArgument(QMetaType(m.returnType()).name(), result.data());
+            m.invoke(o, Qt::DirectConnection, r, g[0], g[1], g[2], g[3]);
+            if (m.returnType() != QMetaType::Void)
+                c.result = toValue(result);
+        });
+    }
+
+    // Properties by name, and a form's components by name.
+    b.resolver([this, meta](std::string_view upper) -> std::optional<DynamicMember> {
+        const int index = propertyIndex(meta, upper);
+        if (index >= 0) {
+            const QMetaProperty prop = meta->property(index);
+            DynamicMember d;
+            const char *t = scriptType(prop.metaType().id());
+            d.type = t ? t : "Variant";
+            d.writable = prop.isWritable();
+            d.getter = [this, name = QByteArray(prop.name())](HostCall &c) {
+                QObject *o = objectOf(c.self);
+                if (!o)
+                    throw ScriptError("The object no longer exists", "EAccessViolation");
+                c.result = toValue(o->property(name.constData()));
+            };
+            d.setter = [this, name = QByteArray(prop.name()), type = prop.metaType().id()](HostCall &c) {
+                QObject *o = objectOf(c.self);
+                if (!o)
+                    throw ScriptError("The object no longer exists", "EAccessViolation");
+                if (!c.args.empty())
+                    o->setProperty(name.constData(), toVariant(c.args[0], type));
+            };
+            return d;
+        }
+        return vclAlias(upper);
+    });
+}
+
+// The published properties of the VCL base classes that scripts use, on every widget: the
+// geometry, visibility, caption or text, hint and tag, read and written as the user sees them.
+std::optional<DynamicMember> HostObjects::vclAlias(std::string_view upper)
+{
+    using Get = std::function<QVariant(QWidget *)>;
+    using Set = std::function<void(QWidget *, const QVariant &)>;
+    auto make = [this](const char *type, Get get, Set set) {
+        DynamicMember d;
+        d.type = type;
+        d.writable = bool(set);
+        d.getter = [this, get](HostCall &c) {
+            auto *w = qobject_cast<QWidget *>(objectOf(c.self));
+            if (!w)
+                throw ScriptError("The object no longer exists", "EAccessViolation");
+            c.result = toValue(get(w));
+        };
+        if (set)
+            d.setter = [this, set](HostCall &c) {
+                auto *w = qobject_cast<QWidget *>(objectOf(c.self));
+                if (!w)
+                    throw ScriptError("The object no longer exists", "EAccessViolation");
+                if (!c.args.empty())
+                    set(w, toVariant(c.args[0]));
+            };
+        return std::optional<DynamicMember>(d);
+    };
+    // A window's caption is its title; a control's is its Caption or Text property.
+    auto caption = [](QWidget *w) -> QVariant {
+        if (w->isWindow())
+            return w->windowTitle();
+        const QVariant c = w->property("Caption");
+        return c.isValid() ? c : w->property("text");
+    };
+    auto setCaption = [](QWidget *w, const QVariant &v) {
+        if (w->isWindow())
+            w->setWindowTitle(v.toString());
+        else if (w->property("Caption").isValid())
+            w->setProperty("Caption", v.toString());
+        else
+            w->setProperty("text", v.toString());
+    };
+    const std::string_view n = upper;
+    if (n == "LEFT")
+        return make("Integer", [](QWidget *w) { return w->x(); }, [](QWidget *w, const QVariant &v) { w->move(v.toInt(), w->y()); });
+    if (n == "TOP")
+        return make("Integer", [](QWidget *w) { return w->y(); }, [](QWidget *w, const QVariant &v) { w->move(w->x(), v.toInt()); });
+    if (n == "WIDTH")
+        return make("Integer", [](QWidget *w) { return w->width(); },
+                    [](QWidget *w, const QVariant &v) { w->resize(v.toInt(), w->height()); });
+    if (n == "HEIGHT")
+        return make("Integer", [](QWidget *w) { return w->height(); },
+                    [](QWidget *w, const QVariant &v) { w->resize(w->width(), v.toInt()); });
+    if (n == "VISIBLE")
+        return make("Boolean", [](QWidget *w) { return w->isWindow() ? w->isVisible() : !w->isHidden(); },
+                    [](QWidget *w, const QVariant &v) { w->setVisible(v.toBool()); });
+    if (n == "ENABLED")
+        return make("Boolean", [](QWidget *w) { return w->isEnabled(); },
+                    [](QWidget *w, const QVariant &v) { w->setEnabled(v.toBool()); });
+    if (n == "CAPTION")
+        return make("String", caption, setCaption);
+    if (n == "TEXT")
+        return make("String", [caption](QWidget *w) { const QVariant t = w->property("text"); return t.isValid() ? t : caption(w); },
+                    [setCaption](QWidget *w, const QVariant &v) {
+                        if (w->property("text").isValid())
+                            w->setProperty("text", v.toString());
+                        else
+                            setCaption(w, v);
+                    });
+    if (n == "HINT")
+        return make("String", [](QWidget *w) { return w->toolTip(); }, [](QWidget *w, const QVariant &v) { w->setToolTip(v.toString()); });
+    if (n == "TAG")
+        return make("Integer", [](QWidget *w) { return w->property("_orvTag").toInt(); },
+                    [](QWidget *w, const QVariant &v) { w->setProperty("_orvTag", v.toInt()); });
+    return std::nullopt;
+}
+
+void HostObjects::bindForm(TAForm *form)
+{
+    const std::string base = scriptClassOf(form);
+    const std::string name = "TForm_" + form->objectName().toStdString();
+    auto b = m_engine.addClass(name, base);
+    QPointer<TAForm> f(form);
+    b.resolver([this, f](std::string_view upper) -> std::optional<DynamicMember> {
+        if (!f)
+            return std::nullopt;
+        const QString wanted = QString::fromUtf8(upper.data(), qsizetype(upper.size()));
+        for (QWidget *w : f->components()) {
+            if (w->objectName().toUpper() != wanted)
+                continue;
+            DynamicMember d;
+            d.type = scriptClassOf(w);
+            d.writable = false;
+            d.getter = [this, c = QPointer<QWidget>(w)](HostCall &call) {
+                if (!c)
+                    throw ScriptError("The component no longer exists", "EAccessViolation");
+                call.result = Value::object(handleOf(c));
+            };
+            return d;
+        }
+        return std::nullopt;
+    });
+    m_own.insert(form, name);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Project controls and forms seen from scripts: QObjects travel as engine handles, their
+// Q_PROPERTYs are script properties of the same names (any letter case), their invokable
+// methods and slots are script methods, and a form's components are members by name.
+#include "script/engine/engine.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+class TAForm;
+
+namespace orvanta::script {
+class Engine;
+}
+
+class HostObjects {
+public:
+    explicit HostObjects(orvanta::script::Engine &engine) : m_engine(engine) {}
+    ~HostObjects();
+    // The handle of a QObject, registered on first use under the script class of its type;
+    // the handle dies with the object.
+    uint32_t handleOf(QObject *object);
+    QObject *objectOf(uint32_t handle) const;
+
+    orvanta::script::Value toValue(const QVariant &v);
+    QVariant toVariant(const orvanta::script::Value &v, int metaType = QMetaType::UnknownType) const;
+
+    // The script class name of an object: its own class when registered, else the nearest
+    // registered ancestor.
+    std::string scriptClassOf(const QObject *object) const;
+
+    // Registers a script class for a Qt class (properties and methods).
+    void bindClass(const QMetaObject *meta, const char *scriptName, const char *ancestor);
+    // A class of its own for one form, whose members are also the form's components by name.
+    void bindForm(TAForm *form);
+
+private:
+    std::optional<orvanta::script::DynamicMember> vclAlias(std::string_view upperName);
+    orvanta::script::Engine &m_engine;
+    QHash<const QObject *, uint32_t> m_handles;
+    QHash<QByteArray, std::string> m_classes; // Qt class name -> script class
+    QHash<const QObject *, std::string> m_own;
+    QList<QMetaObject::Connection> m_watches; // ended with this registry // objects with a class of their own (forms)
+};

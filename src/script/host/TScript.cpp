@@ -1,0 +1,353 @@
+#include "script/host/TScript.h"
+
+#include "app/Dialogs.h"
+#include "app/Globals.h"
+#include "app/TAForm.h"
+#include "app/TfrmMainVorn.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbCheckBox.h"
+#include "controls/TdbComboBox.h"
+#include "controls/TdbDateTimePicker.h"
+#include "controls/TdbEdit.h"
+#include "controls/TdbEditCount.h"
+#include "controls/TdbGroupBox.h"
+#include "controls/TdbImage.h"
+#include "controls/TdbLabel.h"
+#include "controls/TdbMemo.h"
+#include "controls/TdbMonthCalendar.h"
+#include "controls/TdbPageControl.h"
+#include "controls/TdbPanel.h"
+#include "controls/TdbStringGridEx.h"
+#include "controls/TdbTabSheet.h"
+#include "settings/TfrmOptionsVorn.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace orvanta::script;
+
+namespace {
+
+QString qstr(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::u16string u16(const QString &s) { return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())); }
+
+// Message and input boxes of scripts go through the player's dialog service.
+class ScriptDialogs : public orvanta::script::Dialogs {
+public:
+    void showMessage(const std::u16string &text) override
+    {
+        ::Dialogs::instance().showMessage(QString::fromStdU16String(text), TfrmMainVorn::instance());
+    }
+    int messageDlg(const std::u16string &text, int dlgType, int buttons, int) override
+    {
+        // mtWarning 0, mtError 1, mtInformation 2, mtConfirmation 3, mtCustom 4.
+        static const ::Dialogs::Icon icons[] = {::Dialogs::Warning, ::Dialogs::Error, ::Dialogs::Information,
+                                                ::Dialogs::Question, ::Dialogs::NoIcon};
+        const ::Dialogs::Icon icon = dlgType >= 0 && dlgType <= 4 ? icons[dlgType] : ::Dialogs::NoIcon;
+        // mbYes 1, mbNo 2, mbOK 4, mbCancel 8, mbAbort 16, mbRetry 32, mbIgnore 64.
+        int b = 0;
+        if (buttons & 1) b |= ::Dialogs::Yes;
+        if (buttons & 2) b |= ::Dialogs::No;
+        if (buttons & 4) b |= ::Dialogs::Ok;
+        if (buttons & 8) b |= ::Dialogs::Cancel;
+        if (buttons & 16) b |= ::Dialogs::Abort;
+        if (buttons & 32) b |= ::Dialogs::Retry;
+        if (buttons & 64) b |= ::Dialogs::Ignore;
+        if (!b)
+            b = ::Dialogs::Ok;
+        const int r = ::Dialogs::instance().messageBox(TfrmMainVorn::instance(), QString::fromStdU16String(text),
+                                                       QString(), icon, b);
+        // mrOk 1, mrCancel 2, mrAbort 3, mrRetry 4, mrIgnore 5, mrYes 6, mrNo 7.
+        switch (r) {
+        case ::Dialogs::Ok: return 1;
+        case ::Dialogs::Cancel: return 2;
+        case ::Dialogs::Abort: return 3;
+        case ::Dialogs::Retry: return 4;
+        case ::Dialogs::Ignore: return 5;
+        case ::Dialogs::Yes: return 6;
+        case ::Dialogs::No: return 7;
+        default: return 0;
+        }
+    }
+    bool inputQuery(const std::u16string &caption, const std::u16string &prompt, std::u16string &value) override
+    {
+        QString v = QString::fromStdU16String(value);
+        const bool ok = ::Dialogs::instance().inputQuery(TfrmMainVorn::instance(), QString::fromStdU16String(caption),
+                                                         QString::fromStdU16String(prompt), v);
+        if (ok)
+            value = u16(v);
+        return ok;
+    }
+};
+
+struct HaltRequest {
+    int code = 0;
+    bool requested = false;
+};
+HaltRequest &halt()
+{
+    static HaltRequest h;
+    return h;
+}
+
+void registerEnumsAndConstants(Engine &e)
+{
+    e.addEnumSet("TGridOptions", "goArrowKeyExitEditing, goCanHideColumn, goDisableColumnMoving, goDisableKeys, "
+                                 "goEscClearEdit, goFooter, goGrid, goHeader, goIndicator, goInput, goLockFixedCols, "
+                                 "goMultiSelect, goRowResizing, goRowMoving, goSecondClickEdit, goSelectFullRow, "
+                                 "goUseDefaultValues, goInplaceEditEvents");
+    e.addEnumSet("TColumnOptions", "coAutoSize, coCanClick, coCanInput, coCanSort, coDisableMoving, coDontHighlight, "
+                                   "coEditing, coEditorAutoSelect, coFixedSize, coImageForIcon, coPublicUsing, "
+                                   "coFullResort, coSearchColumn, coShowTextFitHint, coTextForCaption");
+    e.addEnumSet("TfrxPreviewButtons", "pbPrint, pbLoad, pbSave, pbExport, pbZoom, pbFind, pbOutline, pbPageSetup, "
+                                       "pbTools, pbEdit, pbNavigator, pbExportQuick, pbNoClose, pbNoFullScreen, pbNoEmail");
+    e.addEnumSet("TAppearanceOptions", "ao3DGridLines, aoAlphaBlendedSelection, aoBoldTextSelection, aoDontFillCells, "
+                                       "aoHideFocus, aoHideSelection, aoHighlightSlideCells, aoHintMarks, "
+                                       "aoIndicateSelectedCell, aoIndicateSortedColumn");
+    e.addEnumSet("TNxHtmlSaveSettings", "hsAllRows, hsCreateStyleSheet, hsSaveHeaders, hsSaveFooter, hsSaveCaption");
+    e.addEnumSet("TRegExOptions", "roNone, roIgnoreCase, roMultiLine, roExplicitCapture, roCompiled, roSingleLine, "
+                                  "roIgnorePatternSpace");
+
+    e.addEnum("TFormulaKind", "fkNone, fkAverage, fkCount, fkDistinct, fkMaximum, fkMinimum, fkSum, fkCustom");
+    e.addEnum("TActionDbType", "adbNone, adbSearch, adbNewRecord, adbSaveRecord, adbShowRecord, adbDelete, adbSQL, "
+                               "adbReportNoSQL, adbReport, adbShowForm, adbCloseForm, adbGridToExcel");
+    e.addEnum("TWrapKind", "wkNone, wkEllipsis, wkPathEllipsis, wkWordWrap");
+    e.addEnum("TVerticalAlignment", "taAlignTop, taAlignBottom, taVerticalCenter");
+    e.addEnum("TBestFitMode", "bfBoth, bfCells, bfHeader");
+    e.addEnum("TBiDiMode", "bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly");
+    e.addEnum("TSortKind", "skAscending, skDescending");
+    e.addEnum("THeaderOrientation", "hoHorizontal, hoVertical");
+    e.addEnum("THeaderStyle", "hsAuto, hsFlatBorders, hsOffice2007, hsOffice2010, hsOldStyle, hsOutlook, hsVista");
+    e.addEnum("TMenuAutoFlag", "maAutomatic, maManual");
+    e.addEnum("TMenuItemAutoFlag", "maAutomatic, maManual, maParent");
+    e.addEnum("TSortType", "stAlphabetic, stBoolean, stCaseInsensitive, stCustom, stNumeric, stDate, stIP, "
+                           "stUnicodeAlphabetic");
+    e.addEnum("TMPDeviceTypes", "dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther, "
+                                "dtOverlay, dtScanner, dtSequencer, dtVCR, dtVideodisc, dtWaveAudio");
+    e.addEnum("TMPNotifyValues", "nvSuccessful, nvSuperseded, nvAborted, nvFailure");
+    e.addEnum("TFormatMaskKind", "mkText, mkFloat");
+    e.addEnum("TDefaultMonitor", "dmDesktop, dmPrimary, dmMainForm, dmActiveForm");
+    e.addEnum("TPosition", "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, "
+                           "poDesktopCenter, poMainFormCenter, poOwnerFormCenter");
+    e.addEnum("TColorDepth", "cdDefault, cdDeviceDependent, cd4Bit, cd8Bit, cd16Bit, cd24Bit, cd32Bit");
+    e.addEnum("TSlideCatpionLocation", "clLeft, clTop");
+    e.addEnum("TGeocodingResult", "erOk, erZeroResults, erOverQueryLimit, erRequestDenied, erInvalidRequest, "
+                                  "erOtherProblem");
+    e.addEnum("TChildRowPosition", "crFirst, crLast");
+    e.addEnum("TParity", "paNone, paOdd, paEven, paMark, paSpace");
+    e.addEnum("TStopBits", "sb1, sb1_5, sb2");
+    e.addEnum("TMapType", "mtDefault, mtSatellite, mtHybrid, mtTerrain");
+    e.addEnum("TPolygonType", "ptPath, ptCircle, ptRectangle");
+    e.addEnum("TErrorType", "etGMapsProblem, etScreenshotProblem, etJavascriptError, etNotValidMarker, "
+                            "etStreetViewUnknownError, etStreetViewNoResults, etInvalidWaypoint");
+    e.addEnum("TMarkerIconColor", "icBlue, icDefault, icGreen, icRed, icPurple");
+    e.addEnum("TImgType", "itBitmap, itJpeg, itPng");
+    e.addEnum("TMyProtocol", "mpDefault, mpTCP, mpPipe, mpMemory, mpSSL, mpHttp");
+
+    const std::pair<const char *, int> constants[] = {
+        {"HWND_TOPMOST", -1}, {"HWND_NOTOPMOST", -2}, {"HWND_TOP", 0}, {"HWND_BOTTOM", 1},
+        {"SWP_NOSIZE", 1}, {"SWP_NOMOVE", 2}, {"SWP_NOZORDER", 4}, {"SWP_NOREDRAW", 8}, {"SWP_NOACTIVATE", 16},
+        {"SWP_FRAMECHANGED", 32}, {"SWP_DRAWFRAME", 32}, {"SWP_SHOWWINDOW", 64}, {"SWP_HIDEWINDOW", 128},
+        {"SWP_NOCOPYBITS", 256}, {"SWP_NOOWNERZORDER", 512}, {"SWP_NOREPOSITION", 512}, {"SWP_NOSENDCHANGING", 1024},
+        {"SWP_DEFERERASE", 8192}, {"SWP_ASYNCWINDOWPOS", 16384},
+        {"MB_OK", 0}, {"MB_OKCANCEL", 1}, {"MB_ABORTRETRYIGNORE", 2}, {"MB_YESNOCANCEL", 3}, {"MB_YESNO", 4},
+        {"MB_RETRYCANCEL", 5}, {"MB_HELP", 16384}, {"MB_ICONSTOP", 16}, {"MB_ICONERROR", 16}, {"MB_ICONHAND", 16},
+        {"MB_ICONQUESTION", 32}, {"MB_ICONEXCLAMATION", 48}, {"MB_ICONWARNING", 48}, {"MB_ICONINFORMATION", 64},
+        {"MB_ICONASTERISK", 64}, {"MB_DEFBUTTON1", 0}, {"MB_DEFBUTTON2", 256}, {"MB_DEFBUTTON3", 512},
+        {"MB_DEFBUTTON4", 768}, {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5},
+        {"IDYES", 6}, {"IDNO", 7}, {"IDTRYAGAIN", 10}, {"IDCONTINUE", 11}, {"IDTIMEOUT", 32000},
+        {"HH_DISPLAY_TOC", 1}, {"HH_DISPLAY_INDEX", 2}, {"HH_DISPLAY_SEARCH", 3},
+        {"WS_EX_APPWINDOW", 262144}, {"GWL_EXSTYLE", -20},
+        {"faReadOnly", 1}, {"faHidden", 2}, {"faSysFile", 4}, {"faDirectory", 16}, {"faArchive", 32},
+        {"faNormal", 128}, {"faTemporary", 256}, {"faSymLink", 1024}, {"faCompressed", 2048},
+        {"faEncrypted", 16384}, {"faAnyFile", 511},
+    };
+    for (const auto &[name, value] : constants)
+        e.addConst(name, Value::integer(value), "Integer");
+}
+
+} // namespace
+
+TScript::TScript()
+    : m_engine(std::make_unique<Engine>()), m_objects(std::make_unique<HostObjects>(*m_engine)),
+      m_dialogs(std::make_unique<ScriptDialogs>())
+{
+    m_engine->setDialogs(m_dialogs.get());
+}
+
+TScript::~TScript() = default;
+
+void TScript::registerVocabulary(Engine &e, HostObjects &objects)
+{
+    registerEnumsAndConstants(e);
+
+    // The player's classes: forms and controls, with their properties and methods.
+    // The engine's own TComponent learns Name and the other members every QObject has.
+    objects.bindClass(&QObject::staticMetaObject, "TComponent", "TPersistent");
+    objects.bindClass(&TAForm::staticMetaObject, "TAForm", "TComponent");
+    objects.bindClass(&TfrmMainVorn::staticMetaObject, "TfrmMainVorn", "TAForm");
+    objects.bindClass(&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TComponent");
+    objects.bindClass(&TdbButton::staticMetaObject, "TdbButton", "TComponent");
+    objects.bindClass(&TdbEdit::staticMetaObject, "TdbEdit", "TComponent");
+    objects.bindClass(&TdbEditCount::staticMetaObject, "TdbEditCount", "TComponent");
+    objects.bindClass(&TdbMemo::staticMetaObject, "TdbMemo", "TComponent");
+    objects.bindClass(&TdbCheckBox::staticMetaObject, "TdbCheckBox", "TComponent");
+    objects.bindClass(&TdbDateTimePicker::staticMetaObject, "TdbDateTimePicker", "TComponent");
+    objects.bindClass(&TdbMonthCalendar::staticMetaObject, "TdbMonthCalendar", "TComponent");
+    objects.bindClass(&TdbComboBox::staticMetaObject, "TdbComboBox", "TComponent");
+    objects.bindClass(&TdbStringGridEx::staticMetaObject, "TdbStringGridEx", "TComponent");
+    objects.bindClass(&TdbLabel::staticMetaObject, "TdbLabel", "TComponent");
+    objects.bindClass(&TdbPanel::staticMetaObject, "TdbPanel", "TComponent");
+    objects.bindClass(&TdbGroupBox::staticMetaObject, "TdbGroupBox", "TComponent");
+    objects.bindClass(&TdbPageControl::staticMetaObject, "TdbPageControl", "TComponent");
+    objects.bindClass(&TdbTabSheet::staticMetaObject, "TdbTabSheet", "TComponent");
+    objects.bindClass(&TdbImage::staticMetaObject, "TdbImage", "TComponent");
+
+    e.addFunction("procedure Halt(ExitCode: Integer = 0)", [](HostCall &c) {
+        halt().requested = true;
+        halt().code = int(c.args.empty() ? 0 : c.args[0].toInt());
+        throw ScriptError("Halt", "EHalt");
+    });
+
+    // Every form under its name, its components under theirs (the first form to use a name
+    // keeps it), then the options dialog.
+    QSet<QString> taken;
+    for (TAForm *form : TAForm::allForms()) {
+        if (form->objectName().isEmpty() || taken.contains(form->objectName().toUpper()))
+            continue;
+        taken.insert(form->objectName().toUpper());
+        objects.bindForm(form);
+        e.addObject(form->objectName().toStdString(), objects.handleOf(form));
+    }
+    for (TAForm *form : TAForm::allForms())
+        for (QWidget *w : form->components()) {
+            const QString upper = w->objectName().toUpper();
+            if (upper.isEmpty() || taken.contains(upper))
+                continue;
+            taken.insert(upper);
+            e.addObject(w->objectName().toStdString(), objects.handleOf(w));
+        }
+    if (auto *main = TfrmMainVorn::instance())
+        if (auto *options = main->findChild<TfrmOptionsVorn *>())
+            e.addObject("frmOptionsVorn", objects.handleOf(options));
+}
+
+bool TScript::RunScript()
+{
+    const QString folder = G().ProjectFolder;
+    registerVocabulary(*m_engine, *m_objects);
+    const QString scriptDir = folder + QStringLiteral("Script");
+    if (QFileInfo(scriptDir).isDir())
+        m_engine->setIncludePath({scriptDir.toStdString()});
+    const QString source = scriptDir + QStringLiteral("/script.pas");
+    const QString cache = scriptDir + QStringLiteral("/script.dcu");
+    bool compiled = false;
+    if (QFileInfo::exists(source)) {
+        QFile f(source);
+        if (!f.open(QIODevice::ReadOnly)) {
+            ::Dialogs::instance().messageBox(TfrmMainVorn::instance(), f.errorString() + QStringLiteral(" at 0:0"),
+                                             QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
+            return false;
+        }
+        const QByteArray text = f.readAll();
+        compiled = m_engine->compile(std::string_view(text.constData(), size_t(text.size())), source.toStdString());
+        if (compiled && G().DebugMode)
+            m_engine->saveCompiledFile(cache.toStdString());
+    } else if (QFileInfo::exists(cache)) {
+        compiled = m_engine->loadCompiledFile(cache.toStdString());
+    } else {
+        return true; // no script
+    }
+    if (!compiled) {
+        const ErrorInfo &err = m_engine->lastError();
+        ::Dialogs::instance().messageBox(TfrmMainVorn::instance(),
+                                         qstr(err.message) + QStringLiteral(" at ") + qstr(err.position()),
+                                         QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
+        return false;
+    }
+    if (!m_engine->execute()) {
+        showRunError(QStringLiteral("main block"));
+        return false;
+    }
+    return true;
+}
+
+void TScript::showRunError(const QString &procedure)
+{
+    const ErrorInfo &err = m_engine->lastError();
+    if (err.className == "EHalt")
+        return;
+    ::Dialogs::instance().messageBox(TfrmMainVorn::instance(),
+                                     qstr(err.message) + QStringLiteral(" at ") + qstr(err.position())
+                                         + QStringLiteral(" in ") + procedure,
+                                     QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
+}
+
+QVariant TScript::call(const QString &name, QVariantList &args, bool writeBack)
+{
+    m_lastCallFailed = false;
+    if (name.isEmpty() || !m_engine->isCompiled() || !m_engine->hasRoutine(name.toStdString()))
+        return QVariant();
+    std::vector<Value> values;
+    values.reserve(size_t(args.size()));
+    for (const QVariant &a : args)
+        values.push_back(m_objects->toValue(a));
+    m_engine->clearError();
+    const Value result = writeBack ? m_engine->callVar(name.toStdString(), values) : m_engine->call(name.toStdString(), values);
+    if (!m_engine->lastError().ok) {
+        m_lastCallFailed = true;
+        showRunError(name);
+        return QVariant();
+    }
+    if (writeBack)
+        for (qsizetype i = 0; i < args.size() && size_t(i) < values.size(); ++i)
+            args[i] = m_objects->toVariant(values[size_t(i)], args[i].typeId());
+    return m_objects->toVariant(result);
+}
+
+QVariant TScript::CallFunction(const QString &name, const QVariantList &args)
+{
+    QVariantList copy = args;
+    return call(name, copy, false);
+}
+
+QVariant TScript::CallFunctionVar(const QString &name, QVariantList &args) { return call(name, args, true); }
+
+bool TScript::FunctionExists(const QString &name) const
+{
+    return m_engine->isCompiled() && m_engine->hasRoutine(name.toStdString());
+}
+
+int TScript::RunBatchScript(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ::Dialogs::instance().messageBox(nullptr, f.errorString() + QStringLiteral(": ") + path,
+                                         QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
+        return 1;
+    }
+    Engine batch;
+    HostObjects objects(batch);
+    batch.setDialogs(m_dialogs.get());
+    registerVocabulary(batch, objects);
+    batch.setIncludePath({QFileInfo(path).absolutePath().toStdString(),
+                          (G().ProjectFolder + QStringLiteral("Script")).toStdString()});
+    const QByteArray text = f.readAll();
+    halt() = HaltRequest{};
+    if (!batch.compile(std::string_view(text.constData(), size_t(text.size())), path.toStdString())) {
+        const ErrorInfo &err = batch.lastError();
+        ::Dialogs::instance().messageBox(nullptr, qstr(err.message) + QStringLiteral(" at ") + qstr(err.position()),
+                                         QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
+        return 1;
+    }
+    if (!batch.execute()) {
+        if (halt().requested)
+            return halt().code;
+        const ErrorInfo &err = batch.lastError();
+        ::Dialogs::instance().messageBox(nullptr, qstr(err.message) + QStringLiteral(" at ") + qstr(err.position()),
+                                         QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
+        return 1;
+    }
+    return halt().requested ? halt().code : 0;
+}

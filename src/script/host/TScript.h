@@ -1,0 +1,39 @@
+#pragma once
+// The project's script: registers the vocabulary (enumerations, constants, the player's
+// classes, the function library, every form and its components), compiles Script/script.pas
+// (or runs the cached Script/script.dcu), runs the main block, and answers the rest of the
+// player's calls of script procedures.
+#include "app/ScriptSeam.h"
+#include "script/engine/engine.h"
+#include "script/host/QtBinding.h"
+
+#include <memory>
+
+class TScript : public ScriptSeam {
+public:
+    TScript();
+    ~TScript() override;
+
+    bool RunScript() override;
+    QVariant CallFunction(const QString &name, const QVariantList &args) override;
+    QVariant CallFunctionVar(const QString &name, QVariantList &args) override;
+    bool FunctionExists(const QString &name) const override;
+    bool LastCallFailed() const override { return m_lastCallFailed; }
+
+    // Batch mode: compiles FILE with the same vocabulary and runs its main block; the exit
+    // code is what Halt set (0 by default), 1 for a compile or run-time error.
+    int RunBatchScript(const QString &path);
+
+    orvanta::script::Engine &engine() { return *m_engine; }
+    HostObjects &objects() { return *m_objects; }
+
+private:
+    void registerVocabulary(orvanta::script::Engine &e, HostObjects &objects);
+    QVariant call(const QString &name, QVariantList &args, bool writeBack);
+    void showRunError(const QString &procedure);
+
+    std::unique_ptr<orvanta::script::Engine> m_engine;
+    std::unique_ptr<HostObjects> m_objects;
+    std::unique_ptr<orvanta::script::Dialogs> m_dialogs;
+    bool m_lastCallFailed = false;
+};

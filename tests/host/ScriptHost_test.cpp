@@ -1,0 +1,245 @@
+// The project's script in a loaded project: the main block, forms and components by name,
+// the routers' arguments and write-backs, the click hooks, OnSQLException, run-time errors,
+// the compiled cache and batch scripts.
+#include "actions/OnButtonClick.h"
+#include "app/Globals.h"
+#include "app/ScriptSeam.h"
+#include "app/TfrmMainVorn.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbEdit.h"
+#include "db/SqlExec.h"
+#include "db/SqliteConnection.h"
+#include "loader/FormsLoader.h"
+#include "script/host/TScript.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestProject.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Forms =
+    "<main><frmMain Caption='Main' Width='300' Height='200' ScriptEnabled='True'>"
+    "<TdbEdit Name='edName' Left='0' Top='0' Width='100' Height='22' dbOnKeyDown='NameKeyDown'"
+    " dbOnKeyPress='NameKeyPress' dbOnEnter='NameEnter'/>"
+    "<TdbEdit Name='edOut' Left='0' Top='30' Width='100' Height='22'/>"
+    "<TdbButton Name='btnGo' Left='0' Top='60' Width='80' Height='25' dbActionType='adbNone'"
+    " dbOnClick='BeforeGo' dbOnAfterClick='AfterGo'/>"
+    "<TdbButton Name='btnBoom' Left='0' Top='90' Width='80' Height='25' dbActionType='adbNone' dbOnClick='Boom'/>"
+    "</frmMain><frmOther Caption='Other' Width='200' Height='100'>"
+    "<TdbEdit Name='edOther' Left='0' Top='0' Width='100' Height='22'/></frmOther></main>";
+
+const char *Script = R"(
+var Calls: string;
+    CancelNext: boolean;
+
+procedure NameKeyDown(Sender: TObject; var Key: Integer; Shift, Alt, Ctrl: Boolean);
+begin
+  Calls := Calls + 'down' + IntToStr(Key) + ';';
+  if Key = 81 then Key := 0;
+end;
+
+procedure NameKeyPress(Sender: TObject; var Key: string);
+begin
+  if Key = 'a' then Key := 'b';
+end;
+
+procedure NameEnter(Sender: TObject);
+begin
+  Calls := Calls + 'enter:' + TComponent(Sender).Name + ';';
+end;
+
+procedure BeforeGo(Sender: TObject; var Cancel: Boolean);
+begin
+  Calls := Calls + 'before;';
+  Cancel := CancelNext;
+end;
+
+procedure AfterGo(Sender: TObject);
+begin
+  Calls := Calls + 'after;';
+end;
+
+procedure Boom(Sender: TObject; var Cancel: Boolean);
+var x: Integer;
+begin
+  x := 0;
+  x := 10 div x;
+end;
+
+function OnSQLException(Sender: TObject; Msg, SQL: string): Boolean;
+begin
+  Calls := Calls + 'sqlerror;';
+  Result := Pos('handled', SQL) > 0;
+end;
+
+begin
+  frmMain.edOut.Text := 'main block ran';
+  edOther.Text := frmOther.Caption;
+end.
+)";
+
+class ScriptHost_ : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPlayerState();
+        dialogs = ScriptedDialogs::install();
+        project.write(QStringLiteral("forms.xml"), Forms);
+        project.write(QStringLiteral("Script/script.pas"), Script);
+        G().ProjectFolder = project.path();
+        SQLConnection().open(QStringLiteral(":memory:"), true);
+        main = std::make_unique<TfrmMainVorn>();
+        QString error;
+        ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error));
+        auto host = std::make_unique<TScript>();
+        script = host.get();
+        InstallScriptHost(std::move(host));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ResetPlayerState();
+    }
+    QString calls() { return QString::fromStdU16String(script->engine().variable("Calls").toStr()); }
+    template <class T> T *find(const char *name) { return main->findChild<T *>(QString::fromLatin1(name)); }
+    TAForm *other()
+    {
+        for (TAForm *f : TAForm::allForms())
+            if (f->objectName() == QLatin1String("frmOther"))
+                return f;
+        return nullptr;
+    }
+
+    TestProject project;
+    ScriptedDialogs *dialogs = nullptr;
+    std::unique_ptr<TfrmMainVorn> main;
+    TScript *script = nullptr;
+};
+
+TEST_F(ScriptHost_, MainBlockSeesFormsAndComponentsByName)
+{
+    ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(find<TdbEdit>("edOut")->text(), QStringLiteral("main block ran"));
+    EXPECT_EQ(other()->findChild<TdbEdit *>(QStringLiteral("edOther"))->text(), QStringLiteral("Other"));
+}
+
+TEST_F(ScriptHost_, RoutersPassArgumentsAndTakeBackKeys)
+{
+    ASSERT_TRUE(script->RunScript());
+    auto *edit = find<TdbEdit>("edName");
+    int key = 81; // Q: the procedure swallows it
+    emit edit->OnKeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    key = 65;
+    emit edit->OnKeyDown(key, 0);
+    EXPECT_EQ(key, 65);
+    QChar ch(u'a');
+    emit edit->OnKeyPress(ch);
+    EXPECT_EQ(ch, QChar(u'b'));
+    emit edit->OnEnter();
+    EXPECT_EQ(calls(), QStringLiteral("down81;down65;enter:edName;"));
+}
+
+TEST_F(ScriptHost_, ClickHooksCancelAndFollow)
+{
+    ASSERT_TRUE(script->RunScript());
+    auto *go = find<TdbButton>("btnGo");
+    go->dbActionType = adbSearch;
+    go->dbResultControl = QStringLiteral("nowhere");
+    script->engine().setVariable("CancelNext", orvanta::script::Value::boolean(true));
+    go->click();
+    EXPECT_EQ(calls(), QStringLiteral("before;"));
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    script->engine().setVariable("CancelNext", orvanta::script::Value::boolean(false));
+    go->dbActionType = adbNone;
+    go->click();
+    EXPECT_EQ(calls(), QStringLiteral("before;before;")); // adbNone: no after-click
+}
+
+TEST_F(ScriptHost_, SqlErrorsGoToTheScriptFirst)
+{
+    ASSERT_TRUE(script->RunScript());
+    EXPECT_FALSE(ExecSQL(QStringLiteral("SELECT handled FROM nowhere"), main.get(), main.get()));
+    EXPECT_TRUE(dialogs->shown.isEmpty()); // the script answered True
+    dialogs->answers.push_back(Dialogs::No);
+    EXPECT_FALSE(ExecSQL(QStringLiteral("SELECT x FROM nowhere"), main.get(), main.get()));
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Error message")));
+    EXPECT_EQ(calls(), QStringLiteral("sqlerror;sqlerror;"));
+}
+
+TEST_F(ScriptHost_, RunTimeErrorsAreShownAndTheProgramGoesOn)
+{
+    ASSERT_TRUE(script->RunScript());
+    find<TdbButton>("btnBoom")->click();
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Script error"));
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Boom"))) << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(script->LastCallFailed());
+    // The script still answers afterwards.
+    find<TdbButton>("btnGo")->click();
+    EXPECT_TRUE(calls().contains(QStringLiteral("before;")));
+}
+
+TEST_F(ScriptHost_, CompileErrorsAndTheCompiledCache)
+{
+    // A compile error: the box, no main block.
+    project.write(QStringLiteral("Script/script.pas"), "begin x := ; end.");
+    EXPECT_FALSE(script->RunScript());
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Script error"));
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral(" at ")));
+    const QString dcu = project.path() + QStringLiteral("Script/script.dcu");
+    EXPECT_FALSE(QFile::exists(dcu));
+
+    // Debug mode writes the cache from the source; with the source gone the cache runs.
+    auto fresh = [&] {
+        main.reset();
+        ResetPlayerState();
+        dialogs = ScriptedDialogs::install();
+        G().ProjectFolder = project.path();
+        main = std::make_unique<TfrmMainVorn>();
+        QString error;
+        LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error);
+        auto host = std::make_unique<TScript>();
+        script = host.get();
+        InstallScriptHost(std::move(host));
+    };
+    fresh();
+    project.write(QStringLiteral("Script/script.pas"), Script);
+    G().DebugMode = true;
+    ASSERT_TRUE(script->RunScript());
+    EXPECT_TRUE(QFile::exists(dcu));
+    fresh();
+    QFile::remove(project.path() + QStringLiteral("Script/script.pas"));
+    ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(find<TdbEdit>("edOut")->text(), QStringLiteral("main block ran"));
+    // A damaged cache is a compile error, never a crash.
+    fresh();
+    project.write(QStringLiteral("Script/script.dcu"), "not a compiled script");
+    EXPECT_FALSE(script->RunScript());
+    EXPECT_EQ(dialogs->shown.size(), 1);
+    // Neither file: no script, silently.
+    fresh();
+    QFile::remove(dcu);
+    EXPECT_TRUE(script->RunScript());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_F(ScriptHost_, BatchScriptsRunWithTheFormsAndHalt)
+{
+    ASSERT_TRUE(script->RunScript());
+    project.write(QStringLiteral("job.pas"), "begin frmMain.edOut.Text := 'job'; Halt(3); end.");
+    EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("job.pas")), 3);
+    EXPECT_EQ(find<TdbEdit>("edOut")->text(), QStringLiteral("job"));
+    project.write(QStringLiteral("ok.pas"), "begin edOut.Text := 'fine'; end.");
+    EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("ok.pas")), 0);
+    project.write(QStringLiteral("bad.pas"), "begin nonsense end.");
+    EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("bad.pas")), 1);
+}
+
+} // namespace
