@@ -204,6 +204,7 @@ TEST_F(FunctionLibrary, TextNumbersAndDates)
     };
     for (const auto &c : cases)
         EXPECT_EQ(lib.text(c.expr), c.expected) << c.expr;
+    qunsetenv("ORVANTA_LIB_TEST");
 
     int week = 0;
     lib.eval("WeekOfTheYear2(T('2021-01-03'), N)");
@@ -490,8 +491,10 @@ TEST_F(FunctionLibrary, MachineAndSession)
     EXPECT_EQ(lib.text("GetHardDiskSerial('/nonexistent/orvanta')"), "");
 
     // The language table takes a new text.
+    const TLang saved = Lang();
     lib.eval("Translate('Error', 'Fehler')");
     EXPECT_EQ(Lang().Error, QStringLiteral("Fehler"));
+    Lang() = saved;
 
     // MessageBox: MB_YESNO + MB_ICONQUESTION, second button the default.
     dialogs->answers.push_back(Dialogs::No);

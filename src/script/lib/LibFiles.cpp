@@ -330,6 +330,7 @@ void WriteLnToFile(HostCall &c)
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append))
         fail(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()), "EFOpenError");
+    // The line break of this platform.
     const QByteArray line = arg(c, 1).toUtf8() + '\n';
     if (f.write(line) != line.size())
         fail(QStringLiteral("Cannot write to \"%1\". %2").arg(path, f.errorString()), "EWriteError");
