@@ -19,6 +19,7 @@
 #include "controls/TdbPanel.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
+#include "script/lib/FunctionLibrary.h"
 #include "settings/TfrmOptionsVorn.h"
 
 #include <QDir>
@@ -209,6 +210,7 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
         halt().code = int(c.args.empty() ? 0 : c.args[0].toInt());
         throw ScriptError("Halt", "EHalt");
     });
+    RegisterFunctionLibrary(e);
 
     // Every form under its name, its components under theirs (the first form to use a name
     // keeps it), then the options dialog.
