@@ -1,9 +1,14 @@
 // The script function library as scripts see it: an engine with the library registered runs
 // small expressions and scripts; the SQL functions run on both dialects.
+#include "actions/ModalForms.h"
 #include "app/Dialogs.h"
 #include "app/Globals.h"
 #include "app/ScriptSeam.h"
 #include "app/TAForm.h"
+#include "app/TfrmMainVorn.h"
+#include "controls/TdbEdit.h"
+#include "db/Schema.h"
+#include "loader/FormsLoader.h"
 #include "script/engine/engine.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/Lang.h"
@@ -640,6 +645,51 @@ TEST_P(FunctionLibrarySql, SaveFileFromDataBase)
     std::string error;
     lib.eval("SaveFileFromDataBase('nosuchtable', 'doc', 1, D)", &error);
     EXPECT_FALSE(error.empty());
+}
+
+TEST_P(FunctionLibrarySql, ShowRecordOnAForm)
+{
+    G().ProjectFolder = project.path();
+    createTables("[people]\n-name=TEXT\n");
+    LoadSchema(project.path() + "tables.ini");
+    auto main = std::make_unique<TfrmMainVorn>();
+    project.write("forms.xml", "<main><frmMain Caption='Main' Width='300' Height='200'/>"
+                               "<frmPerson Caption='Person' Width='300' Height='200'>"
+                               "<TdbEdit Name='edName' Left='8' Top='8' Width='200' Height='22' dbTable='people'"
+                               " dbField='name'/></frmPerson></main>");
+    QString error;
+    ASSERT_TRUE(LoadForms(main.get(), project.path() + "forms.xml", &error)) << error.toStdString();
+    const QString &q = G().QuoteChar;
+    db().exec("INSERT INTO " + q + "people" + q + " (name) VALUES ('Ann'), ('Bob')");
+    TAForm *person = TAForm::findForm("frmPerson");
+    ASSERT_TRUE(person);
+    QString shownName;
+    SetModalHook([&](TAForm *f) { shownName = f->findChild<TdbEdit *>("edName")->text(); });
+
+    Engine engine;
+    RegisterFunctionLibrary(engine);
+    engine.addClass("TAForm", "TObject");
+    engine.addObject("Person", engine.registerObject(static_cast<QObject *>(person), "TAForm"));
+    ASSERT_TRUE(engine.compile("begin ShowRecord(Person, 'people', 2); end.")) << engine.lastError().message;
+    EXPECT_TRUE(engine.execute()) << engine.lastError().message;
+    EXPECT_EQ(shownName, QStringLiteral("Bob"));
+    shownName.clear();
+    ASSERT_TRUE(engine.compile("begin ShowRecordEx(Person, 'people', 1); end.")) << engine.lastError().message;
+    EXPECT_TRUE(engine.execute()) << engine.lastError().message;
+    EXPECT_EQ(shownName, QStringLiteral("Ann"));
+
+    // Anything but a form is a clear error.
+    ASSERT_TRUE(engine.compile("var S: string; L: TStringList;\n"
+                               "begin\n"
+                               "  try ShowRecord(nil, 'people', 1); except S := ExceptionMessage; end;\n"
+                               "  L := TStringList.Create;\n"
+                               "  try ShowRecord(L, 'people', 1); except S := S + '/' + ExceptionMessage; end;\n"
+                               "end."))
+        << engine.lastError().message;
+    EXPECT_TRUE(engine.execute()) << engine.lastError().message;
+    EXPECT_EQ(engine.variable("S").toUtf8(), "ShowRecord needs a form/ShowRecord needs a form");
+    SetModalHook(nullptr);
+    main.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(FunctionLibrary, FunctionLibrarySql, ::testing::Values(false, true), DialectName);

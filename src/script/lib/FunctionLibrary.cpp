@@ -9,8 +9,8 @@
 //   Arguments or results are objects of classes not yet bound for scripts:
 //     SQLQuery (TDataSet), DataSetToXML (TDataSet), BeginSQLiteTransaction and
 //     CommitSQLiteTransaction (transaction object), ChartPreview (chart and owner),
-//     ShowRecord and ShowRecordEx (form, connection), GetAdaptersInfo (string lists),
-//     EncryptStreamRC5 and DecryptStreamRC5 (streams)
+//     ShowRecordEx with a connection object (without one it is ShowRecord),
+//     GetAdaptersInfo (string lists), EncryptStreamRC5 and DecryptStreamRC5 (streams)
 //
 // Served with the Linux meaning of a Windows call:
 //   GetHardDiskSerial  the UUID of the file system mounted where the path lies
@@ -123,9 +123,9 @@ const Entry kFunctions[] = {
     {"function IntPower(const Base: Extended; const Exponent: integer): Extended", IntPower},
     {"function RGB(r, g, b: Byte): TColor", RGB},
     {"procedure ChartPreview(AOwner: TComponent; TeePanel: TCustomTeePanel)", notAvailable},
-    {"procedure ShowRecord(Form: TForm; TableName: string; id: integer)", notAvailable},
+    {"procedure ShowRecord(Form: TForm; TableName: string; id: integer)", ShowRecord},
     {"procedure ShowRecordEx(Form: TForm; TableName: string; id: integer; MySQLConnection: TMyConnection = nil)",
-     notAvailable},
+     ShowRecordEx},
     {"function SetParent(hWndChild, hWndNewParent: integer): integer", SetParent},
     {"function SetWindowPos(hWnd: integer; hWndInsertAfter: integer; X, Y, cx, cy: Integer; uFlags: integer): boolean",
      SetWindowPos},

@@ -39,6 +39,8 @@ void UpdateDatabase(HostCall &c);
 void SaveFileFromDataBase(HostCall &c);
 void escape_special_characters(HostCall &c);
 void CreateDatabaseTablesMySQL(HostCall &c);
+void ShowRecord(HostCall &c);
+void ShowRecordEx(HostCall &c);
 
 // Files and folders
 void OpenFile(HostCall &c);

@@ -2,6 +2,8 @@
 #include "script/lib/LibCommon.h"
 
 #include "actions/FillDictionaries.h"
+#include "actions/ShowRecord.h"
+#include "app/TAForm.h"
 #include "app/Globals.h"
 #include "app/ScriptSeam.h"
 #include "app/TfrmMainVorn.h"
@@ -166,6 +168,38 @@ void SaveFileFromDataBase(HostCall &c)
 void escape_special_characters(HostCall &c)
 {
     c.result = sval(SqlEscape(arg(c, 0)));
+}
+
+namespace {
+
+// Forms reach scripts as the host's QObject handles; only a handle of a form class is
+// resolved, since other handles may point at objects that are not QObjects at all.
+TAForm *formArg(HostCall &c, size_t i, const char *function)
+{
+    const Value &v = c.args.at(i);
+    const uint32_t h = v.isObject() ? v.rawHandle() : uint32_t(v.isNumber() ? v.toInt() : 0);
+    TAForm *form = nullptr;
+    if (h && c.engine.isValid(h) && c.engine.inherits(c.engine.classOf(h), "TAForm"))
+        form = qobject_cast<TAForm *>(static_cast<QObject *>(c.engine.resolve(h)));
+    if (!form)
+        fail(QStringLiteral("%1 needs a form").arg(QLatin1String(function)));
+    return form;
+}
+
+} // namespace
+
+void ShowRecord(HostCall &c)
+{
+    ::ShowRecord(formArg(c, 0, "ShowRecord"), arg(c, 1), c.args.at(2).toInt());
+}
+
+void ShowRecordEx(HostCall &c)
+{
+    // Without a connection of its own it is ShowRecord; connection objects are not bound yet.
+    const Value &connection = c.args.at(3);
+    if (!(connection.isObject() ? connection.rawHandle() == 0 : connection.isNull() || connection.toInt() == 0))
+        fail(QStringLiteral("ShowRecordEx with a connection of its own is not available yet"));
+    ::ShowRecord(formArg(c, 0, "ShowRecordEx"), arg(c, 1), c.args.at(2).toInt());
 }
 
 void CreateDatabaseTablesMySQL(HostCall &c)
