@@ -521,12 +521,8 @@ void TdbStringGridEx::finishFill(const View &v, bool search)
     DoOnGridChange();
 }
 
-void TdbStringGridEx::DoOnGridChange()
-{
-    emit OnChange();
-    if (!dbOnChange.isEmpty())
-        ScriptHost().CallFunction(dbOnChange, {QVariant::fromValue<QObject *>(this)});
-}
+// The grid-change event; its router calls the procedure named in dbOnChange.
+void TdbStringGridEx::DoOnGridChange() { emit OnChange(); }
 
 void TdbStringGridEx::refresh()
 {

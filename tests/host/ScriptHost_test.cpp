@@ -243,3 +243,53 @@ TEST_F(ScriptHost_, BatchScriptsRunWithTheFormsAndHalt)
 }
 
 } // namespace
+
+#include "db/Schema.h"
+
+#include <QProcess>
+
+namespace {
+
+// The example project driven by a batch script: its main block, a search through the button,
+// the grid-change procedure, a grid filled by script on a form opened by script, Halt's code,
+// and the database checked afterwards.
+TEST(ExampleScript, BatchJobDrivesTheShop)
+{
+    ResetPlayerState();
+    TestProject project;
+    project.copyFrom(QStringLiteral("examples/shop"));
+    {
+        SqliteConnection db;
+        db.open(project.path() + QStringLiteral("sqlite.db"), true);
+        for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), false))
+            db.exec(sql);
+        QFile data(project.path() + QStringLiteral("sample-data.sql"));
+        ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : data.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                db.exec(QString::fromUtf8(line));
+    }
+    project.write(QStringLiteral("job.pas"),
+                  "begin\n"
+                  "  if Pos('Type a name', frmMain.lblSubtitle.Caption) = 0 then Halt(2);\n"
+                  "  frmMain.edName.Text := 'ol';\n" // live search: the edit clicks the Search button
+                  "  if frmMain.gridCustomers.RowCount <> 1 then Halt(3);\n"
+                  "  if Pos('1 of 7 customers', frmMain.lblSubtitle.Caption) = 0 then Halt(4);\n"
+                  "  frmMain.btnStats.Click;\n"
+                  "  if frmStats.gridStats.RowCount <> 3 then Halt(5);\n"
+                  "  SQLExecute('UPDATE customers SET notes = ''seen by the job'' WHERE id = 1');\n"
+                  "  Halt(7);\n"
+                  "end.\n");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ORVANTA_PLAYER_EXE),
+            {QStringLiteral("--batch"), QStringLiteral("--script"), project.path() + QStringLiteral("job.pas"), project.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 7) << p.readAll().toStdString();
+    SqliteConnection db;
+    db.open(project.path() + QStringLiteral("sqlite.db"), false);
+    EXPECT_EQ(db.query(QStringLiteral("SELECT notes FROM customers WHERE id = 1"))->value(0).toString(),
+              QStringLiteral("seen by the job"));
+}
+
+} // namespace

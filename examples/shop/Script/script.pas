@@ -1,3 +1,35 @@
-// Shop example: the script is switched off in forms.xml until the script host is in place.
+// Shop example: the procedures that forms.xml names for its events, and a main block that
+// runs once at start-up.
+var
+  Searches: Integer;
+
+// The customer grid was filled (a search, a refresh after a save).
+procedure CustomersFound(Sender: TObject);
 begin
+  Searches := Searches + 1;
+  frmMain.lblSubtitle.Caption := IntToStr(frmMain.gridCustomers.RowCount) + ' of ' +
+    VarToStr(SQLExecute('SELECT count(*) FROM customers')) + ' customers found (search ' + IntToStr(Searches) + ')';
+end;
+
+// The Statistics button: a grid filled by the script on a form opened by the script.
+procedure ShowStatistics(Sender: TObject; var Cancel: Boolean);
+begin
+  frmStats.gridStats.dbSQL := 'SELECT c.name AS "Country", count(cu.id) AS "Customers" FROM countries c ' +
+    'LEFT JOIN cities ci ON ci.id_countries = c.id LEFT JOIN customers cu ON cu.id_cities = ci.id ' +
+    'GROUP BY c.name ORDER BY c.name';
+  frmStats.gridStats.dbSQLExecute;
+  frmStats.ShowModal;
+end;
+
+// Every database error comes here first; False lets the player show its own message.
+function OnSQLException(Sender: TObject; Msg, SQL: string): Boolean;
+begin
+  frmMain.lblSubtitle.Caption := 'Database error: ' + Msg;
+  Result := False;
+end;
+
+// The main block runs before the tables of a new database exist: it touches no data.
+begin
+  Translate('Entry_to_edit_is_no_selected', 'Choose a customer or an order in the list first.');
+  frmMain.lblSubtitle.Caption := 'Customers, products and orders. Type a name to search as you type.';
 end.
