@@ -171,6 +171,7 @@ TEST_F(FunctionLibrary, TextNumbersAndDates)
         {"DateToStr(IncMonth(T('2024-01-31'), 1))", "2024-02-29"},
         {"DateToStr(IncMonth(T('2024-03-31'), -13))", "2023-02-28"},
         {"DateTimeToStr(IncMonth(T('2024-01-15 08:30'), 2.9))", "2024-03-15 08:30:00"},
+        {"DateTimeToStr(IncMonth(-1.25, 1))", "1900-01-29 06:00:00"}, // before day 0 the time still counts forward
         {"WeekOfTheYear(T('2021-01-03'))", "53"},
         {"WeekOfTheYear(T('2024-12-30'))", "1"},
         {"YearsBetween(T('2020-01-01'), T('2021-01-01'))", "1"},
@@ -468,6 +469,9 @@ TEST_F(FunctionLibrary, PackRoundTripAndHostileNames)
     writePack("short.zl", pack({{"x", 50}}) + "garbage");
     std::string error;
     lib.eval("DecompressFiles(D + '/short.zl', D + '/short')", &error);
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    writePack("huge.zl", pack({{"x", 2000000000}}) + "ab"); // a size no two bytes can unpack to
+    lib.eval("DecompressFiles(D + '/huge.zl', D + '/huge')", &error);
     EXPECT_NE(error.find("damaged"), std::string::npos) << error;
     writePack("count.zl", QByteArray("\x05\x00\x00\x00", 4));
     lib.eval("DecompressFiles(D + '/count.zl', D + '/count')", &error);

@@ -4,6 +4,7 @@
 
 #include "db/SqlLiterals.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanta::lib {
@@ -29,6 +30,15 @@ qint64 spanMs(HostCall &c)
 
 double daySpan(HostCall &c) { return double(spanMs(c)) / double(kMsPerDay); }
 
+// Date and time of day of a TDateTime, without a time zone in between (a local date-time
+// would move times that fall into a daylight-saving gap).
+QDate dateOf(double v) { return QDate(1899, 12, 30).addDays(qint64(std::trunc(v))); }
+QTime timeOf(double v)
+{
+    const qint64 ms = std::llround(std::fabs(v - std::trunc(v)) * double(kMsPerDay));
+    return QTime::fromMSecsSinceStartOfDay(int(std::min<qint64>(ms, kMsPerDay - 1)));
+}
+
 } // namespace
 
 double dateArg(HostCall &c, size_t i)
@@ -41,13 +51,13 @@ double dateArg(HostCall &c, size_t i)
 
 void WeekOfTheYear(HostCall &c)
 {
-    c.result = Value::integer(FromTDateTime(dateArg(c, 0)).date().weekNumber());
+    c.result = Value::integer(dateOf(dateArg(c, 0)).weekNumber());
 }
 
 void WeekOfTheYear2(HostCall &c)
 {
     int year = 0;
-    c.result = Value::integer(FromTDateTime(dateArg(c, 0)).date().weekNumber(&year));
+    c.result = Value::integer(dateOf(dateArg(c, 0)).weekNumber(&year));
     c.args.at(1) = Value::integer(year);
 }
 
@@ -67,12 +77,11 @@ void IncMonth(HostCall &c)
     const double months = c.args.at(1).toFloat();
     if (!std::isfinite(months) || std::fabs(months) > 120000)
         fail(QStringLiteral("Invalid argument to date encode"), "EConvertError");
-    const QDateTime dt = FromTDateTime(v);
     // The day is kept, or the last day of a shorter month; the time of day is kept.
-    const QDate d = dt.date().addMonths(int(std::trunc(months)));
+    const QDate d = dateOf(v).addMonths(int(std::trunc(months)));
     if (!d.isValid() || d.year() < 1 || d.year() > 9999)
         fail(QStringLiteral("Invalid argument to date encode"), "EConvertError");
-    c.result = Value::number(ToTDateTime(d, dt.time()));
+    c.result = Value::number(ToTDateTime(d, timeOf(v)));
 }
 
 void SQLDateTimeToDateTime(HostCall &c)

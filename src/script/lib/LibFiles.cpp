@@ -449,7 +449,8 @@ void DecompressFiles(HostCall &c)
         QString name = QString::fromLocal8Bit(pack.mid(pos, nameLen));
         pos += nameLen;
         const qint32 size = getInt();
-        if (size < -1)
+        // Deflate packs at most about 1032 to 1: a larger claim is damage, not a big file.
+        if (size < -1 || qint64(size) > (pack.size() - pos) * 1032 + 64)
             corrupt();
         // Names come from the file: they stay inside the destination whatever they say.
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
