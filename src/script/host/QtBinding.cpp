@@ -208,18 +208,20 @@ void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, con
             const char *t = scriptType(prop.metaType().id());
             d.type = t ? t : "Variant";
             d.writable = prop.isWritable();
-            d.getter = [this, name = QByteArray(prop.name())](HostCall &c) {
-                QObject *o = objectOf(c.self);
-                if (!o)
+            // Property indexes hold in subclasses too, so the property is read by index
+            // rather than looked up by name on every access.
+            d.getter = [this, prop](HostCall &c) {
+                QObject *o = static_cast<QObject *>(c.instance ? c.instance : objectOf(c.self));
+                if (!o || !objectOf(c.self))
                     throw ScriptError("The object no longer exists", "EAccessViolation");
-                c.result = toValue(o->property(name.constData()));
+                c.result = toValue(prop.read(o));
             };
-            d.setter = [this, name = QByteArray(prop.name()), type = prop.metaType().id()](HostCall &c) {
+            d.setter = [this, prop](HostCall &c) {
                 QObject *o = objectOf(c.self);
                 if (!o)
                     throw ScriptError("The object no longer exists", "EAccessViolation");
                 if (!c.args.empty())
-                    o->setProperty(name.constData(), toVariant(c.args[0], type));
+                    prop.write(o, toVariant(c.args[0], prop.metaType().id()));
             };
             return d;
         }
