@@ -242,6 +242,35 @@ TEST_F(ScriptHost_, BatchScriptsRunWithTheFormsAndHalt)
     EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("bad.pas")), 1);
 }
 
+// What scripts see of controls under the names of the VCL: geometry, visibility, caption and
+// text, colour, font, hint; the values are the widget's own, both ways.
+TEST_F(ScriptHost_, ControlsOfferTheirVclProperties)
+{
+    ASSERT_TRUE(script->RunScript());
+    project.write(QStringLiteral("props.pas"),
+                  "begin\n"
+                  "  edOut.Left := 40; edOut.Width := 150; edOut.Text := 'typed';\n"
+                  "  edOut.Font.Size := 14; edOut.Font.Style := 1; edOut.Color := $0000FF;\n"
+                  "  edOut.Hint := 'help'; edOut.Enabled := False;\n"
+                  "  frmMain.Caption := 'Renamed ' + IntToStr(edOut.Left + edOut.Width);\n"
+                  "  if edOut.Font.Size <> 14 then Halt(2);\n"
+                  "  if not edName.Visible then Halt(3);\n"
+                  "  edName.Visible := False;\n"
+                  "end.\n");
+    EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("props.pas")), 0)
+        << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    auto *out = find<TdbEdit>("edOut");
+    EXPECT_EQ(out->geometry().left(), 40);
+    EXPECT_EQ(out->width(), 150);
+    EXPECT_EQ(out->text(), QStringLiteral("typed"));
+    EXPECT_TRUE(out->font().bold());
+    EXPECT_EQ(out->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(out->toolTip(), QStringLiteral("help"));
+    EXPECT_FALSE(out->isEnabled());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Renamed 190"));
+    EXPECT_TRUE(find<TdbEdit>("edName")->isHidden());
+}
+
 } // namespace
 
 #include "db/Schema.h"

@@ -2,10 +2,14 @@
 
 #include "app/TAForm.h"
 #include "db/SqlLiterals.h"
+#include "script/host/ScriptFont.h"
+#include "util/VclColor.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QTabWidget>
 #include <QWidget>
 
 using orvanta::script::DynamicMember;
@@ -201,6 +205,13 @@ void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, con
 
     // Properties by name, and a form's components by name.
     b.resolver([this, meta](std::string_view upper) -> std::optional<DynamicMember> {
+        // These VCL names win over Qt's own properties of the same spelling (Qt's width and
+        // height are read-only, its font is a value, not an object, and a control is Visible
+        // when it is not hidden, whether or not its window shows).
+        static const std::string_view first[] = {"LEFT", "TOP", "WIDTH", "HEIGHT", "FONT", "COLOR", "HINT", "VISIBLE"};
+        if (std::find(std::begin(first), std::end(first), upper) != std::end(first))
+            if (auto alias = vclAlias(upper))
+                return alias;
         const int index = propertyIndex(meta, upper);
         if (index >= 0) {
             const QMetaProperty prop = meta->property(index);
@@ -299,6 +310,100 @@ std::optional<DynamicMember> HostObjects::vclAlias(std::string_view upper)
                     });
     if (n == "HINT")
         return make("String", [](QWidget *w) { return w->toolTip(); }, [](QWidget *w, const QVariant &v) { w->setToolTip(v.toString()); });
+    if (n == "COLOR")
+        return make("Integer",
+                    [](QWidget *w) -> QVariant {
+                        const QVariant stored = w->property("_orvColor");
+                        return stored.isValid() ? stored.toInt() : VclColor::fromQColor(w->palette().color(w->backgroundRole()));
+                    },
+                    [](QWidget *w, const QVariant &v) {
+                        const QColor c = VclColor::toQColor(v.toInt(), w->palette());
+                        w->setProperty("_orvColor", v.toInt());
+                        if (!c.isValid())
+                            return;
+                        QPalette p = w->palette();
+                        p.setColor(QPalette::Base, c);
+                        p.setColor(QPalette::Window, c);
+                        w->setPalette(p);
+                        w->setAutoFillBackground(true);
+                    });
+    if (n == "FONT") {
+        DynamicMember d;
+        d.type = "TFont";
+        d.writable = false;
+        d.getter = [this](HostCall &c) {
+            auto *w = qobject_cast<QWidget *>(objectOf(c.self));
+            if (!w)
+                throw ScriptError("The object no longer exists", "EAccessViolation");
+            c.result = Value::object(handleOf(ScriptFont::of(w)));
+        };
+        return d;
+    }
+    if (n == "SHOWHINT")
+        return make("Boolean", [](QWidget *w) { return w->property("_orvShowHint").toBool() || !w->toolTip().isEmpty(); },
+                    [](QWidget *w, const QVariant &v) {
+                        w->setProperty("_orvShowHint", v.toBool());
+                        if (!v.toBool())
+                            w->setToolTip(QString());
+                        else if (w->toolTip().isEmpty())
+                            w->setToolTip(w->property("Hint").toString());
+                    });
+    if (n == "TABSTOP")
+        return make("Boolean", [](QWidget *w) { return bool(w->focusPolicy() & Qt::TabFocus); },
+                    [](QWidget *w, const QVariant &v) { w->setFocusPolicy(v.toBool() ? Qt::StrongFocus : Qt::ClickFocus); });
+    if (n == "TABORDER")
+        return make("Integer", [](QWidget *w) -> QVariant {
+            TAForm *f = TAForm::ownerForm(w);
+            return f ? f->tabOrders.value(w, -1) : -1;
+        }, Set());
+    if (n == "ITEMINDEX")
+        return make("Integer", [](QWidget *w) { return w->property("currentIndex"); },
+                    [](QWidget *w, const QVariant &v) { w->setProperty("currentIndex", v.toInt()); });
+    if (n == "ACTIVEPAGEINDEX")
+        return make("Integer", [](QWidget *w) { return w->property("currentIndex"); },
+                    [](QWidget *w, const QVariant &v) { w->setProperty("currentIndex", v.toInt()); });
+    if (n == "ACTIVEPAGE") {
+        DynamicMember d;
+        d.type = "TComponent";
+        d.getter = [this](HostCall &c) {
+            auto *tabs = qobject_cast<QTabWidget *>(objectOf(c.self));
+            if (!tabs)
+                throw ScriptError("Not a page control", "EInvalidCast");
+            c.result = Value::object(handleOf(tabs->currentWidget()));
+        };
+        d.setter = [this](HostCall &c) {
+            auto *tabs = qobject_cast<QTabWidget *>(objectOf(c.self));
+            auto *page = c.args.empty() || !c.args[0].isObject() ? nullptr : qobject_cast<QWidget *>(objectOf(c.args[0].rawHandle()));
+            if (tabs && page && tabs->indexOf(page) >= 0)
+                tabs->setCurrentWidget(page);
+        };
+        return d;
+    }
+    if (n == "DATE" || n == "TIME") {
+        const bool date = n == "DATE";
+        return make("TDateTime",
+                    [date](QWidget *w) -> QVariant {
+                        const QDateTime dt = w->property("DateTime").isValid() ? w->property("DateTime").toDateTime()
+                                                                              : QDateTime(w->property("Date").toDate(), QTime(0, 0));
+                        return date ? QVariant(dt.date()) : QVariant(dt.time());
+                    },
+                    [date](QWidget *w, const QVariant &raw) {
+                        // Scripts hand over TDateTime numbers.
+                        const QDateTime v = raw.canConvert<double>() && raw.typeId() != QMetaType::QDateTime
+                            ? FromTDateTime(raw.toDouble())
+                            : raw.toDateTime();
+                        if (!w->property("DateTime").isValid()) {
+                            w->setProperty("Date", v.date());
+                            return;
+                        }
+                        QDateTime dt = w->property("DateTime").toDateTime();
+                        if (date)
+                            dt.setDate(v.date());
+                        else
+                            dt.setTime(v.time());
+                        w->setProperty("DateTime", dt);
+                    });
+    }
     if (n == "TAG")
         return make("Integer", [](QWidget *w) { return w->property("_orvTag").toInt(); },
                     [](QWidget *w, const QVariant &v) { w->setProperty("_orvTag", v.toInt()); });

@@ -19,6 +19,7 @@
 #include "controls/TdbPanel.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
+#include "script/host/ScriptFont.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/TfrmOptionsVorn.h"
 
@@ -189,6 +190,7 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
     objects.bindClass(&TAForm::staticMetaObject, "TAForm", "TComponent");
     objects.bindClass(&TfrmMainVorn::staticMetaObject, "TfrmMainVorn", "TAForm");
     objects.bindClass(&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TComponent");
+    objects.bindClass(&ScriptFont::staticMetaObject, "TFont", "TPersistent");
     objects.bindClass(&TdbButton::staticMetaObject, "TdbButton", "TComponent");
     objects.bindClass(&TdbEdit::staticMetaObject, "TdbEdit", "TComponent");
     objects.bindClass(&TdbEditCount::staticMetaObject, "TdbEditCount", "TComponent");
