@@ -11,6 +11,8 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbMonthCalendar.h"
 #include "controls/TdbStringGridEx.h"
+#include "app/Globals.h"
+#include "util/VclColor.h"
 
 #include <QMetaMethod>
 #include <QWidget>
@@ -78,6 +80,54 @@ void EventRouter::onMouseLeave() { call("dbOnMouseLeave"); }
 void EventRouter::onResize() { call("dbOnResize"); }
 void EventRouter::onDropDown() { call("dbOnDropDown"); }
 
+// An edit's change: the procedure (what it sets of cursor and font becomes the edit's own),
+// the look of a web address, then the live search.
+void EventRouter::editChanged(TdbEdit *e)
+{
+    const Qt::CursorShape cursorBefore = e->cursor().shape();
+    const QFont fontBefore = e->font();
+    const QColor colorBefore = e->palette().color(QPalette::Text);
+    call("dbOnChange");
+    if (ScriptHost().LastCallFailed() || !m_control)
+        return;
+    if (e->cursor().shape() != cursorBefore)
+        e->setProperty("_orvLinkCursor", int(e->cursor().shape()));
+    if (e->palette().color(QPalette::Text) != colorBefore)
+        e->dbDefaultFontColor = VclColor::fromQColor(e->palette().color(QPalette::Text));
+    if (e->font() != fontBefore)
+        e->dbDefaultFontStyle = (e->font().bold() ? 1 : 0) | (e->font().italic() ? 2 : 0)
+            | (e->font().underline() ? 4 : 0) | (e->font().strikeOut() ? 8 : 0);
+    e->setModified(false);
+    const bool link = e->text().startsWith(QLatin1String("http://")) || e->text().startsWith(QLatin1String("https://"));
+    QFont f = e->font();
+    QPalette p = e->palette();
+    if (link) {
+        e->setCursor(Qt::PointingHandCursor);
+        f.setUnderline(true);
+        f.setBold(fontBefore.bold());
+        p.setColor(QPalette::Text, p.color(QPalette::Link));
+    } else {
+        const QVariant own = e->property("_orvLinkCursor");
+        if (own.isValid())
+            e->setCursor(Qt::CursorShape(own.toInt()));
+        else
+            e->unsetCursor();
+        const int style = e->dbDefaultFontStyle;
+        f.setBold(style & 1);
+        f.setItalic(style & 2);
+        f.setUnderline(style & 4);
+        f.setStrikeOut(style & 8);
+        const QColor c = VclColor::toQColor(e->dbDefaultFontColor, p);
+        if (c.isValid() && e->property("FontColor").isValid())
+            p.setColor(QPalette::Text, c);
+    }
+    if (f != e->font())
+        e->setFont(f);
+    if (p != e->palette())
+        e->setPalette(p);
+    liveSearch();
+}
+
 void EventRouter::onCloseUp()
 {
     call("dbOnCloseUp");
@@ -92,6 +142,10 @@ void EventRouter::onChange()
     // A combo box's change runs the combo handling, which calls its procedure itself.
     if (qobject_cast<TdbComboBox *>(m_control))
         return;
+    if (auto *e = qobject_cast<TdbEdit *>(m_control)) {
+        editChanged(e);
+        return;
+    }
     call("dbOnChange");
     if (ScriptHost().LastCallFailed())
         return;
@@ -206,8 +260,19 @@ void AttachRouters(TAForm *form)
         link(w, r, SIGNAL(OnSortColumn(int,bool)), SLOT(onSortColumn(int,bool)));
         link(w, r, SIGNAL(OnAfterSort(int)), SLOT(onAfterSort(int)));
     }
-    // The form's show and close procedures learn the action that opened or closed it.
+    // Showing a form: the first control of its tab order takes the focus; the main form also
+    // fills its self-filling grids (once per show); then the show procedure learns the action.
     QObject::connect(form, &TAForm::OnShow, form, [form] {
+        for (QWidget *w = form->clientArea()->nextInFocusChain(); w && w != form->clientArea(); w = w->nextInFocusChain())
+            if (form->isAncestorOf(w) && form->tabOrders.contains(w) && w->isEnabled() && w->isVisibleTo(form)
+                && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        if (form == TfrmMainVorn::instance() && G().DatabaseReady)
+            for (QWidget *w : form->components())
+                if (TdbStringGridEx::isRecordGrid(w) && static_cast<TdbStringGridEx *>(w)->dbAutoExecute)
+                    static_cast<TdbStringGridEx *>(w)->dbExecute();
         if (!form->dbOnShow.isEmpty())
             ScriptHost().CallFunction(form->dbOnShow, {QVariant::fromValue<QObject *>(form), form->dbAction});
     });

@@ -46,6 +46,7 @@ private:
     // it stopped on an error (the follow-up is then skipped).
     bool call(const char *property, QVariantList args = {}, bool writeBack = false, QVariantList *back = nullptr);
     void liveSearch();
+    void editChanged(class TdbEdit *e);
     QPointer<QWidget> m_control;
 };
 

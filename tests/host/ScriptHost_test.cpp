@@ -242,6 +242,18 @@ TEST_F(ScriptHost_, BatchScriptsRunWithTheFormsAndHalt)
     EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("bad.pas")), 1);
 }
 
+// An edit showing a web address looks like a link; cleared, it looks as the project set it.
+TEST_F(ScriptHost_, WebAddressesInEditsLookLikeLinks)
+{
+    auto *out = find<TdbEdit>("edOut");
+    out->setText(QStringLiteral("https://example.org"));
+    EXPECT_EQ(out->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(out->font().underline());
+    out->setText(QStringLiteral("plain"));
+    EXPECT_NE(out->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(out->font().underline());
+}
+
 // What scripts see of controls under the names of the VCL: geometry, visibility, caption and
 // text, colour, font, hint; the values are the widget's own, both ways.
 TEST_F(ScriptHost_, ControlsOfferTheirVclProperties)
