@@ -20,6 +20,8 @@
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
 #include "script/host/ScriptFont.h"
+#include "script/host/DataSetClasses.h"
+#include "script/host/GridClasses.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/TfrmOptionsVorn.h"
 
@@ -206,6 +208,8 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
     objects.bindClass(&TdbPageControl::staticMetaObject, "TdbPageControl", "TComponent");
     objects.bindClass(&TdbTabSheet::staticMetaObject, "TdbTabSheet", "TComponent");
     objects.bindClass(&TdbImage::staticMetaObject, "TdbImage", "TComponent");
+    RegisterGridClasses(e, objects);
+    RegisterDataSetClasses(e, objects);
 
     e.addFunction("procedure Halt(ExitCode: Integer = 0)", [](HostCall &c) {
         halt().requested = true;

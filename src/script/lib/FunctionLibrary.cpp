@@ -7,7 +7,7 @@
 //     HTTPGet, HTTPGetFile, HTTPPost, HTTPEncode, SendMail, MessageBeep, PlaySound,
 //     MessageDlgTimeOut, ShowHint, Ping, PingEx, JpegResize, PictureResizeToJpg
 //   Arguments or results are objects of classes not yet bound for scripts:
-//     SQLQuery (TDataSet), DataSetToXML (TDataSet), BeginSQLiteTransaction and
+//     BeginSQLiteTransaction and
 //     CommitSQLiteTransaction (transaction object), ChartPreview (chart and owner),
 //     ShowRecordEx with a connection object (without one it is ShowRecord),
 //     GetAdaptersInfo (string lists), EncryptStreamRC5 and DecryptStreamRC5 (streams)
@@ -35,7 +35,7 @@ struct Entry {
 
 const Entry kFunctions[] = {
     {"function SQLExecute(s: String): Variant", SQLExecute},
-    {"function SQLQuery(SQL: String; var Results: TDataSet): integer", notAvailable},
+    {"function SQLQuery(SQL: String; var Results: TDataSet): integer", SQLQuery},
     {"function OpenFile(FileName: string; OpenWith: string = '');", OpenFile},
     {"function OpenURL(Url: string);", OpenURL},
     {"function FileExists(const FileName: string): boolean;", FileExists},
@@ -104,7 +104,7 @@ const Entry kFunctions[] = {
     {"function CreateDir(Dir: string): boolean", CreateDir},
     {"function ForceDirectories(Dir: string): boolean", ForceDirectories},
     {"function MessageDlgTimeOut(Msg, Caption: string; Flags: integer; Milliseconds: integer)", notAvailable},
-    {"function DataSetToXML(DataSet: TDataSet; const FileName: string): boolean", notAvailable},
+    {"function DataSetToXML(DataSet: TDataSet; const FileName: string): boolean", DataSetToXML},
     {"function GetTickCount: cardinal", GetTickCount},
     {"function PlaySound(FileName: string): boolean", notAvailable},
     {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; FileName: string = ''): boolean",

@@ -33,6 +33,8 @@ void notAvailable(HostCall &c);
 
 // Database
 void SQLExecute(HostCall &c);
+void SQLQuery(HostCall &c);
+void DataSetToXML(HostCall &c);
 void Last_Insert_id(HostCall &c);
 void Total_changes(HostCall &c);
 void UpdateDatabase(HostCall &c);

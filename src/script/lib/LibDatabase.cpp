@@ -12,6 +12,7 @@
 #include "db/SqlExec.h"
 #include "db/SqlLiterals.h"
 #include "db/SqliteConnection.h"
+#include "script/host/DataSetClasses.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,40 @@ void SQLExecute(HostCall &c)
         c.result = Value();
         reportScriptSQLError(e.message(), sql, QStringLiteral("SQLExecute"));
     }
+}
+
+void SQLQuery(HostCall &c)
+{
+    const QString sql = arg(c, 0);
+    c.result = Value::integer(0);
+    c.args.at(1) = Value::object(0);
+    try {
+        Connection &db = CurrentConnection();
+        auto rs = db.query(sql);
+        auto set = std::make_unique<ScriptDataSet>(c.engine);
+        if (rs)
+            set->load(*rs);
+        // MySQL leaves the result at 0; SQLite reports the rows the statement changed.
+        if (!db.isMySQL())
+            c.result = Value::integer(db.changes());
+        c.args.at(1) = Value::object(NewScriptDataSet(c.engine, std::move(set)));
+    } catch (const SqlError &e) {
+        c.result = Value::integer(0);
+        reportScriptSQLError(e.message(), sql, QStringLiteral("SQLQuery"));
+    }
+}
+
+void DataSetToXML(HostCall &c)
+{
+    ScriptDataSet *set = ScriptDataSetOf(c.engine, c.args.at(0));
+    if (!set)
+        fail(QStringLiteral("DataSetToXML needs a data set"), "EInvalidCast");
+    set->active = true;
+    const QString path = arg(c, 1);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(DataSetXml(*set)) < 0 || !out.commit())
+        fail(QStringLiteral("Cannot create file \"%1\". %2").arg(path, out.errorString()), "EFCreateError");
+    c.result = Value::boolean(true);
 }
 
 void Last_Insert_id(HostCall &c)
