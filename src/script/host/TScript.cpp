@@ -20,6 +20,7 @@
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
 #include "script/host/ScriptFont.h"
+#include "script/host/StandardClasses.h"
 #include "script/host/DataSetClasses.h"
 #include "script/host/GridClasses.h"
 #include "script/lib/FunctionLibrary.h"
@@ -210,6 +211,7 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
     objects.bindClass(&TdbImage::staticMetaObject, "TdbImage", "TComponent");
     RegisterGridClasses(e, objects);
     RegisterDataSetClasses(e, objects);
+    RegisterStandardClasses(e, objects);
 
     e.addFunction("procedure Halt(ExitCode: Integer = 0)", [](HostCall &c) {
         halt().requested = true;

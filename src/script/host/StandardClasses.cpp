@@ -1,0 +1,608 @@
+#include "script/host/StandardClasses.h"
+
+#include "app/TAForm.h"
+#include "app/TfrmMainVorn.h"
+#include "settings/Registry.h"
+#include "settings/Settings.h"
+#include "util/IniFile.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QScreen>
+#include <optional>
+
+using orvanta::script::Engine;
+using orvanta::script::HostCall;
+using orvanta::script::ScriptError;
+using orvanta::script::Value;
+
+namespace {
+
+Value str(const QString &s) { return Value::string(std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()))); }
+QString qstr(const Value &v) { return QString::fromStdU16String(v.toStr()); }
+
+QList<TAForm *> forms() { return TAForm::allForms(); }
+
+QRect screenRect(bool workArea)
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    if (!s)
+        return {};
+    return workArea ? s->availableGeometry() : s->geometry();
+}
+
+// Cursor values scripts set on Screen.Cursor; only the busy ones change what the user sees.
+struct ScreenState {
+    int cursor = 0;
+    bool overridden = false;
+};
+
+void setScreenCursor(ScreenState &st, int value)
+{
+    st.cursor = value;
+    if (st.overridden) {
+        QGuiApplication::restoreOverrideCursor();
+        st.overridden = false;
+    }
+    Qt::CursorShape shape;
+    switch (value) {
+    case -11: shape = Qt::WaitCursor; break;  // crHourGlass
+    case -17:                                  // crSQLWait
+    case -19: shape = Qt::BusyCursor; break;  // crAppStart
+    case -21: shape = Qt::PointingHandCursor; break; // crHandPoint
+    default: return;
+    }
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+    st.overridden = true;
+}
+
+// What a form owns, as scripts count it: the loaded components, then the ones scripts
+// created on it.
+QList<QObject *> formComponents(TAForm *form)
+{
+    QList<QObject *> out;
+    for (QWidget *w : form->components())
+        out << w;
+    for (QObject *o : form->findChildren<QObject *>())
+        if (o->property("_orvScript").toBool() && !out.contains(o))
+            out << o;
+    return out;
+}
+
+// The controls that sit directly on the form.
+QList<QWidget *> formControls(TAForm *form)
+{
+    QList<QWidget *> out;
+    QList<QWidget *> hosts{form};
+    if (form->clientArea() != form)
+        hosts << form->clientArea();
+    for (QWidget *host : hosts)
+        for (QObject *o : host->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (w && !w->isWindow() && (w->property("_orvKind").isValid() || w->property("_orvScript").toBool()))
+                out << w;
+        }
+    return out;
+}
+
+size_t checkIndex(int64_t i, qsizetype count)
+{
+    if (i < 0 || i >= count)
+        throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EListError");
+    return size_t(i);
+}
+
+// ---- TRegistry
+
+constexpr quint32 HKEY_CLASSES_ROOT = 0x80000000u;
+constexpr quint32 HKEY_CURRENT_USER = 0x80000001u;
+constexpr quint32 HKEY_LOCAL_MACHINE = 0x80000002u;
+constexpr quint32 HKEY_USERS = 0x80000003u;
+constexpr quint32 HKEY_PERFORMANCE_DATA = 0x80000004u;
+constexpr quint32 HKEY_CURRENT_CONFIG = 0x80000005u;
+constexpr quint32 HKEY_DYN_DATA = 0x80000006u;
+
+std::optional<QString> rootPrefix(quint32 root)
+{
+    switch (root) {
+    case HKEY_CURRENT_USER: return QString();
+    case HKEY_CLASSES_ROOT: return QStringLiteral("HKEY_CLASSES_ROOT\\");
+    case HKEY_LOCAL_MACHINE: return QStringLiteral("HKEY_LOCAL_MACHINE\\");
+    case HKEY_USERS: return QStringLiteral("HKEY_USERS\\");
+    case HKEY_PERFORMANCE_DATA: return QStringLiteral("HKEY_PERFORMANCE_DATA\\");
+    case HKEY_CURRENT_CONFIG: return QStringLiteral("HKEY_CURRENT_CONFIG\\");
+    case HKEY_DYN_DATA: return QStringLiteral("HKEY_DYN_DATA\\");
+    default: return std::nullopt;
+    }
+}
+
+// The key path below its root, parts joined by "\", or nothing when it is not acceptable.
+std::optional<QString> registryPath(quint32 root, const QString &current, const QString &key)
+{
+    QString k = key;
+    k.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const bool absolute = k.startsWith(QLatin1Char('\\'));
+    QStringList parts = absolute ? QStringList() : current.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString &p : k.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".") || p == QLatin1String(".."))
+            return std::nullopt;
+        for (QChar ch : p)
+            if (ch == QLatin1Char('[') || ch == QLatin1Char(']') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')
+                || ch.unicode() == 0)
+                return std::nullopt;
+        if (p != p.trimmed())
+            return std::nullopt; // the file would not give it back as written
+        parts << p;
+    }
+    // The current user's keys are the file's plain sections, so they must not pose as another root.
+    if (root == HKEY_CURRENT_USER && !parts.isEmpty() && parts.first().startsWith(QLatin1String("HKEY_"), Qt::CaseInsensitive))
+        return std::nullopt;
+    return parts.join(QLatin1Char('\\'));
+}
+
+struct RegistryObj {
+    quint32 root = HKEY_CURRENT_USER;
+    QString current; // path of the open key, below the root
+    bool open = false;
+    int access = 0xF003F; // KEY_ALL_ACCESS
+};
+
+RegistryObj &reg(HostCall &c)
+{
+    auto *r = static_cast<RegistryObj *>(c.engine.resolve(c.self));
+    if (!r)
+        throw ScriptError("Object reference is nil", "EAccessViolation");
+    return *r;
+}
+
+QString sectionOf(quint32 root, const QString &path) { return rootPrefix(root).value_or(QString()) + path + QLatin1Char('\\'); }
+
+// The open key's section; writing and reading values needs one.
+QString openSection(const RegistryObj &r)
+{
+    if (!r.open)
+        throw ScriptError("No registry key is open", "ERegistryException");
+    return sectionOf(r.root, r.current);
+}
+
+// Value names become ini keys; these would read back as something else.
+QString valueName(const Value &v)
+{
+    QString n = qstr(v);
+    if (n.isEmpty())
+        return QStringLiteral("@"); // the key's default value
+    if (n.contains(QLatin1Char('=')) || n.contains(QLatin1Char('\r')) || n.contains(QLatin1Char('\n'))
+        || n.startsWith(QLatin1Char(';')) || n.startsWith(QLatin1Char('[')) || n != n.trimmed())
+        throw ScriptError("Invalid registry value name '" + n.toStdString() + "'", "ERegistryException");
+    return n;
+}
+
+void storeRegistry(IniFile &ini)
+{
+    const QString path = Registry::fileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.close();
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString error;
+    if (!ini.saveAs(path, &error))
+        throw ScriptError("Failed to write the registry: " + error.toStdString(), "ERegistryException");
+}
+
+bool sectionUnder(const QString &section, const QString &key)
+{
+    return section.startsWith(key, Qt::CaseInsensitive);
+}
+
+bool keyExists(const IniFile &ini, const QString &section)
+{
+    for (const QString &s : ini.sections())
+        if (sectionUnder(s, section))
+            return true;
+    return false;
+}
+
+QString readValue(HostCall &c, bool required)
+{
+    const RegistryObj &r = reg(c);
+    const QString section = openSection(r);
+    const QString name = valueName(c.args[0]);
+    IniFile ini(Registry::fileName());
+    if (!ini.hasKey(section, name)) {
+        if (required)
+            throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'", "ERegistryException");
+        return QString();
+    }
+    return ini.readString(section, name);
+}
+
+void writeValue(HostCall &c, const QString &text)
+{
+    const RegistryObj &r = reg(c);
+    const QString section = openSection(r);
+    const QString name = valueName(c.args[0]);
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        throw ScriptError("Registry values cannot hold line breaks", "ERegistryException");
+    IniFile ini(Registry::fileName());
+    ini.writeString(section, name, text);
+    storeRegistry(ini);
+}
+
+double readNumber(HostCall &c)
+{
+    bool ok = false;
+    const QString text = readValue(c, true);
+    const double d = text.toDouble(&ok);
+    if (!ok)
+        throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'", "ERegistryException");
+    return d;
+}
+
+void registerRegistry(Engine &e)
+{
+    for (const auto &[name, value] : std::initializer_list<std::pair<const char *, quint32>>{
+             {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT}, {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+             {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
+             {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA}, {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+             {"HKEY_DYN_DATA", HKEY_DYN_DATA}, {"KEY_READ", 0x20019}, {"KEY_WRITE", 0x20006},
+             {"KEY_ALL_ACCESS", 0xF003F}})
+        e.addConst(name, Value::integer(value), "Integer");
+
+    auto number = [](HostCall &c, double d) { c.result = Value::number(d); };
+    e.addClass("TRegistry", "TObject")
+        .constructor("constructor Create",
+                     [](HostCall &c) {
+                         c.result = Value::object(c.engine.registerObject(new RegistryObj, "TRegistry",
+                                                                          [](void *p) { delete static_cast<RegistryObj *>(p); }));
+                     })
+        .property("RootKey", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).root); },
+                  [](HostCall &c) {
+                      const auto root = quint32(c.args[0].toInt());
+                      if (!rootPrefix(root))
+                          throw ScriptError("Invalid registry root key " + std::to_string(c.args[0].toInt()), "ERegistryException");
+                      RegistryObj &r = reg(c);
+                      r.root = root;
+                      r.open = false;
+                      r.current.clear();
+                  })
+        .property("Access", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).access); },
+                  [](HostCall &c) { reg(c).access = int(c.args[0].toInt()); })
+        .property("CurrentPath", "String", [](HostCall &c) { c.result = str(reg(c).current); })
+        .method("function OpenKey(const Key: string; CanCreate: Boolean): Boolean",
+                [](HostCall &c) {
+                    RegistryObj &r = reg(c);
+                    const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
+                    c.result = Value::boolean(false);
+                    if (!path)
+                        return;
+                    const QString section = sectionOf(r.root, *path);
+                    IniFile ini(Registry::fileName());
+                    if (!keyExists(ini, section)) {
+                        if (!c.args[1].toBool())
+                            return;
+                        // The ini keeps no empty section, so a new key holds its (empty) default value.
+                        ini.writeString(section, QStringLiteral("@"), QString());
+                        storeRegistry(ini);
+                    }
+                    r.current = *path;
+                    r.open = true;
+                    c.result = Value::boolean(true);
+                })
+        .method("function OpenKeyReadOnly(const Key: string): Boolean",
+                [](HostCall &c) {
+                    RegistryObj &r = reg(c);
+                    const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
+                    const bool ok = path && keyExists(IniFile(Registry::fileName()), sectionOf(r.root, *path));
+                    if (ok) {
+                        r.current = *path;
+                        r.open = true;
+                    }
+                    c.result = Value::boolean(ok);
+                })
+        .method("procedure CloseKey",
+                [](HostCall &c) {
+                    RegistryObj &r = reg(c);
+                    r.open = false;
+                    r.current.clear();
+                })
+        .method("function KeyExists(const Key: string): Boolean",
+                [](HostCall &c) {
+                    RegistryObj &r = reg(c);
+                    const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
+                    c.result = Value::boolean(path && keyExists(IniFile(Registry::fileName()), sectionOf(r.root, *path)));
+                })
+        .method("function ValueExists(const Name: string): Boolean",
+                [](HostCall &c) {
+                    const RegistryObj &r = reg(c);
+                    c.result = Value::boolean(r.open && IniFile(Registry::fileName()).hasKey(openSection(r), valueName(c.args[0])));
+                })
+        .method("function DeleteKey(const Key: string): Boolean",
+                [](HostCall &c) {
+                    RegistryObj &r = reg(c);
+                    const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
+                    c.result = Value::boolean(false);
+                    if (!path || path->isEmpty())
+                        return; // a root is never deleted
+                    const QString section = sectionOf(r.root, *path);
+                    IniFile ini(Registry::fileName());
+                    bool any = false;
+                    for (const QString &s : ini.sections())
+                        if (sectionUnder(s, section)) {
+                            ini.eraseSection(s);
+                            any = true;
+                        }
+                    if (any)
+                        storeRegistry(ini);
+                    c.result = Value::boolean(any);
+                })
+        .method("function DeleteValue(const Name: string): Boolean",
+                [](HostCall &c) {
+                    const QString section = openSection(reg(c));
+                    const QString name = valueName(c.args[0]);
+                    IniFile ini(Registry::fileName());
+                    const bool had = ini.hasKey(section, name);
+                    if (had) {
+                        ini.deleteKey(section, name);
+                        storeRegistry(ini);
+                    }
+                    c.result = Value::boolean(had);
+                })
+        .method("procedure RenameValue(const OldName, NewName: string)",
+                [](HostCall &c) {
+                    const QString section = openSection(reg(c));
+                    const QString from = valueName(c.args[0]), to = valueName(c.args[1]);
+                    IniFile ini(Registry::fileName());
+                    if (!ini.hasKey(section, from) || ini.hasKey(section, to))
+                        return;
+                    const QString value = ini.readString(section, from);
+                    ini.deleteKey(section, from);
+                    ini.writeString(section, to, value);
+                    storeRegistry(ini);
+                })
+        .method("function ReadString(const Name: string): string", [](HostCall &c) { c.result = str(readValue(c, false)); })
+        .method("procedure WriteString(const Name, Value: string)", [](HostCall &c) { writeValue(c, qstr(c.args[1])); })
+        .method("procedure WriteExpandString(const Name, Value: string)", [](HostCall &c) { writeValue(c, qstr(c.args[1])); })
+        .method("function ReadInteger(const Name: string): Integer",
+                [](HostCall &c) {
+                    bool ok = false;
+                    const qlonglong i = readValue(c, true).toLongLong(&ok);
+                    if (!ok)
+                        throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'", "ERegistryException");
+                    c.result = Value::integer(i);
+                })
+        .method("procedure WriteInteger(const Name: string; Value: Integer)",
+                [](HostCall &c) { writeValue(c, QString::number(c.args[1].toInt())); })
+        .method("function ReadBool(const Name: string): Boolean", [](HostCall &c) {
+            bool ok = false;
+            const qlonglong i = readValue(c, true).toLongLong(&ok);
+            if (!ok)
+                throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'", "ERegistryException");
+            c.result = Value::boolean(i != 0);
+        })
+        .method("procedure WriteBool(const Name: string; Value: Boolean)",
+                [](HostCall &c) { writeValue(c, c.args[1].toBool() ? QStringLiteral("1") : QStringLiteral("0")); })
+        .method("function ReadFloat(const Name: string): Double", [number](HostCall &c) { number(c, readNumber(c)); })
+        .method("function ReadCurrency(const Name: string): Currency", [number](HostCall &c) { number(c, readNumber(c)); })
+        .method("function ReadDate(const Name: string): TDateTime", [number](HostCall &c) { number(c, readNumber(c)); })
+        .method("function ReadDateTime(const Name: string): TDateTime", [number](HostCall &c) { number(c, readNumber(c)); })
+        .method("function ReadTime(const Name: string): TDateTime", [number](HostCall &c) { number(c, readNumber(c)); });
+    auto writeNumber = [](HostCall &c) { writeValue(c, QString::number(c.args[1].toFloat(), 'g', 17)); };
+    e.addClass("TRegistry", "TObject")
+        .method("procedure WriteFloat(const Name: string; Value: Double)", writeNumber)
+        .method("procedure WriteCurrency(const Name: string; Value: Currency)", writeNumber)
+        .method("procedure WriteDate(const Name: string; Value: TDateTime)", writeNumber)
+        .method("procedure WriteDateTime(const Name: string; Value: TDateTime)", writeNumber)
+        .method("procedure WriteTime(const Name: string; Value: TDateTime)", writeNumber)
+        .method("function HasSubKeys: Boolean", [](HostCall &c) {
+            const QString section = openSection(reg(c));
+            bool any = false;
+            for (const QString &s : IniFile(Registry::fileName()).sections())
+                any = any || (sectionUnder(s, section) && s.size() > section.size());
+            c.result = Value::boolean(any);
+        });
+}
+
+// ---- Screen and Application
+
+// Screen and Application are QObjects like every other component, so that the members
+// all components share work on them too. One of each serves every engine.
+QObject *standardObject(const char *name, Engine &e, const char *cls)
+{
+    static QHash<QString, QPointer<QObject>> made;
+    QPointer<QObject> &o = made[QLatin1String(name)];
+    if (!o) {
+        o = new QObject(QCoreApplication::instance());
+        o->setObjectName(QLatin1String(name));
+    }
+    e.registerObject(o.data(), cls); // its class before HostObjects sees it
+    return o.data();
+}
+
+void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
+{
+    static ScreenState screen;
+    auto geometry = [](bool work, int part) {
+        return [work, part](HostCall &c) {
+            const QRect r = screenRect(work);
+            const int v[] = {r.left(), r.top(), r.width(), r.height()};
+            c.result = Value::integer(v[part]);
+        };
+    };
+    e.addClass("TScreen", "TComponent")
+        .property("Width", "Integer", geometry(false, 2))
+        .property("Height", "Integer", geometry(false, 3))
+        .property("WorkAreaLeft", "Integer", geometry(true, 0))
+        .property("WorkAreaTop", "Integer", geometry(true, 1))
+        .property("WorkAreaWidth", "Integer", geometry(true, 2))
+        .property("WorkAreaHeight", "Integer", geometry(true, 3))
+        .property("PixelsPerInch", "Integer",
+                  [](HostCall &c) {
+                      QScreen *s = QGuiApplication::primaryScreen();
+                      c.result = Value::integer(s ? qRound(s->logicalDotsPerInch()) : 96);
+                  })
+        // Holding `alive` here ties its life to the engine's classes.
+        .property("FormCount", "Integer", [alive](HostCall &c) { c.result = Value::integer(forms().size()); })
+        .indexedProperty(
+            "Forms", "Integer", "TAForm",
+            [&objects](HostCall &c) {
+                const QList<TAForm *> list = forms();
+                c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
+            },
+            true)
+        .property("ActiveForm", "TAForm",
+                  [&objects](HostCall &c) {
+                      TAForm *f = qobject_cast<TAForm *>(QApplication::activeWindow());
+                      c.result = Value::object(objects.handleOf(f));
+                  })
+        .property("Cursor", "Integer", [](HostCall &c) { c.result = Value::integer(screen.cursor); },
+                  [](HostCall &c) { setScreenCursor(screen, int(c.args[0].toInt())); });
+    e.addObject("Screen", objects.handleOf(standardObject("Screen", e, "TScreen")), "TScreen");
+
+    struct AppState {
+        int hintPause = 500, hintHidePause = 2500;
+        QString helpFile;
+    };
+    static AppState app;
+    auto mainForm = [] { return static_cast<QWidget *>(TfrmMainVorn::instance()); };
+    e.addClass("TApplication", "TComponent")
+        .method("function SettingsFile: string", [](HostCall &c) { c.result = str(Settings::SettingsFile()); })
+        .property("Title", "String", [](HostCall &c) { c.result = str(QGuiApplication::applicationDisplayName()); },
+                  [](HostCall &c) { QGuiApplication::setApplicationDisplayName(qstr(c.args[0])); })
+        .property("ExeName", "String", [](HostCall &c) { c.result = str(QCoreApplication::applicationFilePath()); })
+        .property("HintPause", "Integer", [](HostCall &c) { c.result = Value::integer(app.hintPause); },
+                  [](HostCall &c) { app.hintPause = int(c.args[0].toInt()); })
+        .property("HintHidePause", "Integer", [](HostCall &c) { c.result = Value::integer(app.hintHidePause); },
+                  [](HostCall &c) { app.hintHidePause = int(c.args[0].toInt()); })
+        .property("HelpFile", "String", [](HostCall &c) { c.result = str(app.helpFile); },
+                  [](HostCall &c) { app.helpFile = qstr(c.args[0]); })
+        .property("MainForm", "TAForm",
+                  [&objects, mainForm](HostCall &c) { c.result = Value::object(objects.handleOf(mainForm())); })
+        .method("procedure ProcessMessages", [](HostCall &) { QCoreApplication::processEvents(); })
+        .method("procedure Terminate", [](HostCall &) { QCoreApplication::exit(0); })
+        .method("procedure Minimize",
+                [mainForm](HostCall &) {
+                    if (QWidget *w = mainForm())
+                        w->showMinimized();
+                })
+        .method("procedure Restore", [mainForm](HostCall &) {
+            if (QWidget *w = mainForm())
+                w->showNormal();
+        });
+    e.addObject("Application", objects.handleOf(standardObject("Application", e, "TApplication")), "TApplication");
+}
+
+// ---- members every project form adds
+
+TAForm *formOf(HostObjects &objects, HostCall &c)
+{
+    auto *f = qobject_cast<TAForm *>(objects.objectOf(c.self));
+    if (!f)
+        throw ScriptError("The form no longer exists", "EAccessViolation");
+    return f;
+}
+
+void applyBorderStyle(TAForm *f, int style)
+{
+    const bool visible = f->isVisible();
+    Qt::WindowFlags flags = Qt::Window;
+    switch (style) {
+    case 0: flags |= Qt::FramelessWindowHint; break;                   // bsNone
+    case 3: flags = Qt::Dialog; break;                                 // bsDialog
+    case 4:                                                            // bsToolWindow
+    case 5: flags = Qt::Tool; break;                                   // bsSizeToolWin
+    default: break;                                                    // bsSingle, bsSizeable
+    }
+    f->setWindowFlags(flags);
+    if (style == 1 || style == 3 || style == 4)
+        f->setFixedSize(f->size());
+    else
+        f->setMinimumSize(0, 0), f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    f->setProperty("_orvBorderStyle", style);
+    if (visible)
+        f->show();
+}
+
+void registerFormMembers(Engine &e, HostObjects &objects)
+{
+    e.addEnum("TFormBorderStyle", "bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin");
+    e.addClass("TAForm", "TComponent")
+        .method("function FindComponent(const AName: string): TComponent",
+                [&objects](HostCall &c) {
+                    TAForm *f = formOf(objects, c);
+                    const QString name = qstr(c.args[0]);
+                    c.result = Value::object(0);
+                    if (name.isEmpty())
+                        return;
+                    for (QObject *o : formComponents(f))
+                        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+                            c.result = Value::object(objects.handleOf(o));
+                            return;
+                        }
+                })
+        .property("ComponentCount", "Integer", [&objects](HostCall &c) { c.result = Value::integer(formComponents(formOf(objects, c)).size()); })
+        .indexedProperty(
+            "Components", "Integer", "TComponent",
+            [&objects](HostCall &c) {
+                const QList<QObject *> list = formComponents(formOf(objects, c));
+                c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
+            },
+            true)
+        .property("ControlCount", "Integer", [&objects](HostCall &c) { c.result = Value::integer(formControls(formOf(objects, c)).size()); })
+        .indexedProperty(
+            "Controls", "Integer", "TComponent",
+            [&objects](HostCall &c) {
+                const QList<QWidget *> list = formControls(formOf(objects, c));
+                c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
+            },
+            true)
+        .property("Handle", "Integer", [&objects](HostCall &c) { c.result = Value::integer(qint64(formOf(objects, c)->winId())); })
+        .property(
+            "BorderStyle", "TFormBorderStyle",
+            [&objects](HostCall &c) {
+                const QVariant v = formOf(objects, c)->property("_orvBorderStyle");
+                c.result = Value::integer(v.isValid() ? v.toInt() : 2);
+            },
+            [&objects](HostCall &c) {
+                const int64_t style = c.args[0].toInt();
+                if (style < 0 || style > 5)
+                    throw ScriptError("Invalid BorderStyle " + std::to_string(style), "EInvalidOperation");
+                applyBorderStyle(formOf(objects, c), int(style));
+            })
+        .property(
+            "ModalResult", "Integer", [&objects](HostCall &c) { c.result = Value::integer(formOf(objects, c)->property("_orvModalResult").toInt()); },
+            [&objects](HostCall &c) {
+                // As with a modal form's buttons: a result other than mrNone ends the form.
+                TAForm *f = formOf(objects, c);
+                f->setProperty("_orvModalResult", int(c.args[0].toInt()));
+                if (c.args[0].toInt() != 0 && f->isVisible())
+                    f->close();
+            })
+        .property("Active", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(formOf(objects, c)->isActiveWindow()); });
+}
+
+} // namespace
+
+QString RegistrySection(quint32 root, const QString &current, const QString &key)
+{
+    if (!rootPrefix(root))
+        return QString();
+    const auto path = registryPath(root, current, key);
+    return path ? sectionOf(root, *path) : QString();
+}
+
+void RegisterStandardClasses(Engine &e, HostObjects &objects)
+{
+    auto alive = std::make_shared<int>(0);
+    registerScreen(e, objects, alive);
+    registerFormMembers(e, objects);
+    registerRegistry(e);
+    RegisterStandardControls(e, objects, alive);
+}
