@@ -200,6 +200,8 @@ TEST_F(StandardScript, ScriptFormWithButtonRunsItsProcedureWhenClicked)
     auto *button = object<QPushButton>("B");
     ASSERT_TRUE(form && button);
     EXPECT_EQ(button->parentWidget(), form->clientArea());
+    EXPECT_TRUE(engine.evaluate("B.Parent = F").toBool());
+    EXPECT_TRUE(engine.evaluate("B.Owner = F").toBool());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Mine"));
     EXPECT_EQ(form->width(), 200);
     EXPECT_TRUE(TAForm::allForms().contains(form));
@@ -262,6 +264,9 @@ TEST_F(StandardScript, FreedObjectsAreScriptErrors)
         "var T: TTimer; begin T := TTimer.Create(nil); T.Free; T.Interval := 3; end.",
         "var F: TForm; begin F := TForm.Create(nil); F.Free; F.Show; end.",
         "var D: TOpenDialog; begin D := TOpenDialog.Create(nil); D.Free; D.Execute; end.",
+        // Objects that only the player makes.
+        "var S: TScreen; begin S := TScreen.Create; S.Name := 'x'; end.",
+        "var L: TControlLines; begin L := TControlLines.Create; L.Add('x'); end.",
     };
     for (const char *script : cases)
         EXPECT_NE(run(script), "") << script;

@@ -428,6 +428,9 @@ QObject *standardObject(const char *name, Engine &e, const char *cls)
 
 void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
 {
+    auto notByScripts = [](HostCall &c) {
+        throw ScriptError(std::string(c.className) + " cannot be created by scripts", "EInvalidOperation");
+    };
     static ScreenState screen;
     auto geometry = [](bool work, int part) {
         return [work, part](HostCall &c) {
@@ -437,6 +440,7 @@ void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
         };
     };
     e.addClass("TScreen", "TComponent")
+        .constructor("constructor Create", notByScripts)
         .property("Width", "Integer", geometry(false, 2))
         .property("Height", "Integer", geometry(false, 3))
         .property("WorkAreaLeft", "Integer", geometry(true, 0))
@@ -473,6 +477,7 @@ void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
     static AppState app;
     auto mainForm = [] { return static_cast<QWidget *>(TfrmMainVorn::instance()); };
     e.addClass("TApplication", "TComponent")
+        .constructor("constructor Create", notByScripts)
         .method("function SettingsFile: string", [](HostCall &c) { c.result = str(Settings::SettingsFile()); })
         .property("Title", "String", [](HostCall &c) { c.result = str(QGuiApplication::applicationDisplayName()); },
                   [](HostCall &c) { QGuiApplication::setApplicationDisplayName(qstr(c.args[0])); })
@@ -533,7 +538,7 @@ void applyBorderStyle(TAForm *f, int style)
 void registerFormMembers(Engine &e, HostObjects &objects)
 {
     e.addEnum("TFormBorderStyle", "bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin");
-    e.addClass("TAForm", "TComponent")
+    e.addClass("TAForm", "")
         .method("function FindComponent(const AName: string): TComponent",
                 [&objects](HostCall &c) {
                     TAForm *f = formOf(objects, c);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+using orvanta::script::ClassBuilder;
 using orvanta::script::Engine;
 using orvanta::script::EventFn;
 using orvanta::script::EventSet;
@@ -180,6 +181,9 @@ void registerLines(Engine &e, HostObjects &objects)
         return *a;
     };
     e.addClass("TControlLines", "TPersistent")
+        .constructor("constructor Create", [](HostCall &) {
+            throw ScriptError("TControlLines belongs to its control and cannot be created by scripts", "EInvalidOperation");
+        })
         .method("function Add(const S: string): Integer",
                 [lines](HostCall &c) {
                     LinesAdapter &a = lines(c);
@@ -299,9 +303,10 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
 {
     registerLines(e, objects);
 
-    // Parent, on every component: the control moves onto that form or panel.
-    e.addClass("TComponent", "TPersistent")
-        .property(
+    // Parent and Owner, on the controls (QWidgets all): the control moves onto that form or
+    // panel. Not on TComponent itself, whose other descendants need not be widgets.
+    auto parent = [&objects](ClassBuilder b) {
+        b.property(
             "Parent", "TComponent",
             [&objects](HostCall &c) {
                 auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
@@ -346,6 +351,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                     p = f;
             c.result = Value::object(objects.handleOf(p));
         });
+    };
 
     // TForm: a project form of the script's own.
     e.addClass("TForm", "TAForm")
@@ -355,7 +361,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
             f->resize(320, 240);
             c.result = Value::object(adopt(objects, c, f, "TForm"));
         });
-    e.addClass("TAForm", "TComponent")
+    e.addClass("TAForm", "")
         .event("OnShow", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
                    QObject::connect(static_cast<TAForm *>(o), &TAForm::OnShow, a, fire);
                }))
@@ -368,20 +374,20 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     auto clickEvent = signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
         QObject::connect(static_cast<QAbstractButton *>(o), &QAbstractButton::clicked, a, fire);
     });
-    e.addClass("TButton", "TComponent").event("OnClick", clickEvent);
+    e.addClass("TButton", "").event("OnClick", clickEvent);
 
     objects.bindClass(&QLabel::staticMetaObject, "TLabel", "TComponent");
     widgetConstructor<QLabel>(e, objects, "TLabel");
 
     objects.bindClass(&QLineEdit::staticMetaObject, "TEdit", "TComponent");
     widgetConstructor<QLineEdit>(e, objects, "TEdit");
-    e.addClass("TEdit", "TComponent").event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
+    e.addClass("TEdit", "").event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
         QObject::connect(static_cast<QLineEdit *>(o), &QLineEdit::textChanged, a, fire);
     }));
 
     objects.bindClass(&QPlainTextEdit::staticMetaObject, "TMemo", "TComponent");
     widgetConstructor<QPlainTextEdit>(e, objects, "TMemo");
-    e.addClass("TMemo", "TComponent")
+    e.addClass("TMemo", "")
         .property("Text", "String", [&objects](HostCall &c) { c.result = str(objectAs<QPlainTextEdit>(objects, c)->toPlainText()); },
                   [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setPlainText(qstr(c.args[0])); })
         .property("Lines", "TControlLines",
@@ -394,11 +400,11 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
 
     objects.bindClass(&QCheckBox::staticMetaObject, "TCheckBox", "TComponent");
     widgetConstructor<QCheckBox>(e, objects, "TCheckBox");
-    e.addClass("TCheckBox", "TComponent").event("OnClick", clickEvent);
+    e.addClass("TCheckBox", "").event("OnClick", clickEvent);
 
     objects.bindClass(&QComboBox::staticMetaObject, "TComboBox", "TComponent");
     widgetConstructor<QComboBox>(e, objects, "TComboBox");
-    e.addClass("TComboBox", "TComponent")
+    e.addClass("TComboBox", "")
         .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(linesOf(objectAs<QComboBox>(objects, c)))); })
         .property("ItemIndex", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectAs<QComboBox>(objects, c)->currentIndex()); },
                   [&objects](HostCall &c) {
@@ -426,7 +432,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
 
     objects.bindClass(&QListWidget::staticMetaObject, "TListBox", "TComponent");
     widgetConstructor<QListWidget>(e, objects, "TListBox");
-    e.addClass("TListBox", "TComponent")
+    e.addClass("TListBox", "")
         .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(linesOf(objectAs<QListWidget>(objects, c)))); })
         .property("ItemIndex", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectAs<QListWidget>(objects, c)->currentRow()); },
                   [&objects](HostCall &c) {
@@ -475,6 +481,13 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                               objects, alive,
                               [](QObject *o, QObject *a, std::function<void()> fire) { QObject::connect(static_cast<QTimer *>(o), &QTimer::timeout, a, fire); },
                               updateTimer));
+
+    for (const char *cls : {"TButton", "TLabel", "TEdit", "TMemo", "TCheckBox", "TComboBox", "TListBox", "TPanel",
+                            "TdbButton", "TdbEdit", "TdbEditCount", "TdbMemo", "TdbCheckBox", "TdbDateTimePicker",
+                            "TdbMonthCalendar", "TdbComboBox", "TdbLabel", "TdbPanel", "TdbGroupBox", "TdbPageControl",
+                            "TdbTabSheet", "TdbImage", "TdbStringGridEx"})
+        if (e.hasClass(cls))
+            parent(e.addClass(cls, ""));
 
     for (const bool save : {false, true}) {
         const char *cls = save ? "TSaveDialog" : "TOpenDialog";
