@@ -218,6 +218,21 @@ TEST_F(StandardScript, ScriptFormWithButtonRunsItsProcedureWhenClicked)
     EXPECT_EQ(engine.variable("C").toInt(), 0);
 }
 
+TEST_F(StandardScript, ErrorsInEventProceduresAreShownAndStopThere)
+{
+    ScriptedDialogs *dialogs = ScriptedDialogs::install();
+    ASSERT_EQ(run("var B: TButton; After: string;\n"
+                  "procedure Boom(Sender: TObject); var x: Integer; begin x := 0; x := 10 div x; end;\n"
+                  "begin B := TButton.Create(nil); B.OnClick := @Boom; B.Click; After := 'went on'; end."),
+              "");
+    EXPECT_EQ(text("After"), QStringLiteral("went on"));
+    object<QPushButton>("B")->click(); // from the user this time
+    ASSERT_EQ(dialogs->shown.size(), 2);
+    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Script error"));
+    EXPECT_TRUE(dialogs->shown[1].text.contains(QLatin1String("Boom"))) << dialogs->shown[1].text.toStdString();
+    Dialogs::install(nullptr);
+}
+
 TEST_F(StandardScript, WidgetsKeepTheirLinesAndItems)
 {
     ASSERT_EQ(run("var M: TMemo; C: TComboBox; L: TListBox; X: TCheckBox; R: string;\n"

@@ -83,6 +83,27 @@ QObject *ownerArg(HostObjects &objects, HostCall &c)
     return o;
 }
 
+// Runs an event's procedure. Its errors end here and are shown: nothing may be thrown back
+// through Qt's signal delivery, even when a script's own call (B.Click) raised the event.
+void runHandler(Engine &engine, const std::string &handler, const Value &sender)
+{
+    QString message;
+    engine.clearError();
+    try {
+        engine.call(handler, {sender});
+        if (!engine.lastError().ok && engine.lastError().className != "EHalt")
+            message = QString::fromStdString(engine.lastError().message + " at " + engine.lastError().position());
+    } catch (const ScriptError &e) {
+        if (e.className != "EHalt")
+            message = QString::fromStdString(e.message);
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (!message.isEmpty())
+        Dialogs::instance().messageBox(nullptr, message + QStringLiteral(" in ") + QString::fromStdString(handler),
+                                       QStringLiteral("Script error"), Dialogs::Error, Dialogs::Ok);
+}
+
 // An event served by a Qt signal. Each assignment replaces the adapter of that event; the
 // adapter is a child of the object, so it dies with it.
 using Connect = std::function<void(QObject *sender, QObject *adapter, std::function<void()> fire)>;
@@ -108,7 +129,7 @@ EventFn signalEvent(HostObjects &objects, std::weak_ptr<int> alive, Connect conn
             connect(o, adapter, [engine, &objects, alive, self, handler = ev.handler] {
                 if (alive.expired() || !self)
                     return;
-                engine->call(handler, {Value::object(objects.handleOf(self))});
+                runHandler(*engine, handler, Value::object(objects.handleOf(self)));
             });
         }
         if (changed)
