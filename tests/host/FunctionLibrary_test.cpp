@@ -232,7 +232,7 @@ TEST_F(FunctionLibrary, ErrorsReachTheScript)
         {"DecodeString('@@@')", "Invalid Base64 text"},
         {"IncMonth(1e12, 1)", "Invalid argument to date encode"},
         {"HTTPGet('http://localhost/')", "HTTPGet is not available yet"},
-        {"SQLQuery('SELECT 1', N)", "SQLQuery is not available yet"},
+        {"DataSetToXML(nil, 'x')", "DataSetToXML needs a data set"},
         {"EncryptStreamRC5(nil, 'b')", "EncryptStreamRC5 is not available yet"},
         {"ToWords(-5)", "Ошибка преобразования строки в число"},
         {"ToWordsRu(1e12)", "Ошибка преобразования строки в число"},
