@@ -341,7 +341,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
             },
             [&objects](HostCall &c) {
                 auto *w = objectAs<QWidget>(objects, c);
-                if (w->isWindow() && !w->parentWidget() && qobject_cast<TAForm *>(w))
+                if (qobject_cast<TAForm *>(w))
                     throw ScriptError("A form cannot be placed on another control", "EInvalidOperation");
                 QWidget *target = nullptr;
                 if (c.args[0].isObject() && c.args[0].toHandle()) {
