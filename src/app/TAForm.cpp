@@ -235,4 +235,13 @@ void TAForm::NewRecordPrepare(const QString &parentTable, int parentId) { ::NewR
 
 void TAForm::ShowRecord(const QString &table, int id) { ::ShowRecord(this, table, id); }
 
-int TAForm::ShowModal() { return ShowModalForm(this) ? 1 : 0; }
+int TAForm::ShowModal()
+{
+    // The result a script or a button set while the form was open; a form closed otherwise
+    // reports mrCancel (2), as closing a modal window does.
+    setProperty("_orvModalResult", 0);
+    if (!ShowModalForm(this))
+        return 0;
+    const int result = property("_orvModalResult").toInt();
+    return result != 0 ? result : 2;
+}

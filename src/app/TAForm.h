@@ -59,7 +59,8 @@ public:
     Q_INVOKABLE bool CheckNotNull(const QString &controlNames);
     Q_INVOKABLE void NewRecordPrepare(const QString &parentTable, int parentId);
     Q_INVOKABLE void ShowRecord(const QString &table, int id);
-    // Shows the form and waits until it is closed; 1 (mrOk) when it was shown.
+    // Shows the form and waits until it is closed; the ModalResult it was given, mrCancel
+    // when it was simply closed, 0 when it could not be shown.
     Q_INVOKABLE int ShowModal();
 
     // Moves the focus to the next control in tab order after the active one, wrapping around.

@@ -1,6 +1,7 @@
 // The project's script in a loaded project: the main block, forms and components by name,
 // the routers' arguments and write-backs, the click hooks, OnSQLException, run-time errors,
 // the compiled cache and batch scripts.
+#include "actions/ModalForms.h"
 #include "actions/OnButtonClick.h"
 #include "app/Globals.h"
 #include "app/ScriptSeam.h"
@@ -240,6 +241,18 @@ TEST_F(ScriptHost_, BatchScriptsRunWithTheFormsAndHalt)
     EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("ok.pas")), 0);
     project.write(QStringLiteral("bad.pas"), "begin nonsense end.");
     EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("bad.pas")), 1);
+}
+
+// ShowModal answers with the ModalResult the form was given while open, mrCancel otherwise.
+TEST_F(ScriptHost_, ShowModalReturnsTheModalResult)
+{
+    ASSERT_TRUE(script->RunScript());
+    project.write(QStringLiteral("modal.pas"), "begin Halt(frmOther.ShowModal); end.");
+    SetModalHook([](TAForm *f) { f->setProperty("_orvModalResult", 6); }); // as a button with mrYes would
+    EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("modal.pas")), 6);
+    SetModalHook([](TAForm *) {});
+    EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("modal.pas")), 2);
+    SetModalHook(nullptr);
 }
 
 // An edit showing a web address looks like a link; cleared, it looks as the project set it.
