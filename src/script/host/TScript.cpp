@@ -142,12 +142,22 @@ void registerEnumsAndConstants(Engine &e)
     e.addEnum("TChildRowPosition", "crFirst, crLast");
     e.addEnum("TParity", "paNone, paOdd, paEven, paMark, paSpace");
     e.addEnum("TStopBits", "sb1, sb1_5, sb2");
+    e.addEnum("TRegExOption", "roNone, roIgnoreCase, roMultiLine, roExplicitCapture, roCompiled, roSingleLine, "
+                              "roIgnorePatternSpace");
     e.addEnum("TMapType", "mtDefault, mtSatellite, mtHybrid, mtTerrain");
     e.addEnum("TPolygonType", "ptPath, ptCircle, ptRectangle");
     e.addEnum("TErrorType", "etGMapsProblem, etScreenshotProblem, etJavascriptError, etNotValidMarker, "
                             "etStreetViewUnknownError, etStreetViewNoResults, etInvalidWaypoint");
     e.addEnum("TMarkerIconColor", "icBlue, icDefault, icGreen, icRed, icPurple");
     e.addEnum("TImgType", "itBitmap, itJpeg, itPng");
+    e.addEnum("TLanguageName",
+              "lnDefault, lnArabic, lnBasque, lnBulgarian, lnBengali, lnCatalan, lnCzech, lnDanish, lnGerman, "
+              "lnGreek, lnEnglish, lnEnglish_Australian, lnEnglish_GreatBritain, lnSpanish, lnFarsi, lnFinnish, "
+              "lnFilipino, lnFrench, lnGalician, lnGujarati, lnHindi, lnCroatian, lnHungarian, lnIndonesian, "
+              "lnItalian, lnHebrew, lnJapanese, lnKannada, lnKorean, lnLithuanian, lnLatvian, lnMalayalam, "
+              "lnMarathi, lnDutch, lnNorwegian, lnPolish, lnPortuguese, lnPortuguese_Brazil, lnPortuguese_Portugal, "
+              "lnRomanian, lnRussian, lnSlovak, lnSlovenian, lnSerbian, lnSwedish, lnTagalog, lnTamil, lnTelugu, "
+              "lnThai, lnTurkish, lnUkrainian, lnVietnamese, lnChinese_Simplified, lnChinese_Tradtional");
     e.addEnum("TMyProtocol", "mpDefault, mpTCP, mpPipe, mpMemory, mpSSL, mpHttp");
 
     const std::pair<const char *, int> constants[] = {
@@ -164,6 +174,16 @@ void registerEnumsAndConstants(Engine &e)
         {"IDYES", 6}, {"IDNO", 7}, {"IDTRYAGAIN", 10}, {"IDCONTINUE", 11}, {"IDTIMEOUT", 32000},
         {"HH_DISPLAY_TOC", 1}, {"HH_DISPLAY_INDEX", 2}, {"HH_DISPLAY_SEARCH", 3},
         {"WS_EX_APPWINDOW", 262144}, {"GWL_EXSTYLE", -20},
+        {"LANG_NEUTRAL", 0}, {"LANG_ARABIC", 1}, {"LANG_BULGARIAN", 2}, {"LANG_CATALAN", 3}, {"LANG_CHINESE", 4},
+        {"LANG_CZECH", 5}, {"LANG_DANISH", 6}, {"LANG_GERMAN", 7}, {"LANG_GREEK", 8}, {"LANG_ENGLISH", 9},
+        {"LANG_SPANISH", 10}, {"LANG_FINNISH", 11}, {"LANG_FRENCH", 12}, {"LANG_HEBREW", 13}, {"LANG_HUNGARIAN", 14},
+        {"LANG_ICELANDIC", 15}, {"LANG_ITALIAN", 16}, {"LANG_JAPANESE", 17}, {"LANG_KOREAN", 18}, {"LANG_DUTCH", 19},
+        {"LANG_NORWEGIAN", 20}, {"LANG_POLISH", 21}, {"LANG_PORTUGUESE", 22}, {"LANG_ROMANIAN", 24},
+        {"LANG_RUSSIAN", 25}, {"LANG_CROATIAN", 26}, {"LANG_SERBIAN", 26}, {"LANG_SLOVAK", 27}, {"LANG_ALBANIAN", 28},
+        {"LANG_SWEDISH", 29}, {"LANG_THAI", 30}, {"LANG_TURKISH", 31}, {"LANG_INDONESIAN", 33},
+        {"LANG_UKRAINIAN", 34}, {"LANG_BELARUSIAN", 35}, {"LANG_SLOVENIAN", 36}, {"LANG_ESTONIAN", 37},
+        {"LANG_LATVIAN", 38}, {"LANG_LITHUANIAN", 39}, {"LANG_FARSI", 41}, {"LANG_VIETNAMESE", 42},
+        {"LANG_BASQUE", 45}, {"LANG_AFRIKAANS", 54}, {"LANG_FAEROESE", 56}, {"LANG_INVARIANT", 127},
         {"faReadOnly", 1}, {"faHidden", 2}, {"faSysFile", 4}, {"faDirectory", 16}, {"faArchive", 32},
         {"faNormal", 128}, {"faTemporary", 256}, {"faSymLink", 1024}, {"faCompressed", 2048},
         {"faEncrypted", 16384}, {"faAnyFile", 511},
