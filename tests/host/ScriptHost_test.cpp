@@ -255,6 +255,34 @@ TEST_F(ScriptHost_, ShowModalReturnsTheModalResult)
     SetModalHook(nullptr);
 }
 
+// The *Ansi file methods write and read the configured Windows code page.
+TEST_F(ScriptHost_, AnsiFilesUseTheConfiguredCodePage)
+{
+    ASSERT_TRUE(script->RunScript());
+    const QString file = project.path() + QStringLiteral("ansi.txt");
+    const QString text = QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD1\x96\xD1\x82 \xE2\x82\xAC"); // "Привіт €"
+    struct Case {
+        int codePage;
+        QByteArray bytes;
+    } cases[] = {
+        {1251, QByteArray("\xCF\xF0\xE8\xE2\xB3\xF2 \x88")},
+        {1252, QByteArray("?????? \x80")}, // Cyrillic is not in the Western page
+    };
+    for (const Case &c : cases) {
+        orvanta::script::Engine::setAnsiCodePage(c.codePage);
+        project.write(QStringLiteral("ansi.pas"),
+                      ("var L: TStringList; begin L := TStringList.Create; L.Text := '" + text.toUtf8() +
+                       "'; L.SaveToFileAnsi('" + file.toUtf8() + "'); L.Clear; L.LoadFromFileAnsi('" + file.toUtf8() +
+                       "'); if Trim(L.Text) <> '" + text.toUtf8() + "' then Halt(5); L.Free; end."));
+        const int code = script->RunBatchScript(project.path() + QStringLiteral("ansi.pas"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().left(c.bytes.size()), c.bytes) << c.codePage;
+        EXPECT_EQ(code, c.codePage == 1251 ? 0 : 5) << c.codePage; // only 1251 brings the text back
+    }
+    orvanta::script::Engine::setAnsiCodePage(1252);
+}
+
 // An edit showing a web address looks like a link; cleared, it looks as the project set it.
 TEST_F(ScriptHost_, WebAddressesInEditsLookLikeLinks)
 {

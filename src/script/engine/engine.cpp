@@ -852,3 +852,12 @@ bool Engine::loadCompiled(const std::vector<uint8_t>& data) {
 }
 
 }  // namespace orvanta::script
+
+namespace orvanta::script {
+int& ansiCodePage();  // stdclasses.cpp
+void Engine::setAnsiCodePage(int codePage)
+{
+  orvanta::script::ansiCodePage() = (codePage == 1251 || codePage == 1252) ? codePage : 28591;
+}
+int Engine::ansiCodePage() { return orvanta::script::ansiCodePage(); }
+}  // namespace orvanta::script

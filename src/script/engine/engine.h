@@ -179,6 +179,10 @@ class Engine {
   bool saveCompiledFile(const std::string& path);
   bool loadCompiledFile(const std::string& path);
   static const char* version();
+  // The single-byte code page of LoadFromFileAnsi/SaveToFileAnsi for the whole process:
+  // 1251 (Cyrillic), 1252 (Western, the default) or 28591 (Latin-1).
+  static void setAnsiCodePage(int codePage);
+  static int ansiCodePage();
 
   EngineImpl& impl() { return *impl_; }
 

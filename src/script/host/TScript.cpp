@@ -27,6 +27,7 @@
 #include "settings/TfrmOptionsVorn.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 
@@ -199,6 +200,19 @@ TScript::TScript()
       m_dialogs(std::make_unique<ScriptDialogs>())
 {
     m_engine->setDialogs(m_dialogs.get());
+    // The *Ansi file methods use the Windows code page of the user's language: Cyrillic for
+    // the languages written in it, Western otherwise; ORVANTA_ANSI_CODEPAGE (1251, 1252 or
+    // 28591) overrides it.
+    bool ok = false;
+    const int forced = qEnvironmentVariableIntValue("ORVANTA_ANSI_CODEPAGE", &ok);
+    if (ok) {
+        Engine::setAnsiCodePage(forced);
+    } else {
+        const QLocale::Language l = QLocale().language();
+        const bool cyrillic = l == QLocale::Russian || l == QLocale::Ukrainian || l == QLocale::Belarusian
+            || l == QLocale::Bulgarian || l == QLocale::Serbian;
+        Engine::setAnsiCodePage(cyrillic ? 1251 : 1252);
+    }
 }
 
 TScript::~TScript() = default;
