@@ -283,6 +283,27 @@ TEST_F(ScriptHost_, AnsiFilesUseTheConfiguredCodePage)
     orvanta::script::Engine::setAnsiCodePage(1252);
 }
 
+// Registry key and value names reach the script's string lists.
+TEST_F(ScriptHost_, RegistryNamesFillStringLists)
+{
+    ASSERT_TRUE(script->RunScript());
+    project.write(QStringLiteral("reg.pas"),
+                  "var R: TRegistry; L: TStringList;\n"
+                  "begin\n"
+                  "  R := TRegistry.Create; L := TStringList.Create;\n"
+                  "  R.OpenKey('Software\\NamesTest\\Alpha', True); R.WriteString('one', '1'); R.WriteInteger('two', 2);\n"
+                  "  R.CloseKey; R.OpenKey('Software\\NamesTest\\Beta\\Deep', True); R.WriteString('x', 'y'); R.CloseKey;\n"
+                  "  R.OpenKey('Software\\NamesTest', False); R.GetKeyNames(L);\n"
+                  "  if L.Text <> 'Alpha' + #10 + 'Beta' + #10 then Halt(2);\n"
+                  "  R.CloseKey; R.OpenKey('Software\\NamesTest\\Alpha', False); R.GetValueNames(L);\n"
+                  "  if L.Count <> 2 then Halt(3);\n"
+                  "  if L[1] <> 'two' then Halt(4);\n"
+                  "  Halt(9);\n"
+                  "end.\n");
+    EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("reg.pas")), 9)
+        << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+}
+
 // An edit showing a web address looks like a link; cleared, it looks as the project set it.
 TEST_F(ScriptHost_, WebAddressesInEditsLookLikeLinks)
 {

@@ -139,6 +139,12 @@ class Engine {
   std::string classOf(uint32_t handle) const;
   bool inherits(std::string_view className, std::string_view ancestor) const;
 
+  // ---- the engine's string lists (TStrings / TStringList objects) ----
+  // The lines of a string list; false when the value is no string list.
+  bool readStrings(const Value& list, std::vector<std::u16string>& lines) const;
+  // Replaces the lines of a string list; false when the value is no string list.
+  bool writeStrings(const Value& list, const std::vector<std::u16string>& lines);
+
   // ---- compiling and running ----
   void setIncludePath(std::vector<std::string> dirs);
   // Supplies unit text before the include path is searched.

@@ -835,4 +835,22 @@ void registerStdClasses(Engine& e) {
       .method("procedure Clear", [](A& c) { self<IniObj>(c).sections.clear(); });
 }
 
+bool Engine::readStrings(const Value& list, std::vector<std::u16string>& lines) const {
+  if (!list.isObject()) return false;
+  auto* s = dynamic_cast<StringListObj*>(static_cast<StdObject*>(resolve(list.rawHandle())));
+  if (!s) return false;
+  lines.clear();
+  for (const auto& item : s->items) lines.push_back(item.first);
+  return true;
+}
+
+bool Engine::writeStrings(const Value& list, const std::vector<std::u16string>& lines) {
+  if (!list.isObject()) return false;
+  auto* s = dynamic_cast<StringListObj*>(static_cast<StdObject*>(resolve(list.rawHandle())));
+  if (!s) return false;
+  s->items.clear();
+  for (const auto& line : lines) s->items.emplace_back(line, Value());
+  return true;
+}
+
 }  // namespace orvanta::script

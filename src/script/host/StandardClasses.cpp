@@ -401,6 +401,36 @@ void registerRegistry(Engine &e)
         .method("procedure WriteDate(const Name: string; Value: TDateTime)", writeNumber)
         .method("procedure WriteDateTime(const Name: string; Value: TDateTime)", writeNumber)
         .method("procedure WriteTime(const Name: string; Value: TDateTime)", writeNumber)
+        .method("procedure GetKeyNames(Strings: TStrings)", [](HostCall &c) {
+            // The names one level below the open key.
+            const QString section = openSection(reg(c));
+            std::vector<std::u16string> names;
+            QStringList seen;
+            for (const QString &s : IniFile(Registry::fileName()).sections()) {
+                if (!sectionUnder(s, section) || s.size() <= section.size())
+                    continue;
+                const QString name = s.mid(section.size()).section(QLatin1Char('\\'), 0, 0);
+                if (!name.isEmpty() && !seen.contains(name, Qt::CaseInsensitive)) {
+                    seen << name;
+                    names.push_back(name.toStdU16String());
+                }
+            }
+            if (!c.engine.writeStrings(c.args[0], names))
+                throw ScriptError("A TStrings object is required", "EInvalidCast");
+        })
+        .method("procedure GetValueNames(Strings: TStrings)", [](HostCall &c) {
+            const QString section = openSection(reg(c));
+            std::vector<std::u16string> names;
+            const IniFile ini(Registry::fileName());
+            for (const QString &k : ini.keys(section)) {
+                // An empty default value only keeps a new key's section alive.
+                if (k == QLatin1String("@") && ini.readString(section, k).isEmpty())
+                    continue;
+                names.push_back(k == QLatin1String("@") ? std::u16string() : k.toStdU16String());
+            }
+            if (!c.engine.writeStrings(c.args[0], names))
+                throw ScriptError("A TStrings object is required", "EInvalidCast");
+        })
         .method("function HasSubKeys: Boolean", [](HostCall &c) {
             const QString section = openSection(reg(c));
             bool any = false;
