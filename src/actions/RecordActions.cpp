@@ -33,11 +33,9 @@ bool placeholderValue(TAForm *form, QWidget *w, QString *out)
     if (auto *e = qobject_cast<TdbEdit *>(w)) {
         QString v = e->text();
         if (!v.isEmpty()) {
-            const QString type = SchemaFieldType(e->dbTable, e->dbField);
-            if (type == QLatin1String("REAL") || type == QLatin1String("CURRENCY"))
-                v = SqlReal(e->value());
-            else if (type == QLatin1String("INTEGER"))
-                v = QString::number(qint64(std::trunc(e->value())));
+            const QString number = e->numberForField(SchemaFieldType(e->dbTable, e->dbField));
+            if (!number.isNull())
+                v = number;
         }
         *out = SqlEscape(v, mysql);
     } else if (auto *m = qobject_cast<TdbMemo *>(w)) {

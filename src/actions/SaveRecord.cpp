@@ -69,13 +69,10 @@ bool columnOf(TAForm *form, QWidget *w, SaveContext &ctx, QString *error)
         if (e->dbTable.isEmpty() || e->dbField.isEmpty())
             return false;
         QString value;
-        const QString type = SchemaFieldType(e->dbTable, e->dbField);
         if (e->isEmpty())
             value = Null;
-        else if (type == QLatin1String("REAL") || type == QLatin1String("CURRENCY"))
-            value = SqlReal(e->value());
-        else if (type == QLatin1String("INTEGER"))
-            value = QString::number(qint64(std::trunc(e->value())));
+        else if (const QString number = e->numberForField(SchemaFieldType(e->dbTable, e->dbField)); !number.isNull())
+            value = number;
         else
             value = SqlTextLiteral(e->text(), mysql);
         add(q + e->dbField + q, value);
@@ -157,6 +154,21 @@ QList<QWidget *> listedControls(TAForm *form, const QString &list)
     return out;
 }
 
+// The columns and values of the button's listed controls; false (after the error box) when
+// one of them could not give its value.
+bool collectColumns(TAForm *form, TdbButton *b, SaveContext &ctx)
+{
+    for (QWidget *w : listedControls(form, b->dbListControls)) {
+        QString error;
+        columnOf(form, w, ctx, &error);
+        if (!error.isEmpty()) {
+            ReportSQLError(b, error, QString(), ComponentLocation(form, w), form);
+            return false;
+        }
+    }
+    return true;
+}
+
 void closeAfterSave(TAForm *form)
 {
     form->dbAction = QStringLiteral("SaveRecord");
@@ -170,14 +182,8 @@ bool insertRecord(TAForm *form, TdbButton *b)
     const QString T = b->dbGeneralTable;
     SaveContext ctx;
     ctx.insert = true;
-    for (QWidget *w : listedControls(form, b->dbListControls)) {
-        QString error;
-        columnOf(form, w, ctx, &error);
-        if (!error.isEmpty()) {
-            ReportSQLError(b, error, QString(), ComponentLocation(form, w), form);
-            return false;
-        }
-    }
+    if (!collectColumns(form, b, ctx))
+        return false;
     if (form->IsTreeViewForm && !form->ParentIDFieldTreeView.isEmpty())
         ctx.columns.append({q + form->ParentIDFieldTreeView + q,
                             form->ParentIDTreeView == -1 ? Null : QString::number(form->ParentIDTreeView)});
@@ -233,14 +239,8 @@ bool updateRecord(TAForm *form, TdbButton *b)
     const QString T = b->dbGeneralTable;
     SaveContext ctx;
     ctx.insert = false;
-    for (QWidget *w : listedControls(form, b->dbListControls)) {
-        QString error;
-        columnOf(form, w, ctx, &error);
-        if (!error.isEmpty()) {
-            ReportSQLError(b, error, QString(), ComponentLocation(form, w), form);
-            return false;
-        }
-    }
+    if (!collectColumns(form, b, ctx))
+        return false;
     QPointer<TAForm> f(form);
     QPointer<TdbButton> button(b);
     if (!ctx.columns.isEmpty()) {

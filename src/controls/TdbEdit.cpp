@@ -268,6 +268,15 @@ QString TdbEdit::sqlValue() const
     return SqlTextLiteral(t);
 }
 
+QString TdbEdit::numberForField(const QString &fieldType) const
+{
+    if (fieldType == QLatin1String("REAL") || fieldType == QLatin1String("CURRENCY"))
+        return SqlReal(value());
+    if (fieldType == QLatin1String("INTEGER"))
+        return QString::number(qint64(std::trunc(value())));
+    return QString();
+}
+
 QString TdbEdit::cased(const QString &t) const
 {
     switch (m_charCase) {

@@ -96,6 +96,9 @@ public:
     // Whether the user entered nothing (an unfilled mask counts as nothing).
     bool isEmpty() const;
     QString sqlValue() const;
+    // The edit's Value as a statement writes it for a field of that type: REAL and CURRENCY
+    // with a point, INTEGER truncated; a null string for any other type.
+    QString numberForField(const QString &fieldType) const;
 
     bool currency() const { return m_currency; }
     void setCurrency(bool on);

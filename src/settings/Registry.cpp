@@ -19,7 +19,7 @@ QString Registry::fileName()
 
 void Registry::setFileName(const QString &path) { g_override = path; }
 
-static bool store(IniFile &ini, QString *error)
+bool Registry::store(IniFile &ini, QString *error)
 {
     const QString path = Registry::fileName();
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+class IniFile;
+
 class Registry {
 public:
     static QString fileName();
@@ -20,4 +22,6 @@ public:
     static bool writeBool(const QString &key, const QString &name, bool value, QString *error = nullptr);
     static bool writeString(const QString &key, const QString &name, const QString &value, QString *error = nullptr);
     static bool deleteValue(const QString &key, const QString &name, QString *error = nullptr);
+    // Writes the whole file, created private (0600) before anything goes into it.
+    static bool store(IniFile &ini, QString *error = nullptr);
 };

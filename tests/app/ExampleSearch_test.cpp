@@ -18,22 +18,31 @@
 
 namespace {
 
-class ExampleSearch : public DialectFixture {};
+class ExampleSearch : public DialectFixture {
+protected:
+    // The example project with its tables and sample rows in the database of the run.
+    void openShop()
+    {
+        project.copyFrom(QStringLiteral("examples/shop"));
+        G().ProjectFolder = project.path();
+        if (GetParam())
+            db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
+        for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
+            db().exec(sql);
+        if (GetParam())
+            db().exec(QStringLiteral("SET foreign_key_checks = 1;"));
+        QFile data(project.path() + QStringLiteral("sample-data.sql"));
+        ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : data.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                db().exec(QString::fromUtf8(line));
+        LoadSchema(project.path() + QStringLiteral("tables.ini"));
+    }
+};
 
 TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
 {
-    project.copyFrom(QStringLiteral("examples/shop"));
-    G().ProjectFolder = project.path();
-    if (GetParam())
-        db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
-    for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
-        db().exec(sql);
-    QFile data(project.path() + QStringLiteral("sample-data.sql"));
-    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : data.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            db().exec(QString::fromUtf8(line));
-    LoadSchema(project.path() + QStringLiteral("tables.ini"));
+    ASSERT_NO_FATAL_FAILURE(openShop());
 
     TfrmMainVorn main;
     QString error;
@@ -123,20 +132,7 @@ TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
 // item through its child form, and see it in the order's item grid.
 TEST_P(ExampleSearch, RecordFormsWorkEndToEnd)
 {
-    project.copyFrom(QStringLiteral("examples/shop"));
-    G().ProjectFolder = project.path();
-    if (GetParam())
-        db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
-    for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
-        db().exec(sql);
-    if (GetParam())
-        db().exec(QStringLiteral("SET foreign_key_checks = 1;"));
-    QFile data(project.path() + QStringLiteral("sample-data.sql"));
-    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : data.readAll().split('\n'))
-        if (!line.trimmed().isEmpty())
-            db().exec(QString::fromUtf8(line));
-    LoadSchema(project.path() + QStringLiteral("tables.ini"));
+    ASSERT_NO_FATAL_FAILURE(openShop());
     TfrmMainVorn main;
     QString error;
     ASSERT_TRUE(LoadForms(&main, project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();

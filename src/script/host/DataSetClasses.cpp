@@ -15,8 +15,6 @@ using orvanta::script::Value;
 
 namespace {
 
-Value str(const QString &s) { return Value::string(s.toStdU16String()); }
-QString qstr(const Value &v) { return QString::fromStdU16String(v.toStr()); }
 
 [[noreturn]] void fail(const QString &message, const char *cls = "EDatabaseError")
 {

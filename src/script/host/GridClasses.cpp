@@ -22,8 +22,6 @@ namespace {
 
 using Kind = GridModel::Kind;
 
-Value str(const QString &s) { return Value::string(s.toStdU16String()); }
-QString qstr(const Value &v) { return QString::fromStdU16String(v.toStr()); }
 
 [[noreturn]] void fail(const QString &message, const char *cls = "EListError")
 {

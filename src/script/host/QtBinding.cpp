@@ -19,8 +19,6 @@ using orvanta::script::Value;
 
 namespace {
 
-Value str(const QString &s) { return Value::string(std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()))); }
-QString qstr(const Value &v) { return QString::fromStdU16String(v.toStr()); }
 
 // The script type name of a Qt type, or nullptr when scripts cannot pass it.
 const char *scriptType(int type)

@@ -11,6 +11,10 @@
 
 class TAForm;
 
+// Text between Qt and the engine (both UTF-16).
+inline orvanta::script::Value str(const QString &s) { return orvanta::script::Value::string(s.toStdU16String()); }
+inline QString qstr(const orvanta::script::Value &v) { return QString::fromStdU16String(v.toStr()); }
+
 namespace orvanta::script {
 class Engine;
 }

@@ -23,8 +23,6 @@ using orvanta::script::Value;
 
 namespace {
 
-Value str(const QString &s) { return Value::string(std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()))); }
-QString qstr(const Value &v) { return QString::fromStdU16String(v.toStr()); }
 
 QList<TAForm *> forms() { return TAForm::allForms(); }
 
@@ -184,16 +182,8 @@ QString valueName(const Value &v)
 
 void storeRegistry(IniFile &ini)
 {
-    const QString path = Registry::fileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFileInfo::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
-    }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString error;
-    if (!ini.saveAs(path, &error))
+    if (!Registry::store(ini, &error))
         throw ScriptError("Failed to write the registry: " + error.toStdString(), "ERegistryException");
 }
 

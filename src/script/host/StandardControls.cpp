@@ -27,8 +27,6 @@ using orvanta::script::Value;
 
 namespace {
 
-Value str(const QString &s) { return Value::string(std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()))); }
-QString qstr(const Value &v) { return QString::fromStdU16String(v.toStr()); }
 
 template <typename T>
 T *objectAs(HostObjects &objects, HostCall &c)
