@@ -315,6 +315,7 @@ Engine::Engine() : impl_(std::make_unique<EngineImpl>()) {
   E.ensureClass("TObject");
   registerStdClasses(*this);
   registerStdlib(*this);
+  registerStdConstants(*this);
 }
 
 Engine::~Engine() = default;

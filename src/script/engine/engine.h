@@ -145,6 +145,16 @@ class Engine {
   // Replaces the lines of a string list; false when the value is no string list.
   bool writeStrings(const Value& list, const std::vector<std::u16string>& lines);
 
+  // ---- the engine's streams (TStream, TMemoryStream, TFileStream objects) ----
+  // The bytes and position of a stream, for hosts that work on a stream in place; a host
+  // that changes the bytes calls markStreamChanged so a file stream writes them back.
+  struct StreamBytes {
+    std::string* data;
+    size_t* position;
+  };
+  std::optional<StreamBytes> streamBytes(const Value& stream);
+  void markStreamChanged(const Value& stream);
+
   // ---- compiling and running ----
   void setIncludePath(std::vector<std::string> dirs);
   // Supplies unit text before the include path is searched.

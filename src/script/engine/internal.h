@@ -297,6 +297,7 @@ Value runRoutine(EngineImpl& e, Routine* r, std::vector<Value>& args, bool copyB
 // Standard library (stdlib.cpp, stdclasses.cpp).
 void registerStdlib(Engine& e);
 void registerStdClasses(Engine& e);
+void registerStdConstants(Engine& e);
 // Deletes an object through its owner's deleter or its class's destroyer and kills the handle.
 void freeObject(EngineImpl& e, uint32_t handle);
 

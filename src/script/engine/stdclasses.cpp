@@ -1,6 +1,7 @@
 // The standard classes that need no GUI: TObject, exceptions, TList,
 // TStrings/TStringList, streams and ini files. They are registered through
 // the public class interface, exactly as a host registers its own classes.
+#include <unordered_set>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -20,9 +21,21 @@ namespace {
 
 using A = HostCall;
 
+// Handles also reach host objects (a form, a control's line list) wherever a script passes
+// one, so a pointer from a handle is only treated as one of ours when it is known to be one.
+std::unordered_set<const void*>& liveStdObjects() {
+  static std::unordered_set<const void*> live;
+  return live;
+}
+
 struct StdObject {
-  virtual ~StdObject() = default;
+  StdObject() { liveStdObjects().insert(this); }
+  StdObject(const StdObject&) = delete;
+  StdObject& operator=(const StdObject&) = delete;
+  virtual ~StdObject() { liveStdObjects().erase(this); }
 };
+
+StdObject* asStd(void* p) { return p && liveStdObjects().count(p) ? static_cast<StdObject*>(p) : nullptr; }
 
 struct ExceptionObj : StdObject {
   std::u16string message;
@@ -259,7 +272,7 @@ struct IniObj : StdObject {
 
 template <class T>
 T& self(A& c) {
-  auto* o = static_cast<StdObject*>(c.instance);
+  auto* o = asStd(c.instance);
   T* t = o ? dynamic_cast<T*>(o) : nullptr;
   if (!t) rtError("Object of class " + std::string(c.className) + " does not support " + std::string(c.name), "EInvalidCast");
   return *t;
@@ -351,15 +364,17 @@ std::u16string decodeText(std::string raw) {
 
 StringListObj* asStrings(Engine& e, const Value& v) {
   uint32_t h = v.toHandle();
-  auto* o = static_cast<StdObject*>(e.resolve(h));
-  if (!o) rtError("Object reference is nil", "EAccessViolation");
+  void* p = e.resolve(h);
+  if (!p) rtError("Object reference is nil", "EAccessViolation");
+  auto* o = asStd(p);
   auto* s = dynamic_cast<StringListObj*>(o);
   if (!s) rtError("A TStrings object is required", "EInvalidCast");
   return s;
 }
 StreamObj* asStream(Engine& e, const Value& v) {
-  auto* o = static_cast<StdObject*>(e.resolve(v.toHandle()));
-  if (!o) rtError("Object reference is nil", "EAccessViolation");
+  void* p = e.resolve(v.toHandle());
+  if (!p) rtError("Object reference is nil", "EAccessViolation");
+  auto* o = asStd(p);
   auto* s = dynamic_cast<StreamObj*>(o);
   if (!s) rtError("A TStream object is required", "EInvalidCast");
   return s;
@@ -397,7 +412,7 @@ void registerStdClasses(Engine& e) {
       .method("procedure Free", [](A& c) { freeObject(c.engine.impl(), c.self); })
       .method("function ClassName: String", [](A& c) { c.result = Value::fromUtf8(c.engine.classOf(c.self)); });
   e.addClass("TPersistent", "TObject").method("procedure Assign(Source: TPersistent)", [](A& c) {
-    auto* dst = dynamic_cast<StringListObj*>(static_cast<StdObject*>(c.instance));
+    auto* dst = dynamic_cast<StringListObj*>(asStd(c.instance));
     if (dst) {
       StringListObj* src = asStrings(c.engine, c.args[0]);
       dst->items = src->items;
@@ -837,16 +852,28 @@ void registerStdClasses(Engine& e) {
 
 bool Engine::readStrings(const Value& list, std::vector<std::u16string>& lines) const {
   if (!list.isObject()) return false;
-  auto* s = dynamic_cast<StringListObj*>(static_cast<StdObject*>(resolve(list.rawHandle())));
+  auto* s = dynamic_cast<StringListObj*>(asStd(resolve(list.rawHandle())));
   if (!s) return false;
   lines.clear();
   for (const auto& item : s->items) lines.push_back(item.first);
   return true;
 }
 
+std::optional<Engine::StreamBytes> Engine::streamBytes(const Value& stream) {
+  if (!stream.isObject()) return std::nullopt;
+  auto* s = dynamic_cast<StreamObj*>(asStd(resolve(stream.rawHandle())));
+  if (!s) return std::nullopt;
+  return StreamBytes{&s->data, &s->pos};
+}
+
+void Engine::markStreamChanged(const Value& stream) {
+  if (!stream.isObject()) return;
+  if (auto* s = dynamic_cast<StreamObj*>(asStd(resolve(stream.rawHandle())))) s->dirty = true;
+}
+
 bool Engine::writeStrings(const Value& list, const std::vector<std::u16string>& lines) {
   if (!list.isObject()) return false;
-  auto* s = dynamic_cast<StringListObj*>(static_cast<StdObject*>(resolve(list.rawHandle())));
+  auto* s = dynamic_cast<StringListObj*>(asStd(resolve(list.rawHandle())));
   if (!s) return false;
   s->items.clear();
   for (const auto& line : lines) s->items.emplace_back(line, Value());

@@ -19,6 +19,7 @@
 #include "controls/TdbPanel.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
+#include "script/host/ControlMembers.h"
 #include "script/host/ScriptFont.h"
 #include "script/host/StandardClasses.h"
 #include "script/host/DataSetClasses.h"
@@ -246,6 +247,7 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
     RegisterGridClasses(e, objects);
     RegisterDataSetClasses(e, objects);
     RegisterStandardClasses(e, objects);
+    RegisterControlMembers(e, objects);
 
     e.addFunction("procedure Halt(ExitCode: Integer = 0)", [](HostCall &c) {
         halt().requested = true;
