@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -233,7 +234,7 @@ TEST_F(FunctionLibrary, ErrorsReachTheScript)
         {"IncMonth(1e12, 1)", "Invalid argument to date encode"},
         {"HTTPGet('http://localhost/')", "HTTPGet is not available yet"},
         {"DataSetToXML(nil, 'x')", "DataSetToXML needs a data set"},
-        {"EncryptStreamRC5(nil, 'b')", "EncryptStreamRC5 is not available yet"},
+        {"EncryptStreamRC5(nil, 'b')", "Object reference is nil"},
         {"ToWords(-5)", "Ошибка преобразования строки в число"},
         {"ToWordsRu(1e12)", "Ошибка преобразования строки в число"},
         {"EncryptFileRC5('/nonexistent/orvanta/x', 'k')", "Cannot open file"},
@@ -375,6 +376,58 @@ TEST_F(FunctionLibrary, Rc5Files)
     write();
     EXPECT_EQ(lib.text("EncryptFileRC5(D, '')"), "True");
     EXPECT_EQ(read(), plain);
+}
+
+TEST_F(FunctionLibrary, Rc5StreamsAndAdapterLists)
+{
+    LibraryEngine lib("var S: TMemoryStream;");
+    // Thirteen bytes: the first block changes, the rest of five stays, decrypting restores.
+    lib.engine.setVariable("S", lib.eval("TMemoryStream.Create"));
+    auto bytes = lib.engine.streamBytes(lib.engine.variable("S"));
+    ASSERT_TRUE(bytes);
+    const std::string plain = "0123456789abc";
+    *bytes->data = plain;
+    auto run = [&](const char *expr) {
+        *bytes->position = 0;
+        EXPECT_EQ(lib.text(expr), "True") << expr;
+        EXPECT_EQ(*bytes->position, 8u) << expr; // past the last whole block
+        return *bytes->data;
+    };
+    const std::string once = run("EncryptStreamRC5(S, 'pass')");
+    EXPECT_NE(once.substr(0, 8), plain.substr(0, 8));
+    EXPECT_EQ(once.substr(8), plain.substr(8));
+    EXPECT_EQ(run("DecryptStreamRC5(S, 'pass')"), plain);
+    // From a later position only the whole blocks up to the end change.
+    *bytes->position = 5;
+    EXPECT_EQ(lib.text("EncryptStreamRC5(S, 'pass')"), "True");
+    EXPECT_EQ(bytes->data->substr(0, 5), plain.substr(0, 5));
+    EXPECT_NE(bytes->data->substr(5, 8), plain.substr(5, 8));
+    *bytes->data = plain;
+    EXPECT_EQ(run("EncryptStreamRC5(S, '')"), plain);
+
+    // Adapters: one name, description and type per adapter, MACs in the Windows notation;
+    // the lists are appended to.
+    ASSERT_TRUE(lib.engine.compile("var Mac, Names, Descr, Kinds: TStringList; Ok: Boolean;\n"
+                                   "begin Mac := TStringList.Create; Names := TStringList.Create;\n"
+                                   "  Descr := TStringList.Create; Kinds := TStringList.Create; Names.Add('kept');\n"
+                                   "  Ok := GetAdaptersInfo(Mac, Names, Descr, Kinds); end."));
+    ASSERT_TRUE(lib.engine.execute()) << lib.engine.lastError().message;
+    EXPECT_TRUE(lib.engine.variable("Ok").toBool());
+    std::vector<std::u16string> mac, names, descr, kinds;
+    lib.engine.readStrings(lib.engine.variable("Mac"), mac);
+    lib.engine.readStrings(lib.engine.variable("Names"), names);
+    lib.engine.readStrings(lib.engine.variable("Descr"), descr);
+    lib.engine.readStrings(lib.engine.variable("Kinds"), kinds);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), u"kept");
+    EXPECT_EQ(names.size() - 1, kinds.size());
+    EXPECT_EQ(descr.size(), kinds.size());
+    EXPECT_LE(mac.size(), kinds.size());
+    for (const std::u16string &k : kinds)
+        EXPECT_TRUE(k == u"Ethernet Network Adapter" || k == u"Wireless Network Adapter" || k == u"FireWire Network Adapter");
+    for (const std::u16string &m : mac)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{2}(-[0-9A-F]{2}){5}$")).match(QString::fromStdU16String(m)).hasMatch());
+    EXPECT_EQ(QString::fromStdString(lib.eval("GetFirstMacAddress").toUtf8()), mac.empty() ? QString() : QString::fromStdU16String(mac.front()));
 }
 
 TEST_F(FunctionLibrary, PathStrings)
@@ -618,6 +671,28 @@ TEST_P(FunctionLibrarySql, ExecuteQueryAndErrors)
 
     // The quoting rule of the dialect.
     EXPECT_EQ(lib.text("escape_special_characters('a''b\\c\"d')"), my ? "a''b\\\\c\\\"d" : "a''b\\c\"d");
+}
+
+TEST_P(FunctionLibrarySql, SqliteTransactionsCommitOrRollBack)
+{
+    if (GetParam())
+        GTEST_SKIP() << "transactions of the SQLite file only";
+    db().exec("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT)");
+    LibraryEngine lib;
+    // Committed rows stay; rows of a transaction freed without a commit go.
+    ASSERT_TRUE(lib.engine.compile("var T: TDBXSqliteTransaction; E1, E2: string;\n"
+                                   "begin T := BeginSQLiteTransaction; SQLExecute('INSERT INTO t (name) VALUES (''kept'')');\n"
+                                   "  try BeginSQLiteTransaction; except E1 := ExceptionMessage; end;\n"
+                                   "  CommitSQLiteTransaction(T);\n"
+                                   "  try CommitSQLiteTransaction(T); except E2 := ExceptionClassName; end;\n"
+                                   "  T := BeginSQLiteTransaction; SQLExecute('INSERT INTO t (name) VALUES (''dropped'')');\n"
+                                   "  T.Free;\n"
+                                   "end."))
+        << lib.engine.lastError().message;
+    ASSERT_TRUE(lib.engine.execute()) << lib.engine.lastError().message;
+    EXPECT_NE(lib.engine.variable("E1").toUtf8(), "");
+    EXPECT_EQ(lib.engine.variable("E2").toUtf8(), "EAccessViolation");
+    EXPECT_EQ(lib.text("SQLExecute('SELECT group_concat(name) FROM t')"), "kept");
 }
 
 TEST_P(FunctionLibrarySql, SaveFileFromDataBase)

@@ -6,11 +6,9 @@
 //   Network, mail, sound, dialog and picture functions, still to come with their own services:
 //     HTTPGet, HTTPGetFile, HTTPPost, HTTPEncode, SendMail, MessageBeep, PlaySound,
 //     MessageDlgTimeOut, ShowHint, Ping, PingEx, JpegResize, PictureResizeToJpg
-//   Arguments or results are objects of classes not yet bound for scripts:
-//     BeginSQLiteTransaction and
-//     CommitSQLiteTransaction (transaction object), ChartPreview (chart and owner),
-//     ShowRecordEx with a connection object (without one it is ShowRecord),
-//     GetAdaptersInfo (string lists), EncryptStreamRC5 and DecryptStreamRC5 (streams)
+//   Arguments are objects of classes that come with their own services:
+//     ChartPreview (chart and owner),
+//     ShowRecordEx with a connection object of its own (without one it is ShowRecord)
 //
 // Served with the Linux meaning of a Windows call:
 //   GetHardDiskSerial  the UUID of the file system mounted where the path lies
@@ -117,8 +115,8 @@ const Entry kFunctions[] = {
     {"function IntToHex(Value: Integer; Digits: Integer): string", IntToHex},
     {"function HTTPEncode(const AStr: string): string", notAvailable},
     {"function escape_special_characters(Str: string): string", escape_special_characters},
-    {"function BeginSQLiteTransaction: TDBXSqliteTransaction", notAvailable},
-    {"procedure CommitSQLiteTransaction(Transaction: TDBXSqliteTransaction)", notAvailable},
+    {"function BeginSQLiteTransaction: TDBXSqliteTransaction", BeginSQLiteTransaction},
+    {"procedure CommitSQLiteTransaction(Transaction: TDBXSqliteTransaction)", CommitSQLiteTransaction},
     {"function Power(const Base: Extended; const Exponent: Extended): Extended", Power},
     {"function IntPower(const Base: Extended; const Exponent: integer): Extended", IntPower},
     {"function RGB(r, g, b: Byte): TColor", RGB},
@@ -135,12 +133,12 @@ const Entry kFunctions[] = {
     {"function ParamCount: Integer", ParamCount},
     {"procedure Translate(NameMessage: string; Value: string)", Translate},
     {"function GetAdaptersInfo(var slMac: TStringList; var slFriendlyName: TStringList; var slDescription: TStringList; var slType: TStringList): boolean",
-     notAvailable},
+     GetAdaptersInfo},
     {"function GetFirstMacAddress: string", GetFirstMacAddress},
     {"function EncryptFileRC5(FileName: string; Key: string): boolean", EncryptFileRC5},
     {"function DecryptFileRC5(FileName: string; Key: string): boolean", DecryptFileRC5},
-    {"function EncryptStreamRC5(Stream: TStream; Key: string): boolean", notAvailable},
-    {"function DecryptStreamRC5(Stream: TStream; Key: string): boolean", notAvailable},
+    {"function EncryptStreamRC5(Stream: TStream; Key: string): boolean", EncryptStreamRC5},
+    {"function DecryptStreamRC5(Stream: TStream; Key: string): boolean", DecryptStreamRC5},
     {"function EncryptRC5(Text: string; Key: string): string", EncryptRC5},
     {"function DecryptRC5(Text: string; Key: string): string", DecryptRC5},
     {"function EncodeString(const Input: string): string", EncodeString},
@@ -190,6 +188,9 @@ void notAvailable(HostCall &c)
 
 void RegisterFunctionLibrary(orvanta::script::Engine &engine)
 {
+    // The transaction object BeginSQLiteTransaction hands out; Free rolls it back.
+    if (!engine.hasClass("TDBXSqliteTransaction"))
+        engine.addClass("TDBXSqliteTransaction", "TObject");
     for (const Entry &e : kFunctions)
         engine.addFunction(e.decl, e.fn);
 }

@@ -137,4 +137,11 @@ void GetWindowLong(HostCall &c);
 void GetEnvironmentVariable(HostCall &c);
 void GetFirstMacAddress(HostCall &c);
 
+// Objects
+void EncryptStreamRC5(HostCall &c);
+void DecryptStreamRC5(HostCall &c);
+void GetAdaptersInfo(HostCall &c);
+void BeginSQLiteTransaction(HostCall &c);
+void CommitSQLiteTransaction(HostCall &c);
+
 } // namespace orvanta::lib
