@@ -3,6 +3,8 @@
 #include "db/SqlLiterals.h"
 #include "util/FormatFloat.h"
 
+#include <QBrush>
+#include <QFont>
 #include <QLocale>
 #include <algorithm>
 
@@ -22,6 +24,8 @@ void GridModel::clear()
 {
     beginResetModel();
     m_columns.clear();
+    m_levels.clear();
+    m_collapsed.clear();
     m_rows = 0;
     endResetModel();
 }
@@ -37,21 +41,32 @@ void GridModel::clearRows()
         c.empty.clear();
         c.index.clear();
         c.pictures.clear();
+        c.styles.clear();
     }
+    m_levels.clear();
+    m_collapsed.clear();
     m_rows = 0;
     endResetModel();
 }
 
-int GridModel::addColumn(const Column &column)
+int GridModel::addColumn(const Column &column) { return insertColumnAt(int(m_columns.size()), column); }
+
+int GridModel::insertColumnAt(int at, const Column &column)
 {
-    const int c = int(m_columns.size());
+    const int c = std::clamp(at, 0, int(m_columns.size()));
     if (!m_filling)
         beginInsertColumns(QModelIndex(), c, c);
-    m_columns.push_back(column);
-    Column &added = m_columns.back();
+    Column &added = *m_columns.insert(m_columns.begin() + c, column);
     // A column added to a grid with rows starts empty in every row.
+    added.chars.clear();
+    added.edited.clear();
+    added.styles.clear();
+    added.number.clear();
+    added.empty.clear();
+    added.index.clear();
+    added.pictures.clear();
     switch (added.kind) {
-    case Kind::Text: added.starts.assign(size_t(m_rows), quint32(added.chars.size())); break;
+    case Kind::Text: added.starts.assign(size_t(m_rows), 0); break;
     case Kind::Number:
     case Kind::Date:
     case Kind::Time:
@@ -65,6 +80,18 @@ int GridModel::addColumn(const Column &column)
     if (!m_filling)
         endInsertColumns();
     return c;
+}
+
+void GridModel::moveColumn(int from, int to)
+{
+    const int n = int(m_columns.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    beginResetModel();
+    Column moved = std::move(m_columns[size_t(from)]);
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, std::move(moved));
+    endResetModel();
 }
 
 void GridModel::removeColumnAt(int c)
@@ -111,6 +138,10 @@ int GridModel::appendRow()
         case Kind::Increment: break;
         }
     }
+    if (!m_levels.empty())
+        m_levels.push_back(0);
+    if (!m_collapsed.empty())
+        m_collapsed.push_back(false);
     return m_rows++;
 }
 
@@ -247,6 +278,8 @@ QString GridModel::text(int row, int c) const
     case Kind::Number:
         if (col.empty[size_t(row)])
             return QString();
+        if (col.checkBox)
+            return col.number[size_t(row)] != 0.0 ? QStringLiteral("True") : QStringLiteral("False");
         return col.textBefore
             + (col.formatMask.isEmpty() ? QLocale().toString(col.number[size_t(row)], 'g', 15)
                                         : FormatFloat(col.formatMask, col.number[size_t(row)]))
@@ -276,8 +309,45 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return QVariant();
     const Column &col = m_columns[size_t(index.column())];
+    const int row = index.row();
     switch (role) {
-    case Qt::DisplayRole: return text(index.row(), index.column());
+    case Qt::DisplayRole:
+        if (col.checkBox)
+            return QVariant(); // the check mark says it
+        return text(row, index.column());
+    case Qt::CheckStateRole:
+        if (!col.checkBox)
+            return QVariant();
+        return (!col.empty[size_t(row)] && col.number[size_t(row)] != 0.0) ? Qt::Checked : Qt::Unchecked;
+    case Qt::BackgroundRole: {
+        const CellStyle *s = cellStyle(row, index.column());
+        const int vcl = s && s->color != VclColor::clNone ? s->color : col.color;
+        const QColor c = VclColor::toQColor(vcl);
+        return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const CellStyle *s = cellStyle(row, index.column());
+        const QColor c = s ? VclColor::toQColor(s->textColor) : QColor();
+        return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+    }
+    case Qt::FontRole: {
+        const CellStyle *s = cellStyle(row, index.column());
+        if (!s || !s->fontStyle)
+            return QVariant();
+        QFont f;
+        f.setBold(s->fontStyle & 1);
+        f.setItalic(s->fontStyle & 2);
+        f.setUnderline(s->fontStyle & 4);
+        f.setStrikeOut(s->fontStyle & 8);
+        return f;
+    }
+    case Qt::ToolTipRole: {
+        const CellStyle *s = cellStyle(row, index.column());
+        return s && !s->hint.isEmpty() ? QVariant(s->hint) : QVariant();
+    }
+    case LevelRole: return level(row);
+    case HasChildrenRole: return hasChildren(row);
+    case ExpandedRole: return isExpanded(row);
     case Qt::DecorationRole:
         if (col.kind == Kind::Graphic)
             return col.pictures[size_t(index.row())];
@@ -340,6 +410,16 @@ void GridModel::sortRows(int column, bool ascending)
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // Each column is rebuilt in the new order (the view keeps no per-row objects to move).
+    permute(order);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// New row r takes old row sources[r], or starts empty for -1. Every per-row store is rebuilt
+// in the new order, so cells, styles, levels and collapsed rows travel together.
+void GridModel::permute(const std::vector<int> &sources)
+{
+    const int n = int(sources.size());
+    auto valid = [this](int from) { return from >= 0 && from < m_rows; };
     for (Column &c : m_columns) {
         switch (c.kind) {
         case Kind::Text: {
@@ -347,10 +427,12 @@ void GridModel::sortRows(int column, bool ascending)
             std::vector<quint32> starts;
             QHash<int, QString> edited;
             chars.reserve(c.chars.size());
-            starts.reserve(static_cast<size_t>(m_rows));
-            for (int r = 0; r < m_rows; ++r) {
-                const int from = order[size_t(r)];
+            starts.reserve(static_cast<size_t>(n));
+            for (int r = 0; r < n; ++r) {
+                const int from = sources[size_t(r)];
                 starts.push_back(quint32(chars.size()));
+                if (!valid(from))
+                    continue;
                 auto it = c.edited.constFind(from);
                 if (it != c.edited.constEnd()) {
                     edited.insert(r, *it);
@@ -368,32 +450,178 @@ void GridModel::sortRows(int column, bool ascending)
         case Kind::Number:
         case Kind::Date:
         case Kind::Time: {
-            std::vector<double> number(static_cast<size_t>(m_rows));
-            std::vector<bool> empty(static_cast<size_t>(m_rows));
-            for (int r = 0; r < m_rows; ++r) {
-                number[size_t(r)] = c.number[size_t(order[size_t(r)])];
-                empty[size_t(r)] = c.empty[size_t(order[size_t(r)])];
+            std::vector<double> number(static_cast<size_t>(n), 0.0);
+            std::vector<bool> empty(static_cast<size_t>(n), true);
+            for (int r = 0; r < n; ++r) {
+                const int from = sources[size_t(r)];
+                if (!valid(from))
+                    continue;
+                number[size_t(r)] = c.number[size_t(from)];
+                empty[size_t(r)] = c.empty[size_t(from)];
             }
             c.number.swap(number);
             c.empty.swap(empty);
             break;
         }
         case Kind::List: {
-            std::vector<int> index(static_cast<size_t>(m_rows));
-            for (int r = 0; r < m_rows; ++r)
-                index[size_t(r)] = c.index[size_t(order[size_t(r)])];
+            std::vector<int> index(static_cast<size_t>(n), -1);
+            for (int r = 0; r < n; ++r)
+                if (valid(sources[size_t(r)]))
+                    index[size_t(r)] = c.index[size_t(sources[size_t(r)])];
             c.index.swap(index);
             break;
         }
         case Kind::Graphic: {
-            std::vector<QImage> pictures(static_cast<size_t>(m_rows));
-            for (int r = 0; r < m_rows; ++r)
-                pictures[size_t(r)] = c.pictures[size_t(order[size_t(r)])];
+            std::vector<QImage> pictures(static_cast<size_t>(n));
+            for (int r = 0; r < n; ++r)
+                if (valid(sources[size_t(r)]))
+                    pictures[size_t(r)] = c.pictures[size_t(sources[size_t(r)])];
             c.pictures.swap(pictures);
             break;
         }
         case Kind::Increment: break;
         }
+        if (!c.styles.isEmpty()) {
+            QHash<int, CellStyle> styles;
+            for (int r = 0; r < n; ++r) {
+                auto it = c.styles.constFind(sources[size_t(r)]);
+                if (it != c.styles.constEnd())
+                    styles.insert(r, *it);
+            }
+            c.styles.swap(styles);
+        }
     }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (!m_levels.empty()) {
+        std::vector<int> levels(static_cast<size_t>(n), 0);
+        bool any = false;
+        for (int r = 0; r < n; ++r) {
+            levels[size_t(r)] = level(sources[size_t(r)]);
+            any = any || levels[size_t(r)] != 0;
+        }
+        if (any)
+            m_levels.swap(levels);
+        else
+            m_levels.clear();
+    }
+    if (!m_collapsed.empty()) {
+        std::vector<bool> collapsed(static_cast<size_t>(n), false);
+        for (int r = 0; r < n; ++r)
+            collapsed[size_t(r)] = !isExpanded(sources[size_t(r)]);
+        m_collapsed.swap(collapsed);
+    }
+    m_rows = n;
+}
+
+void GridModel::rebuildRows(const std::vector<int> &sources)
+{
+    beginResetModel();
+    permute(sources);
+    endResetModel();
+}
+
+const GridModel::CellStyle *GridModel::cellStyle(int row, int c) const
+{
+    if (c < 0 || c >= int(m_columns.size()))
+        return nullptr;
+    const Column &col = m_columns[size_t(c)];
+    if (col.styles.isEmpty())
+        return nullptr;
+    auto it = col.styles.constFind(row);
+    return it == col.styles.constEnd() ? nullptr : &*it;
+}
+
+void GridModel::setCellStyle(int row, int c, const CellStyle &style)
+{
+    if (row < 0 || row >= m_rows || c < 0 || c >= int(m_columns.size()))
+        return;
+    Column &col = m_columns[size_t(c)];
+    if (style.isPlain())
+        col.styles.remove(row);
+    else
+        col.styles.insert(row, style);
+    if (!m_filling)
+        emit dataChanged(createIndex(row, c), createIndex(row, c));
+}
+
+int GridModel::level(int row) const
+{
+    return row >= 0 && size_t(row) < m_levels.size() ? m_levels[size_t(row)] : 0;
+}
+
+void GridModel::setLevel(int row, int level)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    level = std::max(0, level);
+    if (m_levels.empty() && level == 0)
+        return;
+    m_levels.resize(size_t(m_rows), 0);
+    m_levels[size_t(row)] = level;
+}
+
+bool GridModel::isExpanded(int row) const
+{
+    return !(row >= 0 && size_t(row) < m_collapsed.size() && m_collapsed[size_t(row)]);
+}
+
+void GridModel::setExpanded(int row, bool expanded)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    if (m_collapsed.empty() && expanded)
+        return;
+    m_collapsed.resize(size_t(m_rows), false);
+    m_collapsed[size_t(row)] = !expanded;
+    if (!m_filling && !m_columns.empty())
+        emit dataChanged(createIndex(row, 0), createIndex(row, int(m_columns.size()) - 1));
+}
+
+bool GridModel::hasChildren(int row) const
+{
+    return row >= 0 && row + 1 < m_rows && level(row + 1) > level(row);
+}
+
+int GridModel::subtreeEnd(int row) const
+{
+    if (row < 0 || row >= m_rows)
+        return row;
+    const int l = level(row);
+    int end = row + 1;
+    while (end < m_rows && level(end) > l)
+        ++end;
+    return end;
+}
+
+bool GridModel::hiddenByCollapse(int row) const
+{
+    if (m_levels.empty() || m_collapsed.empty() || row <= 0 || row >= m_rows)
+        return false;
+    int need = level(row); // the next ancestor has a level below this
+    for (int r = row - 1; r >= 0 && need > 0; --r) {
+        const int l = level(r);
+        if (l < need) {
+            if (!isExpanded(r))
+                return true;
+            need = l;
+        }
+    }
+    return false;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() < int(m_columns.size()) && m_columns[size_t(index.column())].checkBox)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() >= int(m_columns.size())
+        || !m_columns[size_t(index.column())].checkBox || index.row() >= m_rows)
+        return false;
+    setNumber(index.row(), index.column(), value.toInt() == Qt::Checked ? 1.0 : 0.0);
+    emit checkToggled(index.row(), index.column());
+    return true;
 }

@@ -8,15 +8,22 @@
 #include "controls/GridSearchSql.h"
 #include "db/Connection.h"
 #include "db/SqlExec.h"
+#include "util/FormatFloat.h"
 #include "util/VclColor.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QSet>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+#include <QtMath>
 
 namespace {
 const QString CR = QStringLiteral("\r");
@@ -141,6 +148,80 @@ private:
     TdbStringGridEx *m_grid;
 };
 
+// Draws the tree column: each cell indented by its row's level, with a box mark (+ folded,
+// - unfolded) before rows that have children; a press on the mark folds or unfolds the row.
+// Other cells draw as usual, their colours and fonts coming from the model's roles.
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    explicit GridCellDelegate(TdbStringGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    static constexpr int Indent = 14;
+
+    static QRect markRect(const QRect &cell, int level)
+    {
+        return QRect(cell.left() + level * Indent + 2, cell.center().y() - 4, 9, 9);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!isTree(index)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const int level = index.data(GridModel::LevelRole).toInt();
+        QStyleOptionViewItem full = option;
+        initStyleOption(&full, index);
+        const QString text = full.text;
+        full.text.clear();
+        QStyle *style = full.widget ? full.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &full, painter, full.widget);
+        QStyleOptionViewItem shifted = option;
+        initStyleOption(&shifted, index);
+        shifted.text = text;
+        shifted.rect.setLeft(option.rect.left() + (level + 1) * Indent + 2);
+        shifted.state &= ~QStyle::State_HasFocus;
+        shifted.backgroundBrush = Qt::NoBrush;
+        if (shifted.rect.width() > 0)
+            style->drawControl(QStyle::CE_ItemViewItem, &shifted, painter, shifted.widget);
+        if (index.data(GridModel::HasChildrenRole).toBool()) {
+            const QRect m = markRect(option.rect, level);
+            painter->save();
+            painter->setPen(option.palette.color(QPalette::Mid));
+            painter->setBrush(option.palette.color(QPalette::Base));
+            painter->drawRect(m);
+            painter->setPen(option.palette.color(QPalette::Text));
+            const QPoint c = m.center();
+            painter->drawLine(c.x() - 2, c.y(), c.x() + 2, c.y());
+            if (!index.data(GridModel::ExpandedRole).toBool())
+                painter->drawLine(c.x(), c.y() - 2, c.x(), c.y() + 2);
+            painter->restore();
+        }
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (isTree(index) && event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+            && index.data(GridModel::HasChildrenRole).toBool()) {
+            const int level = index.data(GridModel::LevelRole).toInt();
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (markRect(option.rect, level).adjusted(-3, -3, 3, 3).contains(at)) {
+                m_grid->setRowExpanded(index.row(), !m_grid->isRowExpanded(index.row()));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+private:
+    bool isTree(const QModelIndex &index) const
+    {
+        return index.isValid() && index.column() < m_grid->model().columnCountTotal()
+            && m_grid->model().column(index.column()).tree;
+    }
+    TdbStringGridEx *m_grid;
+};
+
 TdbStringGridEx::TdbStringGridEx(QWidget *parent) : QTableView(parent)
 {
     m_header = new GridHeader(this);
@@ -150,6 +231,11 @@ TdbStringGridEx::TdbStringGridEx(QWidget *parent) : QTableView(parent)
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->setMinimumSectionSize(0);
     setModel(&m_model);
+    setItemDelegate(new GridCellDelegate(this));
+    // Rows come back unhidden after the model rebuilds them; folded children hide again.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { applyCollapsedRows(); });
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, [this] { applyCollapsedRows(); });
+    connect(&m_model, &GridModel::checkToggled, this, [this](int row, int column) { emit OnCellChange(column, row); });
     // Uniform rows: the view never measures a row, so a million rows scroll as fast as ten.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(4);
@@ -319,15 +405,76 @@ void TdbStringGridEx::resizeEvent(QResizeEvent *event)
 
 QString TdbStringGridEx::footerText(int column) const
 {
+    auto set = m_footerValues.constFind(column);
+    if (set != m_footerValues.constEnd()) {
+        // A script's value, shown as the formula's would be.
+        GridFooter footer;
+        for (const GridFooter &f : m_footers)
+            if (f.column == column)
+                footer = f;
+        const GridModel::Column *col =
+            column >= 0 && column < m_model.columnCountTotal() ? &m_model.column(column) : nullptr;
+        const QString shown = col && col->kind == GridModel::Kind::Number && !col->formatMask.isEmpty()
+            ? FormatFloat(col->formatMask, *set)
+            : QLocale().toString(*set, 'g', 15);
+        return footer.textBefore + shown + footer.textAfter;
+    }
     for (const GridFooter &f : m_footers)
         if (f.column == column && f.formula != FooterFormula::None)
             return GridFooterText(m_model, f);
     return QString();
 }
 
+double TdbStringGridEx::footerValue(int column) const
+{
+    auto set = m_footerValues.constFind(column);
+    if (set != m_footerValues.constEnd())
+        return *set;
+    FooterFormula formula = FooterFormula::None;
+    for (const GridFooter &f : m_footers)
+        if (f.column == column)
+            formula = f.formula;
+    if (formula == FooterFormula::None || column < 0 || column >= m_model.columnCountTotal())
+        return 0.0;
+    const bool numeric = m_model.column(column).kind == GridModel::Kind::Number;
+    double sum = 0, min = 0, max = 0;
+    int filled = 0;
+    QSet<QString> distinct;
+    for (int r = 0; r < m_model.rowCount(); ++r) {
+        if (m_model.isEmpty(r, column))
+            continue;
+        ++filled;
+        if (formula == FooterFormula::Distinct) {
+            distinct.insert(m_model.text(r, column));
+            continue;
+        }
+        const double v = numeric ? m_model.number(r, column) : m_model.text(r, column).toDouble();
+        sum += v;
+        min = filled == 1 ? v : std::min(min, v);
+        max = filled == 1 ? v : std::max(max, v);
+    }
+    switch (formula) {
+    case FooterFormula::Sum: return sum;
+    case FooterFormula::Count: return filled;
+    case FooterFormula::Average: return filled ? sum / filled : 0.0;
+    case FooterFormula::Maximum: return max;
+    case FooterFormula::Minimum: return min;
+    case FooterFormula::Distinct: return distinct.size();
+    case FooterFormula::None: break;
+    }
+    return 0.0;
+}
+
+void TdbStringGridEx::setFooterValue(int column, double value)
+{
+    m_footerValues.insert(column, value);
+    m_footerBar->update();
+}
+
 void TdbStringGridEx::setUpFooters()
 {
     m_footers = ParseGridFooters(dbListFooters, m_model.columnCountTotal());
+    m_footerValues.clear();
     bool any = false;
     for (const GridFooter &f : m_footers)
         any = any || f.formula != FooterFormula::None;
@@ -418,6 +565,7 @@ void TdbStringGridEx::dbClear()
 {
     m_model.clear();
     m_footers.clear();
+    m_footerValues.clear();
     m_footerBar->update();
 }
 
@@ -607,3 +755,240 @@ QString TdbStringGridEx::dbSQLExecute()
     finishFill(view, false);
     return sql;
 }
+
+// ---- Columns, rows and trees changed by scripts
+
+void TdbStringGridEx::remapColumns(const std::function<int(int)> &map)
+{
+    QList<GridFooter> footers;
+    for (GridFooter f : m_footers) {
+        f.column = map(f.column);
+        if (f.column >= 0)
+            footers << f;
+    }
+    m_footers = footers;
+    QHash<int, double> values;
+    for (auto it = m_footerValues.constBegin(); it != m_footerValues.constEnd(); ++it)
+        if (map(it.key()) >= 0)
+            values.insert(map(it.key()), it.value());
+    m_footerValues = values;
+    if (m_sortedColumn >= 0) {
+        m_sortedColumn = map(m_sortedColumn);
+        m_header->setSortIndicatorShown(m_sortedColumn >= 0);
+        if (m_sortedColumn >= 0)
+            m_header->setSortIndicator(m_sortedColumn, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+    m_footerBar->update();
+}
+
+void TdbStringGridEx::insertColumn(int pos, const GridModel::Column &column)
+{
+    pos = std::clamp(pos, 0, m_model.columnCountTotal());
+    remapColumns([pos](int c) { return c >= pos ? c + 1 : c; });
+    m_model.insertColumnAt(pos, column);
+    setColumnHidden(pos, !column.visible);
+    setColumnWidth(pos, column.checkBox ? 40 : 80);
+}
+
+void TdbStringGridEx::removeColumn(int column)
+{
+    if (column < 0 || column >= m_model.columnCountTotal())
+        return;
+    remapColumns([column](int c) { return c == column ? -1 : c > column ? c - 1 : c; });
+    m_model.removeColumnAt(column);
+}
+
+void TdbStringGridEx::moveColumn(int from, int to)
+{
+    const int n = m_model.columnCountTotal();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    QList<int> widths;
+    for (int c = 0; c < n; ++c)
+        widths << columnWidth(c);
+    widths.move(from, to);
+    // Old index -> new: the moved column lands on `to`, the ones between shift by one.
+    auto map = [from, to](int c) {
+        if (c == from)
+            return to;
+        if (from < to && c > from && c <= to)
+            return c - 1;
+        if (to < from && c >= to && c < from)
+            return c + 1;
+        return c;
+    };
+    remapColumns(map);
+    m_model.moveColumn(from, to);
+    for (int c = 0; c < n; ++c) {
+        setColumnHidden(c, !m_model.column(c).visible);
+        setColumnWidth(c, widths[c]);
+    }
+}
+
+void TdbStringGridEx::clearColumns()
+{
+    m_model.clear();
+    m_footers.clear();
+    m_footerValues.clear();
+    m_sortedColumn = -1;
+    m_header->setSortIndicatorShown(false);
+    m_footerBar->update();
+}
+
+void TdbStringGridEx::rebuildRows(const std::vector<int> &sources)
+{
+    const int selected = selectedRow();
+    // The view keeps hidden rows by index across the rebuild; they follow their rows instead.
+    const int before = m_model.rowCount();
+    std::vector<bool> hidden(size_t(before), false);
+    bool anyHidden = false;
+    for (int r = 0; r < before; ++r)
+        if (isRowHidden(r)) {
+            hidden[size_t(r)] = true;
+            anyHidden = true;
+        }
+    m_model.rebuildRows(sources);
+    for (int c = 0; c < m_model.columnCountTotal(); ++c)
+        setColumnHidden(c, !m_model.column(c).visible);
+    if (anyHidden)
+        for (int r = 0; r < m_model.rowCount(); ++r) {
+            const int from = sources[size_t(r)];
+            setRowHidden(r, from >= 0 && from < before && hidden[size_t(from)]);
+        }
+    applyCollapsedRows();
+    if (selected >= 0 && selected < m_model.rowCount())
+        selectRow(selected);
+}
+
+void TdbStringGridEx::applyCollapsedRows()
+{
+    if (!m_model.hasTree())
+        return;
+    for (int r = 0; r < m_model.rowCount(); ++r)
+        if (m_model.hiddenByCollapse(r))
+            setRowHidden(r, true);
+}
+
+bool TdbStringGridEx::moveRow(int from, int to)
+{
+    const int n = m_model.rowCount();
+    if (from < 0 || from >= n || to < 0 || to >= n)
+        return false;
+    bool accept = true;
+    emit OnRowMove(from, to, accept);
+    if (!accept)
+        return false;
+    // The handler may have changed the rows; the move applies to what is there now.
+    if (from >= m_model.rowCount() || to >= m_model.rowCount())
+        return false;
+    if (from != to) {
+        std::vector<int> order;
+        order.reserve(size_t(m_model.rowCount()));
+        for (int r = 0; r < m_model.rowCount(); ++r)
+            if (r != from)
+                order.push_back(r);
+        order.insert(order.begin() + to, from);
+        const int selected = selectedRow();
+        rebuildRows(order);
+        if (selected == from)
+            selectRow(to);
+    }
+    emit OnAfterRowMove(from, to);
+    return true;
+}
+
+int TdbStringGridEx::addChildRow(int parent, bool last)
+{
+    const int n = m_model.rowCount();
+    if (parent < 0 || parent >= n)
+        return -1;
+    const int level = m_model.level(parent) + 1;
+    const int pos = last ? m_model.subtreeEnd(parent) : parent + 1;
+    std::vector<int> order;
+    order.reserve(size_t(n + 1));
+    for (int r = 0; r < n; ++r) {
+        if (r == pos)
+            order.push_back(-1);
+        order.push_back(r);
+    }
+    if (pos == n)
+        order.push_back(-1);
+    rebuildRows(order);
+    m_model.setLevel(pos, level);
+    applyCollapsedRows();
+    viewport()->update();
+    return pos;
+}
+
+void TdbStringGridEx::setRowExpanded(int row, bool expanded)
+{
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    const bool was = m_model.isExpanded(row);
+    m_model.setExpanded(row, expanded);
+    const int end = m_model.subtreeEnd(row);
+    for (int r = row + 1; r < end; ++r)
+        setRowHidden(r, !expanded || m_model.hiddenByCollapse(r));
+    if (expanded && !was)
+        emit OnExpand(row);
+}
+
+QSize TdbStringGridEx::clientSize() const
+{
+    // What the scroll area's layout leaves for the viewport; computed rather than read so
+    // that a grid not shown yet answers for the size it will have.
+    const QMargins m = viewportMargins();
+    int w = contentsRect().width() - m.left() - m.right();
+    int h = contentsRect().height() - m.top() - m.bottom();
+    if (verticalScrollBar()->isVisibleTo(this))
+        w -= verticalScrollBar()->sizeHint().width();
+    if (horizontalScrollBar()->isVisibleTo(this))
+        h -= horizontalScrollBar()->sizeHint().height();
+    return QSize(qMax(0, w), qMax(0, h));
+}
+
+void TdbStringGridEx::setClientSize(const QSize &wanted)
+{
+    // A new size may bring or take away a scroll bar, which changes the viewport again; a few
+    // rounds settle it. A grid not shown yet lays itself out now rather than when shown.
+    for (int round = 0; round < 3; ++round) {
+        const QSize now = clientSize();
+        if (now == wanted)
+            return;
+        resize(qMax(0, width() + wanted.width() - now.width()), qMax(0, height() + wanted.height() - now.height()));
+        if (!isVisible()) {
+            QResizeEvent layout(size(), size());
+            QCoreApplication::sendEvent(this, &layout);
+        }
+    }
+}
+
+bool TdbStringGridEx::askBeforeEdit(int column, int row)
+{
+    bool accept = true;
+    emit OnBeforeEdit(column, row, accept);
+    return accept;
+}
+
+QString TdbStringGridEx::applyEditText(int column, int row, const QString &value)
+{
+    QString v = value;
+    emit OnApplyEditText(column, row, v);
+    return v;
+}
+
+bool TdbStringGridEx::askEditAccept(int column, int row, const QString &value)
+{
+    bool accept = true;
+    emit OnEditAccept(column, row, value, accept);
+    return accept;
+}
+
+bool TdbStringGridEx::askInputAccept()
+{
+    bool accept = true;
+    emit OnInputAccept(accept);
+    return accept;
+}
+
+void TdbStringGridEx::inputSelectCell(int column) { emit OnInputSelectCell(column); }

@@ -9,7 +9,11 @@
 // FooterSize, InputSize, GridLinesColor, SelectionColor, HighlightedTextColor,
 // InactiveSelectionColor, HideScrollBar, sorting by a click on a header, footers with their
 // formulas, the input row's captions.
-// Stored without effect: Caption, ReadOnly, AppearanceOptions, AutoScroll, EnableVisualStyles, FixedCols,
+// Scripts' additions: per-cell colours, font styles and hints, column colours, check box and
+// tree columns, child rows that fold under their parent, row moves with their events, and the
+// entries the editing support calls to ask the script (askBeforeEdit and the rest).
+// Stored without effect: Caption, ReadOnly, AppearanceOptions, AutoScroll, EnableVisualStyles,
+// FixedCols (no frozen columns: every column scrolls),
 // GridLinesStyle, GridStyle, HeaderStyle, HomeEndBehaviour, MouseWheelEnabled,
 // SelectionMoveDirection, SortedStyle, TabLeaveControl, WantReturns, WantTabs (editing and
 // keys belong to the grid's editing support).
@@ -17,8 +21,11 @@
 #include "controls/GridFooters.h"
 #include "controls/GridModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QTableView>
+#include <functional>
+#include <vector>
 
 class GridFooterBar;
 class GridHeader;
@@ -169,6 +176,43 @@ public:
     // Adds plain text columns (settings restore the last column count before the first fill).
     void addTextColumns(int count);
 
+    // Columns changed after a fill: footers, the sorted column, widths and hidden columns
+    // follow their column.
+    void insertColumn(int pos, const GridModel::Column &column);
+    void removeColumn(int column);
+    void moveColumn(int from, int to);
+    void clearColumns();
+
+    // Rebuilds the rows in a new order (GridModel::rebuildRows), keeping the selected row
+    // index, the hidden columns and the folded rows.
+    void rebuildRows(const std::vector<int> &sources);
+    // Moves a row to position `to` after OnRowMove agreed, then raises OnAfterRowMove. False
+    // when an index is outside the grid or the handler refused.
+    bool moveRow(int from, int to);
+    // A child row right after its parent (first) or after the parent's subtree (last); returns
+    // its index, -1 for a parent outside the grid.
+    int addChildRow(int parent, bool last);
+    bool isRowExpanded(int row) const { return m_model.isExpanded(row); }
+    // Folds or unfolds a row's children; unfolding raises OnExpand.
+    void setRowExpanded(int row, bool expanded);
+
+    // The footer's value: the one a script set, else its formula's over the filled cells.
+    double footerValue(int column) const;
+    // Shows `value` in the column's footer until the next fill (a script's own formula).
+    void setFooterValue(int column, double value);
+
+    // The viewport, without frame, headers, footer and scroll bars.
+    QSize clientSize() const;
+    void setClientSize(const QSize &wanted);
+
+    // Entries for the editing support: each asks the script's handler, if any, and returns
+    // its answer, or the given value unchanged without one.
+    bool askBeforeEdit(int column, int row);
+    QString applyEditText(int column, int row, const QString &value);
+    bool askEditAccept(int column, int row, const QString &value);
+    bool askInputAccept();
+    void inputSelectCell(int column);
+
     // Settings.
     QString dbGeneralTable, dbParentTable, dbListFields, dbListFieldsNames, dbListFooters, dbListControls,
         dbSortField, dbSQL, dbGetSqlStatement, dbFilter, dbIncremSearch, dbCustomOrderBy;
@@ -222,6 +266,18 @@ Q_SIGNALS:
     void OnColumnResize(int column);
     void OnSortColumn(int column, bool ascending);
     void OnAfterSort(int column);
+    // The user changed a cell's value (for now: toggled a check box cell).
+    void OnCellChange(int column, int row);
+    void OnExpand(int row);
+    // Around a row move: a handler may refuse it by clearing `accept`.
+    void OnRowMove(int fromPos, int toPos, bool &accept);
+    void OnAfterRowMove(int fromPos, int toPos);
+    // Asked by the editing support through askBeforeEdit and the other entries below.
+    void OnBeforeEdit(int column, int row, bool &accept);
+    void OnApplyEditText(int column, int row, QString &value);
+    void OnEditAccept(int column, int row, const QString &value, bool &accept);
+    void OnInputAccept(bool &accept);
+    void OnInputSelectCell(int column);
 
 protected:
     void updateGeometries() override;
@@ -242,6 +298,8 @@ private:
     void DoOnGridChange();
     void applyPalette();
     void layoutBars();
+    void applyCollapsedRows();
+    void remapColumns(const std::function<int(int)> &map);
 
     GridModel m_model;
     GridHeader *m_header = nullptr;
@@ -256,4 +314,5 @@ private:
     int m_sortedColumn = -1;
     bool m_sortAscending = true;
     View m_keptSort; // KeepUserSort: the user's sort across refills
+    QHash<int, double> m_footerValues; // footer values set by scripts, by column
 };

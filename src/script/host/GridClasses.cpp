@@ -1,13 +1,20 @@
 #include "script/host/GridClasses.h"
 
+#include "app/Dialogs.h"
+#include "app/TAForm.h"
+#include "controls/GridFiles.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/SqlLiterals.h"
+#include "util/VclColor.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QScrollBar>
+#include <QFileInfo>
+#include <QPointer>
 #include <cmath>
+#include <memory>
 
 using orvanta::script::Engine;
 using orvanta::script::HostCall;
@@ -38,8 +45,15 @@ public:
 
 enum PartKind : quint64 {
     pkCell = 1, pkRow, pkColumns, pkColumn, pkHeader, pkFooter, pkVertScroll, pkHorzScroll,
-    pkTextColumn, pkNumberColumn, pkListColumn, pkDateColumn, pkGraphicColumn
+    pkTextColumn, pkNumberColumn, pkListColumn, pkDateColumn, pkGraphicColumn, pkCheckBoxColumn, pkTreeColumn
 };
+
+quint64 partKey(quint64 kind, int a, int b)
+{
+    return (kind << 56) | ((quint64(quint32(a + 1)) & 0xFFFFFFF) << 28) | (quint64(quint32(b + 1)) & 0xFFFFFFF);
+}
+
+bool namesColumn(quint64 kind) { return kind == pkColumn || kind == pkHeader || kind == pkFooter || kind >= pkTextColumn; }
 
 template <class T>
 T *partOf(TdbStringGridEx *g, quint64 kind, int a, int b = -1)
@@ -47,8 +61,7 @@ T *partOf(TdbStringGridEx *g, quint64 kind, int a, int b = -1)
     auto *store = g->findChild<PartStore *>(QStringLiteral("_orvScriptParts"), Qt::FindDirectChildrenOnly);
     if (!store)
         store = new PartStore(g);
-    const quint64 key = (kind << 56) | ((quint64(quint32(a + 1)) & 0xFFFFFFF) << 28) | (quint64(quint32(b + 1)) & 0xFFFFFFF);
-    GridPart *&p = store->parts[key];
+    GridPart *&p = store->parts[partKey(kind, a, b)];
     if (!p)
         p = new T(g, a, b, store);
     return static_cast<T *>(p);
@@ -215,68 +228,9 @@ bool truthy(const QString &s)
         || t == QLatin1String("YES") || t == QLatin1String("1") || t == QLatin1String("-1");
 }
 
-// Rows are stored column by column with no removal or insertion in the middle, so deleting
-// or inserting rows rebuilds the store in the new order: `sources` names, for each new row,
-// the old row it copies, or -1 for an empty row.
-void rebuildRows(TdbStringGridEx *g, const std::vector<int> &sources)
-{
-    GridModel &m = g->model();
-    const int columns = m.columnCountTotal();
-    const int oldRows = m.rowCount();
-    const int selected = g->selectedRow();
-    struct Saved {
-        std::vector<QString> text;
-        std::vector<double> number;
-        std::vector<bool> empty;
-        std::vector<int> index;
-        std::vector<QImage> pictures;
-    };
-    std::vector<Saved> saved(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-        const GridModel::Column &col = m.column(c);
-        Saved &s = saved[size_t(c)];
-        if (col.kind == Kind::Text) {
-            s.text.reserve(size_t(oldRows));
-            for (int r = 0; r < oldRows; ++r)
-                s.text.push_back(m.text(r, c));
-        } else {
-            s.number = col.number;
-            s.empty = col.empty;
-            s.index = col.index;
-            s.pictures = col.pictures;
-        }
-    }
-    m.clearRows();
-    m.beginFill(int(sources.size()));
-    for (int from : sources) {
-        const int r = m.appendRow();
-        if (from < 0 || from >= oldRows)
-            continue;
-        for (int c = 0; c < columns; ++c) {
-            const Saved &s = saved[size_t(c)];
-            switch (m.column(c).kind) {
-            case Kind::Text:
-                if (!s.text[size_t(from)].isEmpty())
-                    m.setText(r, c, s.text[size_t(from)]);
-                break;
-            case Kind::Number:
-            case Kind::Date:
-            case Kind::Time:
-                if (!s.empty[size_t(from)])
-                    m.setNumber(r, c, s.number[size_t(from)]);
-                break;
-            case Kind::List: m.setIndex(r, c, s.index[size_t(from)]); break;
-            case Kind::Graphic: m.setPicture(r, c, s.pictures[size_t(from)]); break;
-            case Kind::Increment: break;
-            }
-        }
-    }
-    m.endFill();
-    for (int c = 0; c < columns; ++c)
-        g->setColumnHidden(c, !m.column(c).visible);
-    if (selected >= 0 && selected < m.rowCount())
-        g->selectRow(selected);
-}
+// Deleting or inserting rows rebuilds the store in the new order: `sources` names, for each
+// new row, the old row it copies, or -1 for an empty row.
+void rebuildRows(TdbStringGridEx *g, const std::vector<int> &sources) { g->rebuildRows(sources); }
 
 int appendRows(TdbStringGridEx *g, int count)
 {
@@ -316,6 +270,10 @@ void setRowCount(TdbStringGridEx *g, int count)
 
 GridColumnPart *columnPart(TdbStringGridEx *g, int c)
 {
+    if (g->model().column(c).checkBox)
+        return partOf<GridCheckBoxColumnPart>(g, pkCheckBoxColumn, c);
+    if (g->model().column(c).tree)
+        return partOf<GridTreeColumnPart>(g, pkTreeColumn, c);
     switch (g->model().column(c).kind) {
     case Kind::Text: return partOf<GridTextColumnPart>(g, pkTextColumn, c);
     case Kind::Number: return partOf<GridNumberColumnPart>(g, pkNumberColumn, c);
@@ -326,6 +284,164 @@ GridColumnPart *columnPart(TdbStringGridEx *g, int c)
     case Kind::Increment: break;
     }
     return partOf<GridColumnPart>(g, pkColumn, c);
+}
+
+// After columns were inserted, removed or moved, each column's parts (the column, its header
+// and footer, its cells) follow their column, so a script's column object keeps naming the
+// same column. Parts of a removed column stay alive under the store and fail when used.
+void columnsChanged(TdbStringGridEx *g, const std::function<int(int)> &map)
+{
+    const QVariant last = g->property("_orvLastAddedColumn");
+    if (last.isValid())
+        g->setProperty("_orvLastAddedColumn", map(last.toInt()));
+    auto *store = g->findChild<PartStore *>(QStringLiteral("_orvScriptParts"), Qt::FindDirectChildrenOnly);
+    if (!store)
+        return;
+    QHash<quint64, GridPart *> parts;
+    for (auto it = store->parts.constBegin(); it != store->parts.constEnd(); ++it) {
+        GridPart *p = it.value();
+        const quint64 kind = it.key() >> 56;
+        if (kind == pkCell || namesColumn(kind)) {
+            p->a = p->a >= 0 ? map(p->a) : -1;
+            if (p->a < 0)
+                continue;
+        }
+        parts.insert(partKey(kind, p->a, p->b), p);
+    }
+    store->parts = parts;
+}
+
+void insertColumn(TdbStringGridEx *g, int pos, const GridModel::Column &column)
+{
+    const int n = g->model().columnCountTotal();
+    if (pos < 0 || pos > n)
+        fail(QStringLiteral("Column index out of bounds (%1); the grid has %2 columns").arg(pos).arg(n));
+    columnsChanged(g, [pos](int c) { return c >= pos ? c + 1 : c; });
+    g->insertColumn(pos, column);
+    g->setProperty("_orvLastAddedColumn", pos);
+}
+
+// A column of the same kind and settings as `from`, without its cells.
+GridModel::Column columnLike(const GridModel::Column &from)
+{
+    GridModel::Column c;
+    c.kind = from.kind;
+    c.caption = from.caption;
+    c.visible = from.visible;
+    c.TableName = from.TableName;
+    c.FieldName = from.FieldName;
+    c.ForeignKey = from.ForeignKey;
+    c.ForeignKeyFull = from.ForeignKeyFull;
+    c.FieldType = from.FieldType;
+    c.formatMask = from.formatMask;
+    c.textBefore = from.textBefore;
+    c.textAfter = from.textAfter;
+    c.editable = from.editable;
+    c.noInput = from.noInput;
+    c.inputCaption = from.inputCaption;
+    c.alignment = from.alignment;
+    c.items = from.items;
+    c.itemIds = from.itemIds;
+    c.color = from.color;
+    c.checkBox = from.checkBox;
+    c.tree = from.tree;
+    return c;
+}
+
+// ---- events scripts assign at run time
+
+// Runs an event's procedure with `args` (the sender first); the final values of its var
+// parameters come back in args. Its errors end here and are shown, as for the other
+// controls' events: nothing may be thrown back through Qt's signal delivery. False when the
+// procedure failed, so that no half-finished answer is taken.
+bool runEvent(Engine &engine, const std::string &handler, std::vector<Value> &args)
+{
+    QString message;
+    bool ok = true;
+    engine.clearError();
+    try {
+        engine.callVar(handler, args);
+        if (!engine.lastError().ok) {
+            ok = false;
+            if (engine.lastError().className != "EHalt")
+                message = QString::fromStdString(engine.lastError().message + " at " + engine.lastError().position());
+        }
+    } catch (const ScriptError &e) {
+        ok = false;
+        if (e.className != "EHalt")
+            message = QString::fromStdString(e.message);
+    } catch (const std::exception &e) {
+        ok = false;
+        message = QString::fromUtf8(e.what());
+    }
+    if (!message.isEmpty())
+        Dialogs::instance().messageBox(nullptr, message + QStringLiteral(" in ") + QString::fromStdString(handler),
+                                       QStringLiteral("Script error"), Dialogs::Error, Dialogs::Ok);
+    return ok;
+}
+
+// Calls the procedure with the event's arguments after the sender; false when it did not run
+// to its end (no handler any more, the engine gone, or an error).
+using Run = std::function<bool(std::vector<Value> &args)>;
+// Connects the grid's signal to the adapter; `owner` is the object the event was set on (the
+// grid or one of its columns).
+using Install = std::function<void(TdbStringGridEx *grid, QObject *owner, QObject *adapter, Run run)>;
+
+orvanta::script::EventFn gridEvent(HostObjects &objects, std::weak_ptr<int> alive, Install install)
+{
+    return [&objects, alive, install](orvanta::script::EventSet &ev) {
+        QObject *o = objects.objectOf(ev.self);
+        TdbStringGridEx *g = qobject_cast<TdbStringGridEx *>(o);
+        if (!g)
+            if (auto *p = qobject_cast<GridPart *>(o))
+                g = p->grid();
+        if (!o || !g)
+            fail(QStringLiteral("The grid no longer exists"), "EAccessViolation");
+        // One adapter per event and object: a new assignment replaces the old one.
+        const QString key = QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
+        for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
+            QObject::disconnect(g, nullptr, old, nullptr);
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
+        o->setProperty(key.toUtf8().constData(), QString::fromStdString(ev.handler));
+        if (ev.handler.empty())
+            return;
+        auto *adapter = new QObject(o);
+        adapter->setObjectName(key);
+        Engine *engine = &ev.engine;
+        QPointer<QObject> self(o);
+        Run run = [engine, &objects, alive, self, handler = ev.handler](std::vector<Value> &args) {
+            if (alive.expired() || !self)
+                return false;
+            args.insert(args.begin(), Value::object(objects.handleOf(self)));
+            const bool ok = runEvent(*engine, handler, args);
+            args.erase(args.begin());
+            return ok;
+        };
+        install(g, o, adapter, run);
+    };
+}
+
+// Script-made grids: freeing one stops its events at once and deletes it once the current
+// event is over (Free may come from one of its own events).
+void releaseGrid(void *p)
+{
+    auto *g = static_cast<QObject *>(p);
+    for (QObject *child : g->findChildren<QObject *>())
+        if (child->objectName().startsWith(QLatin1String("__orvEvent_"))) {
+            QObject::disconnect(g, nullptr, child, nullptr);
+            child->setObjectName(QString());
+        }
+    if (auto *w = qobject_cast<QWidget *>(g))
+        w->hide();
+    g->deleteLater();
+}
+
+QChar charArg(HostCall &c, size_t i, QChar fallback)
+{
+    const QString s = i < c.args.size() ? qstr(c.args[i]) : QString();
+    return s.isEmpty() ? fallback : s.at(0);
 }
 
 // TFormulaKind order: fkNone, fkAverage, fkCount, fkDistinct, fkMaximum, fkMinimum, fkSum, fkCustom.
@@ -460,6 +576,62 @@ void registerCell(Engine &e)
                      if (v.toBool())
                          g->model().setEmpty(r, c);
                  });
+
+    // The cell's own look, kept sparsely by the model. Unset colours read as what the cell
+    // shows: the column's colour (else clWindow) and clWindowText.
+    using Style = GridModel::CellStyle;
+    auto styleOf = [](TdbStringGridEx *g, int c, int r) {
+        const Style *s = g->model().cellStyle(r, c);
+        return s ? *s : Style();
+    };
+    auto styleProperty = [&b, styleOf](const char *name, const char *type, std::function<Value(const Style &, TdbStringGridEx *, int)> get,
+                                       std::function<void(Style &, const Value &)> set) {
+        partProperty(b, name, type,
+                     [get, styleOf](TdbStringGridEx *g, GridPart *p) {
+                         auto [c, r] = cellOf(g, p);
+                         return get(styleOf(g, c, r), g, c);
+                     },
+                     [set, styleOf](TdbStringGridEx *g, GridPart *p, const Value &v) {
+                         auto [c, r] = cellOf(g, p);
+                         Style s = styleOf(g, c, r);
+                         set(s, v);
+                         g->model().setCellStyle(r, c, s);
+                     });
+    };
+    auto toColor = [](const Value &v) { return int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX)); };
+    styleProperty("Color", "TColor",
+                  [](const Style &s, TdbStringGridEx *g, int c) {
+                      if (s.color != VclColor::clNone)
+                          return Value::integer(s.color);
+                      const int col = g->model().column(c).color;
+                      return Value::integer(col != VclColor::clNone ? col : VclColor::clWindow);
+                  },
+                  [toColor](Style &s, const Value &v) { s.color = toColor(v); });
+    styleProperty("TextColor", "TColor",
+                  [](const Style &s, TdbStringGridEx *, int) {
+                      return Value::integer(s.textColor != VclColor::clNone ? s.textColor : VclColor::clWindowText);
+                  },
+                  [toColor](Style &s, const Value &v) { s.textColor = toColor(v); });
+    styleProperty("FontStyle", "TFontStyles", [](const Style &s, TdbStringGridEx *, int) { return Value::integer(s.fontStyle); },
+                  [](Style &s, const Value &v) { s.fontStyle = int(v.toInt() & 15); });
+    styleProperty("Hint", "string", [](const Style &s, TdbStringGridEx *, int) { return str(s.hint); },
+                  [](Style &s, const Value &v) { s.hint = qstr(v); });
+    // The handle of an object a script keeps with the cell; nil once that object is freed.
+    b.property("ObjectReference", "TObject",
+               [styleOf](HostCall &c) {
+                   GridPart *p = partOf(c);
+                   auto [col, row] = cellOf(p->grid(), p);
+                   const quint32 h = styleOf(p->grid(), col, row).object;
+                   c.result = Value::object(h && c.engine.isValid(h) ? h : 0);
+               },
+               [styleOf](HostCall &c) {
+                   GridPart *p = partOf(c);
+                   auto [col, row] = cellOf(p->grid(), p);
+                   Style s = styleOf(p->grid(), col, row);
+                   const Value &v = c.args.back();
+                   s.object = v.isObject() ? quint32(v.toHandle()) : 0;
+                   p->grid()->model().setCellStyle(row, col, s);
+               });
 }
 
 void registerRow(Engine &e)
@@ -489,7 +661,7 @@ void registerRow(Engine &e)
     partProperty(b, "ID", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->dbIndexToID(rowOf(g, p))); });
 }
 
-void registerColumns(Engine &e, HostObjects &objects)
+void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
 {
     auto list = e.addClass("TNxColumns", "TComponent");
     partProperty(list, "Count", "Integer", [](TdbStringGridEx *g, GridPart *) { return Value::integer(g->model().columnCountTotal()); });
@@ -501,14 +673,54 @@ void registerColumns(Engine &e, HostObjects &objects)
     }, true, true);
     partProperty(list, "LastAdded", "TNxCustomColumn", [&objects](TdbStringGridEx *g, GridPart *) {
         const int n = g->model().columnCountTotal();
-        return Value::object(n ? objects.handleOf(columnPart(g, n - 1)) : 0);
+        const QVariant added = g->property("_orvLastAddedColumn");
+        const int c = added.isValid() ? added.toInt() : n - 1;
+        return Value::object(c >= 0 && c < n ? objects.handleOf(columnPart(g, c)) : 0);
     });
     list.method("procedure Delete(Index: Integer)", [](HostCall &c) {
         GridPart *p = partOf(c);
+        TdbStringGridEx *g = p->grid();
         const int i = intArg(c, 0);
-        checkColumn(p->grid(), i);
-        p->grid()->model().removeColumnAt(i);
+        checkColumn(g, i);
+        columnsChanged(g, [i](int col) { return col == i ? -1 : col > i ? col - 1 : col; });
+        g->removeColumn(i);
     });
+    list.method("procedure Clear", [](HostCall &c) {
+        TdbStringGridEx *g = partOf(c)->grid();
+        columnsChanged(g, [](int) { return -1; });
+        g->setProperty("_orvLastAddedColumn", QVariant());
+        g->clearColumns();
+    });
+    list.method("function Add(Source: TNxCustomColumn): TNxCustomColumn", [&objects](HostCall &c) {
+        TdbStringGridEx *g = partOf(c)->grid();
+        auto *source = c.args.at(0).isObject() ? qobject_cast<GridColumnPart *>(objects.objectOf(c.args[0].toHandle())) : nullptr;
+        if (!source || !source->grid())
+            fail(QStringLiteral("Columns.Add needs an existing column to copy"), "EInvalidOperation");
+        const int from = columnOf(source->grid(), source);
+        const GridModel::Column copy = columnLike(source->grid()->model().column(from));
+        const int at = g->model().columnCountTotal();
+        insertColumn(g, at, copy);
+        c.result = Value::object(objects.handleOf(columnPart(g, at)));
+    });
+    struct Insert {
+        const char *decl;
+        GridModel::Kind kind;
+        bool checkBox, tree;
+    };
+    for (const Insert &ins : {Insert{"function InsertGraphicColumn(Pos: Integer): TNxCustomColumn", Kind::Graphic, false, false},
+                              Insert{"function InsertCheckBoxColumn(Pos: Integer): TNxCustomColumn", Kind::Number, true, false},
+                              Insert{"function InsertTreeColumn(Pos: Integer): TNxCustomColumn", Kind::Text, false, true}}) {
+        list.method(ins.decl, [&objects, ins](HostCall &c) {
+            TdbStringGridEx *g = partOf(c)->grid();
+            const int pos = intArg(c, 0);
+            GridModel::Column col;
+            col.kind = ins.kind;
+            col.checkBox = ins.checkBox;
+            col.tree = ins.tree;
+            insertColumn(g, pos, col);
+            c.result = Value::object(objects.handleOf(columnPart(g, pos)));
+        });
+    }
 
     auto col = e.addClass("TNxCustomColumn", "TComponent");
     e.addClass("TNxCustomNumberColumn", "TNxCustomColumn");
@@ -529,7 +741,49 @@ void registerColumns(Engine &e, HostObjects &objects)
                          g->viewport()->update();
                      });
     }
-    partProperty(col, "Index", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(columnOf(g, p)); });
+    partProperty(col, "Index", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(columnOf(g, p)); },
+                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+                     const int from = columnOf(g, p);
+                     const int to = int(v.toInt());
+                     checkColumn(g, to);
+                     if (to == from)
+                         return;
+                     columnsChanged(g, [from, to](int c) {
+                         if (c == from)
+                             return to;
+                         if (from < to && c > from && c <= to)
+                             return c - 1;
+                         if (to < from && c >= to && c < from)
+                             return c + 1;
+                         return c;
+                     });
+                     g->moveColumn(from, to);
+                 });
+    partProperty(col, "Color", "TColor",
+                 [](TdbStringGridEx *g, GridPart *p) {
+                     const int color = g->model().column(columnOf(g, p)).color;
+                     return Value::integer(color != VclColor::clNone ? color : VclColor::clWindow);
+                 },
+                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+                     g->model().column(columnOf(g, p)).color = int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX));
+                     g->viewport()->update();
+                 });
+    // Slides (cells spanning a row's full width below it) are not drawn by this grid.
+    partProperty(col, "SlideWidth", "Integer", [](TdbStringGridEx *g, GridPart *p) {
+        columnOf(g, p);
+        return Value::integer(0);
+    });
+    e.addClass("TNxCheckBoxColumn", "TNxCustomColumn")
+        .event("OnChange", gridEvent(objects, alive, [](TdbStringGridEx *g, QObject *owner, QObject *a, Run run) {
+            QPointer<GridPart> part(qobject_cast<GridPart *>(owner));
+            QObject::connect(g, &TdbStringGridEx::OnCellChange, a, [run, part](int column, int) {
+                if (!part || part->a != column)
+                    return;
+                std::vector<Value> args;
+                run(args);
+            });
+        }));
+    e.addClass("TNxTreeColumn", "TNxTextColumn");
     partProperty(col, "Position", "Integer",
                  [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->horizontalHeader()->visualIndex(columnOf(g, p))); },
                  [](TdbStringGridEx *g, GridPart *p, const Value &v) {
@@ -571,6 +825,9 @@ void registerColumns(Engine &e, HostObjects &objects)
                 return Value::integer(formulaKind(f.formula));
         return Value::integer(0);
     });
+    partProperty(footer, "FormulaValue", "Double",
+                 [](TdbStringGridEx *g, GridPart *p) { return Value::number(g->footerValue(columnOf(g, p))); },
+                 [](TdbStringGridEx *g, GridPart *p, const Value &v) { g->setFooterValue(columnOf(g, p), v.toFloat()); });
 
     auto bar = e.addClass("TNxScrollBar", "TNxCustomScrollBar");
     partProperty(bar, "Position", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->value()); },
@@ -582,9 +839,208 @@ void registerColumns(Engine &e, HostObjects &objects)
     partProperty(bar, "PageSize", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->pageStep()); });
 }
 
-void registerGrid(Engine &e, HostObjects &objects)
+
+// Members beyond cells and rows: files, trees, row moves, sizes, scripts' own grids, events.
+void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects, std::shared_ptr<int> alive)
+{
+    b.constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
+        QObject *owner = nullptr;
+        if (!c.args.empty() && c.args[0].isObject() && c.args[0].toHandle()) {
+            owner = objects.objectOf(c.args[0].toHandle());
+            if (!owner)
+                fail(QStringLiteral("The owner no longer exists"), "EAccessViolation");
+        }
+        QWidget *parent = qobject_cast<QWidget *>(owner);
+        if (auto *form = qobject_cast<TAForm *>(parent))
+            parent = form->clientArea();
+        auto *g = new TdbStringGridEx(parent);
+        // As for the other controls scripts make: shown once the script gives it its Parent.
+        g->hide();
+        g->setProperty("_orvScript", true);
+        c.engine.registerObject(g, "TdbStringGridEx", releaseGrid);
+        c.result = Value::object(objects.handleOf(g));
+    });
+    // Free on a grid of a project form: gone from the form as from the script.
+    b.destroyer([](void *p) {
+        auto *g = static_cast<QObject *>(p);
+        if (auto *w = qobject_cast<QWidget *>(g))
+            w->hide();
+        g->deleteLater();
+    });
+
+    b.method("procedure LoadFromTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = '|'; StartRow: Integer = 0)",
+             [](HostCall &c) {
+                 TdbStringGridEx *g = gridOf(c);
+                 const QString path = qstr(c.args.at(0));
+                 QList<QStringList> rows;
+                 QString error;
+                 if (!ReadGridTextFile(path, charArg(c, 1, QLatin1Char(',')), charArg(c, 2, QLatin1Char('|')),
+                                       int(std::clamp<int64_t>(c.args.at(3).toInt(), 0, INT_MAX)), rows, &error))
+                     fail(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error), "EFOpenError");
+                 const int columns = g->model().columnCountTotal();
+                 if (rows.isEmpty() || columns == 0)
+                     return;
+                 const int first = appendRows(g, int(rows.size())) - int(rows.size()) + 1;
+                 for (qsizetype i = 0; i < rows.size(); ++i) {
+                     const QStringList &fields = rows[i];
+                     for (int col = 0; col < columns && col < fields.size(); ++col) {
+                         const Kind k = g->model().column(col).kind;
+                         if (fields[col].isEmpty() || k == Kind::Graphic || k == Kind::Increment)
+                             continue;
+                         // A field the column cannot hold (a word in a number column) stays empty
+                         // rather than ending the load halfway.
+                         try {
+                             if (g->model().column(col).checkBox)
+                                 g->model().setNumber(first + int(i), col, truthy(fields[col]) ? 1.0 : 0.0);
+                             else
+                                 setCellText(g, col, first + int(i), fields[col]);
+                         } catch (const ScriptError &) {
+                         }
+                     }
+                 }
+             });
+    b.method("procedure SaveToTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = '|')",
+             [](HostCall &c) {
+                 TdbStringGridEx *g = gridOf(c);
+                 const QString path = qstr(c.args.at(0));
+                 QString error;
+                 if (!SaveGridTextFile(g->model(), path, charArg(c, 1, QLatin1Char(',')), charArg(c, 2, QLatin1Char('|')), &error))
+                     fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error), "EFCreateError");
+             });
+    b.method("procedure SaveToHtml(FileName: String; SaveHeaders: boolean = True; AllRows: boolean = False; "
+             "CreateStyleSheet: boolean = True; SaveFooter: boolean = False; SaveCaption: boolean = False)",
+             [](HostCall &c) {
+                 TdbStringGridEx *g = gridOf(c);
+                 const QString path = qstr(c.args.at(0));
+                 GridHtmlOptions o;
+                 o.headers = c.args.at(1).toBool();
+                 o.allRows = c.args.at(2).toBool();
+                 o.styleSheet = c.args.at(3).toBool();
+                 o.footer = c.args.at(4).toBool();
+                 o.caption = c.args.at(5).toBool();
+                 QString error;
+                 if (!SaveGridHtml(*g, path, o, &error))
+                     fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error), "EFCreateError");
+             });
+
+    b.indexedProperty("Expanded", "Integer", "Boolean", [](HostCall &c) {
+        TdbStringGridEx *g = gridOf(c);
+        const int row = intArg(c, 0);
+        checkRow(g, row);
+        if (c.name == "EXPANDED.SET")
+            g->setRowExpanded(row, c.args.back().toBool());
+        else
+            c.result = Value::boolean(g->isRowExpanded(row));
+    });
+    b.method("procedure AddChildRow(const Index: Integer; Position: TChildRowPosition)", [](HostCall &c) {
+        TdbStringGridEx *g = gridOf(c);
+        const int parent = intArg(c, 0);
+        checkRow(g, parent);
+        const int row = g->addChildRow(parent, c.args.at(1).toInt() == 1);
+        g->setProperty("_orvLastAddedRow", row);
+    });
+    b.method("procedure MoveRow(FromPos, ToPos: Integer)", [](HostCall &c) {
+        TdbStringGridEx *g = gridOf(c);
+        checkRow(g, intArg(c, 0));
+        checkRow(g, intArg(c, 1));
+        g->moveRow(intArg(c, 0), intArg(c, 1));
+    });
+    b.property("ClientWidth", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().width()); },
+               [](HostCall &c) {
+                   TdbStringGridEx *g = gridOf(c);
+                   g->setClientSize(QSize(int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000)), g->clientSize().height()));
+               });
+    b.property("ClientHeight", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().height()); },
+               [](HostCall &c) {
+                   TdbStringGridEx *g = gridOf(c);
+                   g->setClientSize(QSize(g->clientSize().width(), int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000))));
+               });
+    // Runs the grid's query again, as a search or its free SQL; the empty text is success.
+    b.method("function dbUpdate: string", [alive](HostCall &c) {
+        gridOf(c)->refresh();
+        c.result = str(QString());
+    });
+
+    auto event = [&b, &objects, alive](const char *name, Install install) { b.event(name, gridEvent(objects, alive, install)); };
+    event("OnCellClick", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnCellClick, a, [run](int col, int row) {
+            std::vector<Value> args{Value::integer(col), Value::integer(row)};
+            run(args);
+        });
+    });
+    event("OnChange", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnCellChange, a, [run](int col, int row) {
+            std::vector<Value> args{Value::integer(col), Value::integer(row)};
+            run(args);
+        });
+    });
+    event("OnExpand", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnExpand, a, [run](int row) {
+            std::vector<Value> args{Value::integer(row)};
+            run(args);
+        });
+    });
+    // Shift arrives as the TShiftState bit set (ssShift 1, ssAlt 2, ssCtrl 4, ...).
+    event("OnKeyUp", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnKeyUp, a, [run](int &key, int shift) {
+            std::vector<Value> args{Value::integer(key), Value::integer(shift)};
+            if (run(args))
+                key = int(std::clamp<int64_t>(args[0].toInt(), 0, 0xFFFF));
+        });
+    });
+    event("OnRowMove", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnRowMove, a, [run](int from, int to, bool &accept) {
+            std::vector<Value> args{Value::integer(from), Value::integer(to), Value::boolean(accept)};
+            if (run(args))
+                accept = args[2].toBool();
+        });
+    });
+    event("OnAfterRowMove", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnAfterRowMove, a, [run](int from, int to) {
+            std::vector<Value> args{Value::integer(from), Value::integer(to)};
+            run(args);
+        });
+    });
+    event("OnBeforeEdit", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnBeforeEdit, a, [run](int col, int row, bool &accept) {
+            std::vector<Value> args{Value::integer(col), Value::integer(row), Value::boolean(accept)};
+            if (run(args))
+                accept = args[2].toBool();
+        });
+    });
+    event("OnApplyEditText", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnApplyEditText, a, [run](int col, int row, QString &value) {
+            std::vector<Value> args{Value::integer(col), Value::integer(row), str(value)};
+            if (run(args))
+                value = qstr(args[2]);
+        });
+    });
+    event("OnEditAccept", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnEditAccept, a, [run](int col, int row, const QString &value, bool &accept) {
+            std::vector<Value> args{Value::integer(col), Value::integer(row), str(value), Value::boolean(accept)};
+            if (run(args))
+                accept = args[3].toBool();
+        });
+    });
+    event("OnInputAccept", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnInputAccept, a, [run](bool &accept) {
+            std::vector<Value> args{Value::boolean(accept)};
+            if (run(args))
+                accept = args[0].toBool();
+        });
+    });
+    event("OnInputSelectCell", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
+        QObject::connect(g, &TdbStringGridEx::OnInputSelectCell, a, [run](int col) {
+            std::vector<Value> args{Value::integer(col)};
+            run(args);
+        });
+    });
+}
+
+void registerGrid(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
 {
     auto b = e.addClass("TdbStringGridEx", "TComponent");
+    registerGridMembers(b, objects, alive);
     b.indexedProperty("Cells", "Integer, Integer", "string", [](HostCall &c) {
         TdbStringGridEx *g = gridOf(c);
         const int col = intArg(c, 0), row = intArg(c, 1);
@@ -808,8 +1264,13 @@ void RegisterGridClasses(Engine &e, HostObjects &objects)
     objects.bindClass(&GridHeaderPart::staticMetaObject, "TColumnHeader", "TColumnPart");
     objects.bindClass(&GridFooterPart::staticMetaObject, "TColumnFooter", "TComponent");
     objects.bindClass(&GridScrollBarPart::staticMetaObject, "TNxScrollBar", "TNxCustomScrollBar");
+    objects.bindClass(&GridCheckBoxColumnPart::staticMetaObject, "TNxCheckBoxColumn", "TNxCustomColumn");
+    objects.bindClass(&GridTreeColumnPart::staticMetaObject, "TNxTreeColumn", "TNxTextColumn");
+    // Event adapters hold a weak reference: once the engine's classes are gone, an event the
+    // grid still raises finds it expired and calls nothing.
+    auto alive = std::make_shared<int>(0);
     registerCell(e);
     registerRow(e);
-    registerColumns(e, objects);
-    registerGrid(e, objects);
+    registerColumns(e, objects, alive);
+    registerGrid(e, objects, alive);
 }

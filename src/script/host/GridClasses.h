@@ -71,6 +71,16 @@ class GridGraphicColumnPart : public GridColumnPart {
 public:
     using GridColumnPart::GridColumnPart;
 };
+class GridCheckBoxColumnPart : public GridColumnPart {
+    Q_OBJECT
+public:
+    using GridColumnPart::GridColumnPart;
+};
+class GridTreeColumnPart : public GridColumnPart {
+    Q_OBJECT
+public:
+    using GridColumnPart::GridColumnPart;
+};
 class GridHeaderPart : public GridPart {
     Q_OBJECT
 public:
@@ -87,4 +97,7 @@ public:
     using GridPart::GridPart;
 };
 
+// Also the grid's events that scripts assign at run time (grid.OnCellClick := @Proc): each
+// installs an adapter under the grid that calls the procedure with the event's arguments and
+// hands back what it changed of its var parameters.
 void RegisterGridClasses(orvanta::script::Engine &e, HostObjects &objects);
