@@ -103,6 +103,31 @@ begin
   ds.Free;
 end;
 
+function ParamsInsert(Name: string): string;
+var P: TParams;
+    n: Integer;
+begin
+  P := TParams.Create(nil);
+  P.CreateParam(ftString, 'name', ptInput).AsString := Name;
+  P.CreateParam(ftInteger, 'qty', ptInput).AsInteger := 7;
+  P.CreateParam(ftFloat, 'price', ptInput);
+  Result := IntToStr(P.Count) + ':' + P.ParamByName('QTY').AsString + ':' + BoolToStr(P.Items[2].IsNull, True) + ':';
+  if P.FindParam('none') = nil then Result := Result + 'nil:';
+  n := frmMain.SQLConnection.Execute('INSERT INTO items (name, qty, price) VALUES (:name, :qty, :price)', P);
+  Result := Result + IntToStr(n);
+  P.Free;
+end;
+
+function ParamAfterFree: string;
+var P: TParams;
+    One: TParam;
+begin
+  P := TParams.Create(nil);
+  One := P.CreateParam(ftString, 'x', ptInput);
+  P.Free;
+  Result := One.AsString;
+end;
+
 begin
 end.
 )";
@@ -123,6 +148,7 @@ protected:
         project.write(QStringLiteral("forms.xml"), "<main><frmMain Caption='Main' Width='300' Height='200'/></main>");
         project.write(QStringLiteral("Script/script.pas"), Script);
         main = std::make_unique<TfrmMainVorn>();
+        main->setObjectName(QStringLiteral("frmMain"));
         auto host = std::make_unique<TScript>();
         script = host.get();
         InstallScriptHost(std::move(host));
@@ -182,6 +208,27 @@ TEST_P(DataSetScript, MisuseIsAScriptError)
         EXPECT_FALSE(err.ok) << c.routine;
         EXPECT_EQ(err.className, c.errorClass) << c.routine << ": " << err.message;
     }
+}
+
+TEST_P(DataSetScript, ParametersAreBoundNotPasted)
+{
+    const QString hostile = QStringLiteral("O'Brien\\'); DROP TABLE items; --");
+    const Value v = run("ParamsInsert", {Value::string(hostile.toStdU16String())});
+    const auto &err = script->engine().lastError();
+    if (GetParam()) {
+        // The SQLite connection of the main form is not the one a MySQL project uses.
+        EXPECT_EQ(err.className, "EDatabaseError");
+        return;
+    }
+    ASSERT_TRUE(err.ok) << err.message;
+    EXPECT_EQ(QString::fromStdU16String(v.toStr()), QStringLiteral("3:7:True:nil:1"));
+    auto rs = db().query(QStringLiteral("SELECT qty, price IS NULL FROM items WHERE name = :n"), {{QStringLiteral("n"), hostile}});
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->value(0).toInt(), 7);
+    EXPECT_EQ(rs->value(1).toInt(), 1);
+
+    run("ParamAfterFree");
+    EXPECT_EQ(script->engine().lastError().className, "EAccessViolation");
 }
 
 TEST_P(DataSetScript, DataSetToXMLWritesTheDataPacket)

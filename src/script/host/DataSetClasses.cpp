@@ -1,4 +1,5 @@
 #include "script/host/DataSetClasses.h"
+#include "script/host/ParamClasses.h"
 
 #include "db/Connection.h"
 #include "db/SqlLiterals.h"
@@ -522,9 +523,10 @@ QByteArray DataSetXml(const ScriptDataSet &set)
     return out;
 }
 
-void RegisterDataSetClasses(Engine &e, HostObjects &)
+void RegisterDataSetClasses(Engine &e, HostObjects &objects)
 {
     registerDataSet(e);
     registerFields(e);
     registerField(e);
+    RegisterParamClasses(e, objects);
 }

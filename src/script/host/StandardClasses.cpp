@@ -1,7 +1,10 @@
 #include "script/host/StandardClasses.h"
+#include "app/Dialogs.h"
+#include "app/Globals.h"
 
 #include "app/TAForm.h"
 #include "app/TfrmMainVorn.h"
+#include "loader/ComponentLoader.h"
 #include "settings/Registry.h"
 #include "settings/Settings.h"
 #include "util/IniFile.h"
@@ -34,7 +37,8 @@ QRect screenRect(bool workArea)
     return workArea ? s->availableGeometry() : s->geometry();
 }
 
-// Cursor values scripts set on Screen.Cursor; only the busy ones change what the user sees.
+// The cursor scripts set on Screen.Cursor: any but crDefault shows over the whole application
+// until it is set back to crDefault.
 struct ScreenState {
     int cursor = 0;
     bool overridden = false;
@@ -43,19 +47,17 @@ struct ScreenState {
 void setScreenCursor(ScreenState &st, int value)
 {
     st.cursor = value;
-    if (st.overridden) {
-        QGuiApplication::restoreOverrideCursor();
+    if (value == 0) {
+        if (st.overridden && QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
         st.overridden = false;
+        return;
     }
-    Qt::CursorShape shape;
-    switch (value) {
-    case -11: shape = Qt::WaitCursor; break;  // crHourGlass
-    case -17:                                  // crSQLWait
-    case -19: shape = Qt::BusyCursor; break;  // crAppStart
-    case -21: shape = Qt::PointingHandCursor; break; // crHandPoint
-    default: return;
-    }
-    QGuiApplication::setOverrideCursor(QCursor(shape));
+    const QCursor shape(CursorShapeOf(value));
+    if (st.overridden && QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(shape);
+    else
+        QGuiApplication::setOverrideCursor(shape);
     st.overridden = true;
 }
 
@@ -446,6 +448,16 @@ QObject *standardObject(const char *name, Engine &e, const char *cls)
     return o.data();
 }
 
+// The application's help file, relative to the project folder unless absolute; false when
+// there is none or the desktop could not open it.
+bool openHelp(const QString &helpFile)
+{
+    if (helpFile.isEmpty())
+        return false;
+    const QString path = QFileInfo(helpFile).isAbsolute() ? helpFile : G().ProjectFolder + helpFile;
+    return QFileInfo::exists(path) && Dialogs::instance().openWithDesktop(path);
+}
+
 void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
 {
     auto notByScripts = [](HostCall &c) {
@@ -510,6 +522,16 @@ void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
                   [](HostCall &c) { app.helpFile = qstr(c.args[0]); })
         .property("MainForm", "TAForm",
                   [&objects, mainForm](HostCall &c) { c.result = Value::object(objects.handleOf(mainForm())); })
+        // Help opens the help file in the desktop's viewer for that kind of file; there are no
+        // separate contents, index or search pages to go to, so each opens the file. The
+        // "window handle" is 1 when the viewer was started, 0 when there is no file.
+        .method("function HelpContext(Context: Integer): Boolean", [](HostCall &c) { c.result = Value::boolean(openHelp(app.helpFile)); })
+        .method("function HelpKeyword(const Keyword: string): Boolean",
+                [](HostCall &c) { c.result = Value::boolean(openHelp(app.helpFile)); })
+        .method("function HelpContents: integer", [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
+        .method("function HelpSearch: integer", [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
+        .method("function HelpIndex(const Keyword: string): integer",
+                [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
         .method("procedure ProcessMessages", [](HostCall &) { QCoreApplication::processEvents(); })
         .method("procedure Terminate", [](HostCall &) { QCoreApplication::exit(0); })
         .method("procedure Minimize",

@@ -1,0 +1,318 @@
+// Statement parameters for scripts (TParams, TParam) and the main form's SQLite connection
+// (TSQLConnection), whose Execute runs a statement with them:
+//
+//   P := TParams.Create(nil);
+//   P.CreateParam(ftString, 'name', ptInput).AsString := 'Ann';
+//   frmMain.SQLConnection.Execute('INSERT INTO people (name) VALUES (:name)', P);
+//
+// Values are bound, never pasted into the statement text, so any text is safe to pass.
+#include "script/host/ParamClasses.h"
+
+#include "app/TfrmMainVorn.h"
+#include "db/Connection.h"
+#include "db/SqliteConnection.h"
+#include "db/SqlLiterals.h"
+
+#include <QDateTime>
+#include <QVariant>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+using orvanta::script::Engine;
+using orvanta::script::HostCall;
+using orvanta::script::ScriptError;
+using orvanta::script::Value;
+
+namespace {
+
+struct ParamList;
+
+struct Param {
+    ParamList *owner = nullptr;
+    QString name;
+    int dataType = 0;  // TFieldType
+    int paramType = 1; // TParamType, ptInput
+    QVariant value;    // invalid = NULL; QByteArray = blob
+    uint32_t handle = 0;
+};
+
+struct ParamList {
+    std::vector<std::unique_ptr<Param>> items;
+};
+
+// Handles reach any object a script passes, so a pointer is only taken for one of ours when
+// it is known to be one.
+std::unordered_set<const void *> &liveParams()
+{
+    static std::unordered_set<const void *> live;
+    return live;
+}
+
+ParamList *listOf(HostCall &c)
+{
+    if (!c.instance || !liveParams().count(c.instance))
+        throw ScriptError("A TParams object is required", "EInvalidCast");
+    return static_cast<ParamList *>(c.instance);
+}
+
+Param *paramOf(HostCall &c)
+{
+    if (!c.instance || !liveParams().count(c.instance))
+        throw ScriptError("A TParam object is required", "EInvalidCast");
+    return static_cast<Param *>(c.instance);
+}
+
+void freeList(Engine &e, ParamList *list)
+{
+    for (auto &p : list->items) {
+        liveParams().erase(p.get());
+        if (p->handle)
+            e.invalidate(p->handle);
+    }
+    liveParams().erase(list);
+    delete list;
+}
+
+uint32_t paramHandle(Engine &e, Param *p)
+{
+    if (!p->handle || !e.isValid(p->handle))
+        p->handle = e.registerObject(p, "TParam");
+    return p->handle;
+}
+
+Param *addParam(Engine &e, ParamList *list, const QString &name, int dataType, int paramType)
+{
+    auto p = std::make_unique<Param>();
+    p->owner = list;
+    p->name = name;
+    p->dataType = dataType;
+    p->paramType = paramType;
+    liveParams().insert(p.get());
+    list->items.push_back(std::move(p));
+    return list->items.back().get();
+}
+
+Param *find(ParamList *list, const QString &name)
+{
+    for (auto &p : list->items)
+        if (p->name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+QString text(const Value &v) { return QString::fromStdU16String(v.toStr()); }
+
+// The parameter's value as a script reads it.
+Value scriptValue(const Param &p)
+{
+    const QVariant &v = p.value;
+    if (!v.isValid() || v.isNull())
+        return Value::null();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return Value::boolean(v.toBool());
+    case QMetaType::LongLong: return Value::integer(v.toLongLong());
+    case QMetaType::Double: return Value::number(v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        std::u16string s;
+        for (char ch : b)
+            s.push_back(char16_t(uchar(ch)));
+        return Value::string(s);
+    }
+    default: return Value::string(v.toString().toStdU16String());
+    }
+}
+
+// The parameter's value as the database receives it: dates and times as the text the
+// player stores them in.
+QVariant boundValue(const Param &p)
+{
+    const QVariant &v = p.value;
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    // ftDate 9, ftTime 10, ftDateTime 11, ftTimeStamp 36
+    if (v.typeId() == QMetaType::Double && (p.dataType == 9 || p.dataType == 10 || p.dataType == 11 || p.dataType == 36)) {
+        const QDateTime dt = FromTDateTime(v.toDouble());
+        if (p.dataType == 9)
+            return dt.date().toString(Qt::ISODate);
+        if (p.dataType == 10)
+            return dt.time().toString(QStringLiteral("HH:mm:ss"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return v;
+}
+
+void registerParam(Engine &e)
+{
+    auto asProp = [](const char *name, const char *type, int dataType, std::function<QVariant(const Value &)> set) {
+        return std::make_tuple(name, type, dataType, std::move(set));
+    };
+    auto b = e.addClass("TParam", "TPersistent");
+    b.property("Name", "String", [](HostCall &c) { c.result = Value::string(paramOf(c)->name.toStdU16String()); },
+               [](HostCall &c) { paramOf(c)->name = text(c.args[0]); })
+        .property("DataType", "TFieldType", [](HostCall &c) { c.result = Value::integer(paramOf(c)->dataType); },
+                  [](HostCall &c) { paramOf(c)->dataType = int(c.args[0].toInt()); })
+        .property("ParamType", "TParamType", [](HostCall &c) { c.result = Value::integer(paramOf(c)->paramType); },
+                  [](HostCall &c) { paramOf(c)->paramType = int(c.args[0].toInt()); })
+        .property("IsNull", "Boolean", [](HostCall &c) { c.result = Value::boolean(paramOf(c)->value.isNull()); })
+        .property("Bound", "Boolean", [](HostCall &c) { c.result = Value::boolean(paramOf(c)->value.isValid()); })
+        .property("Value", "Variant", [](HostCall &c) { c.result = scriptValue(*paramOf(c)); },
+                  [](HostCall &c) {
+                      Param *p = paramOf(c);
+                      const Value &v = c.args[0];
+                      if (v.isNull() || v.isUnassigned())
+                          p->value = QVariant();
+                      else if (v.isBool())
+                          p->value = v.rawBool();
+                      else if (v.isInt())
+                          p->value = qlonglong(v.rawInt());
+                      else if (v.isFloat())
+                          p->value = v.rawFloat();
+                      else
+                          p->value = text(v);
+                  })
+        .method("procedure Clear", [](HostCall &c) { paramOf(c)->value = QVariant(); })
+        .method("procedure LoadFromStream(Stream: TStream; BlobType: integer)", [](HostCall &c) {
+            Param *p = paramOf(c);
+            auto bytes = c.engine.streamBytes(c.args.at(0));
+            if (!bytes)
+                throw ScriptError("A TStream object is required", "EInvalidCast");
+            // The whole stream, as the blob field would hold it.
+            p->value = QByteArray(bytes->data->data(), qsizetype(bytes->data->size()));
+            p->dataType = int(c.args.at(1).toInt());
+        });
+    // The typed accessors: each sets the matching field type when written.
+    const auto typed = {
+        asProp("AsString", "String", 1, [](const Value &v) { return QVariant(text(v)); }),
+        asProp("AsInteger", "Integer", 3, [](const Value &v) { return QVariant(qlonglong(v.toInt())); }),
+        asProp("AsBoolean", "Boolean", 5, [](const Value &v) { return QVariant(v.toBool()); }),
+        asProp("AsFloat", "Double", 6, [](const Value &v) { return QVariant(v.toFloat()); }),
+        asProp("AsCurrency", "Currency", 7, [](const Value &v) { return QVariant(v.toFloat()); }),
+        asProp("AsDate", "TDateTime", 9, [](const Value &v) { return QVariant(v.toFloat()); }),
+        asProp("AsTime", "TDateTime", 10, [](const Value &v) { return QVariant(v.toFloat()); }),
+        asProp("AsDateTime", "TDateTime", 11, [](const Value &v) { return QVariant(v.toFloat()); }),
+        asProp("Text", "String", 1, [](const Value &v) { return QVariant(text(v)); }),
+    };
+    for (const auto &[name, type, dataType, set] : typed) {
+        const std::string n = name;
+        b.property(
+            name, type,
+            [n](HostCall &c) {
+                const Param *p = paramOf(c);
+                const Value v = scriptValue(*p);
+                if (n == "AsString" || n == "Text")
+                    c.result = v.isNull() ? Value::string(u"") : Value::string(v.toStr());
+                else if (n == "AsInteger")
+                    c.result = v.isNull() ? Value::integer(0) : Value::integer(v.toInt());
+                else if (n == "AsBoolean")
+                    c.result = Value::boolean(!v.isNull() && v.toBool());
+                else
+                    c.result = v.isNull() ? Value::number(0) : Value::number(v.toFloat());
+            },
+            [set = set, dataType = dataType, n](HostCall &c) {
+                Param *p = paramOf(c);
+                p->value = set(c.args[0]);
+                if (n != "Text")
+                    p->dataType = dataType;
+            });
+    }
+}
+
+void registerParams(Engine &e)
+{
+    e.addClass("TParams", "TPersistent")
+        .constructor("constructor Create(Owner: TPersistent)",
+                     [](HostCall &c) {
+                         auto *list = new ParamList;
+                         liveParams().insert(list);
+                         Engine *engine = &c.engine;
+                         c.result = Value::object(c.engine.registerObject(list, "TParams", [engine](void *p) {
+                             freeList(*engine, static_cast<ParamList *>(p));
+                         }));
+                     })
+        .method("function CreateParam(FldType: TFieldType; const ParamName: string; ParamType: TParamType): TParam",
+                [](HostCall &c) {
+                    Param *p = addParam(c.engine, listOf(c), text(c.args.at(1)), int(c.args.at(0).toInt()),
+                                        int(c.args.at(2).toInt()));
+                    c.result = Value::object(paramHandle(c.engine, p));
+                })
+        .method("function ParamByName(const Value: string): TParam",
+                [](HostCall &c) {
+                    Param *p = find(listOf(c), text(c.args.at(0)));
+                    if (!p)
+                        throw ScriptError(("Parameter '" + text(c.args.at(0)) + "' not found").toStdString(), "EDatabaseError");
+                    c.result = Value::object(paramHandle(c.engine, p));
+                })
+        .method("function FindParam(const Value: string): TParam",
+                [](HostCall &c) {
+                    Param *p = find(listOf(c), text(c.args.at(0)));
+                    c.result = Value::object(p ? paramHandle(c.engine, p) : 0);
+                })
+        .method("procedure Clear",
+                [](HostCall &c) {
+                    ParamList *list = listOf(c);
+                    for (auto &p : list->items) {
+                        liveParams().erase(p.get());
+                        if (p->handle)
+                            c.engine.invalidate(p->handle);
+                    }
+                    list->items.clear();
+                })
+        .property("Count", "Integer", [](HostCall &c) { c.result = Value::integer(qint64(listOf(c)->items.size())); })
+        .indexedProperty(
+            "Items", "Integer", "TParam",
+            [](HostCall &c) {
+                ParamList *list = listOf(c);
+                const int64_t i = c.args.at(0).toInt();
+                if (i < 0 || i >= int64_t(list->items.size()))
+                    throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EListError");
+                c.result = Value::object(paramHandle(c.engine, list->items[size_t(i)].get()));
+            },
+            true, true);
+    // The parameter list of the MySQL components is the same list under its own name.
+    e.addClass("TDAParams", "TParams");
+}
+
+void registerConnection(Engine &e, HostObjects &objects)
+{
+    objects.bindClass(&SqlConnectionObject::staticMetaObject, "TSQLConnection", "TComponent");
+    e.addClass("TSQLConnection", "")
+        .method("function Execute(const SQL: string; Params: TParams): Integer", [](HostCall &c) {
+            if (!SQLConnection().isOpen())
+                throw ScriptError("The SQLite database is not open", "EDatabaseError");
+            SqlParams params;
+            const Value &pv = c.args.at(1);
+            if (pv.isObject() && pv.toHandle()) {
+                void *p = c.engine.resolve(pv.toHandle());
+                if (!p || !liveParams().count(p))
+                    throw ScriptError("A TParams object is required", "EInvalidCast");
+                for (const auto &param : static_cast<ParamList *>(p)->items)
+                    params.append({param->name, boundValue(*param)});
+            }
+            try {
+                SQLConnection().exec(text(c.args.at(0)), params);
+            } catch (const SqlError &err) {
+                throw ScriptError(err.what(), "EDatabaseError");
+            }
+            c.result = Value::integer(SQLConnection().changes());
+        });
+    e.addClass("TfrmMainVorn", "").property("SQLConnection", "TSQLConnection", [&objects](HostCall &c) {
+        auto *main = qobject_cast<TfrmMainVorn *>(objects.objectOf(c.self));
+        if (!main)
+            throw ScriptError("The object no longer exists", "EAccessViolation");
+        auto *conn = main->findChild<SqlConnectionObject *>(QStringLiteral("SQLConnection"), Qt::FindDirectChildrenOnly);
+        if (!conn)
+            conn = new SqlConnectionObject(main);
+        c.result = Value::object(objects.handleOf(conn));
+    });
+}
+
+} // namespace
+
+void RegisterParamClasses(Engine &e, HostObjects &objects)
+{
+    registerParam(e);
+    registerParams(e);
+    registerConnection(e, objects);
+}
