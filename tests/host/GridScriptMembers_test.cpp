@@ -18,7 +18,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QResizeEvent>
 
 namespace {
@@ -191,6 +193,9 @@ begin
   grid.Selected[1] := True;
   Result := Result + ' h=' + IntToStr(grid.RowHeight[1]) + ' v=' + BoolToStr(grid.RowVisible[0], True)
     + ' s=' + BoolToStr(grid.Selected[1], True);
+  grid.Options := grid.Options or 1024; { goMultiSelect }
+  grid.SelectAll;
+  Result := Result + ' all=' + IntToStr(grid.SelectedCount);
   grid.ClearRows;
   Result := Result + ' update=''' + grid.dbUpdate + ''' rows=' + IntToStr(grid.RowCount);
 end;
@@ -208,6 +213,16 @@ end;
 procedure FreeGrid;
 begin
   Made.Free;
+end;
+
+procedure Unparent;
+begin
+  Made.Parent := nil;
+end;
+
+procedure AddTreeColumn;
+begin
+  grid.Columns.InsertTreeColumn(0);
 end;
 
 { Event handlers: each writes its arguments to Log and answers through its var parameters. }
@@ -502,6 +517,7 @@ TEST_P(GridScriptMembers, HtmlEscapesTextAndFollowsItsFlags)
 
 TEST_P(GridScriptMembers, ChildRowsFoldUnderTheirParent)
 {
+    call("AddTreeColumn");
     EXPECT_EQ(call("Tree"), QStringLiteral("A;A0;A1;A1a;A2;B;"));
     const GridModel &m = grid->model();
     const int levels[] = {0, 1, 1, 2, 1, 0};
@@ -521,6 +537,18 @@ TEST_P(GridScriptMembers, ChildRowsFoldUnderTheirParent)
     // Unfolding the parent shows its children but not the grandchild of the still folded row.
     call("SetExpanded", {Value::integer(0), Value::boolean(true)});
     EXPECT_EQ(hidden(), QStringLiteral("...h.."));
+    // A press on the tree column's mark folds the row; a press on its text does not.
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, 18);
+    const QModelIndex a = m.index(0, 0);
+    for (const auto &[x, toggles] : {std::pair{40, false}, std::pair{6, true}}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 9), QPointF(x, 9), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        grid->itemDelegate()->editorEvent(&press, &grid->model(), option, a);
+        EXPECT_EQ(call("IsExpanded", {Value::integer(0)}), toggles ? QStringLiteral("False") : QStringLiteral("True")) << x;
+    }
+    EXPECT_EQ(hidden(), QStringLiteral(".hhhh."));
+    EXPECT_FALSE(grid->grab().isNull()); // the tree column draws its marks and indents
+    call("SetExpanded", {Value::integer(0), Value::boolean(true)});
     // Folded rows stay folded when the rows are rebuilt around them.
     call("SetExpanded", {Value::integer(0), Value::boolean(false)});
     call("InsertFirst");
@@ -551,6 +579,7 @@ TEST_P(GridScriptMembers, CellStylesReadBackAndReachTheView)
     call("DeleteFirst");
     EXPECT_EQ(m.data(m.index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("a hint"));
     EXPECT_EQ(call("ReferenceAfterFree"), QStringLiteral("nil"));
+    EXPECT_FALSE(grid->grab().isNull()); // styled cells draw
     grid->model().clearRows();
     grid->model().beginFill(1);
     grid->model().appendRow();
@@ -591,7 +620,7 @@ TEST_P(GridScriptMembers, FooterValuesAreComputedOrSet)
 
 TEST_P(GridScriptMembers, SizesIdsRowsAndRefresh)
 {
-    EXPECT_EQ(call("Members"), QStringLiteral("300x150 fixed=1 id=2 -1 h=30 v=False s=True update='' rows=2"));
+    EXPECT_EQ(call("Members"), QStringLiteral("300x150 fixed=1 id=2 -1 h=30 v=False s=True all=2 update='' rows=2"));
     // The computed client size is the viewport the scroll area lays out.
     QResizeEvent layout(grid->size(), grid->size());
     QCoreApplication::sendEvent(grid, &layout);
@@ -608,6 +637,8 @@ TEST_P(GridScriptMembers, ScriptsMakeAndFreeTheirOwnGrids)
             made = g;
     ASSERT_TRUE(made);
     EXPECT_FALSE(made->isHidden());
+    call("Unparent");
+    EXPECT_TRUE(made->isHidden());
     call("FreeGrid");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(made);
@@ -691,6 +722,22 @@ TEST_P(GridScriptMembers, HandlersThatChangeNothingOrFailLeaveTheValues)
     EXPECT_EQ(grid->model().text(0, 0), QStringLiteral("apple"));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->texts().join(QString()).contains(QStringLiteral("refused badly")));
+}
+
+TEST_P(GridScriptMembers, EventsOfAnEngineThatIsGoneCallNothing)
+{
+    call("Assign");
+    InstallScriptHost(std::make_unique<TScript>()); // the old engine and its handlers go
+    script = nullptr;
+    bool accept = true;
+    EXPECT_TRUE(grid->moveRow(0, 1));
+    EXPECT_EQ(grid->model().text(0, 0), QStringLiteral("pear"));
+    EXPECT_EQ(grid->applyEditText(0, 0, QStringLiteral("abc")), QStringLiteral("abc"));
+    int key = 65;
+    emit grid->OnKeyUp(key, 4);
+    EXPECT_EQ(key, 65);
+    EXPECT_TRUE(accept);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(GridScriptMembers, GridScriptMembers, ::testing::Values(false), DialectName);

@@ -178,6 +178,11 @@ TEST_P(GridScript, IndexesOutsideTheGridAreScriptErrors)
         {"grid.Row[2].Visible", "EListError"},
         {"grid.Columns[4].Width", "EListError"},
         {"grid.Columns[-1].Width", "EListError"},
+        {"grid.Expanded[2]", "EListError"},
+        {"grid.Cell[0, 2].Color", "EListError"},
+        {"grid.Columns.InsertTreeColumn(5)", "EListError"},
+        {"grid.Columns.InsertCheckBoxColumn(-1)", "EListError"},
+        {"grid.Columns[7].Footer.FormulaValue", "EListError"},
     };
     for (const Case &c : cases) {
         script->engine().clearError();
