@@ -224,6 +224,27 @@ TEST_F(ScriptHost_, CompileErrorsAndTheCompiledCache)
     project.write(QStringLiteral("Script/script.dcu"), "not a compiled script");
     EXPECT_FALSE(script->RunScript());
     EXPECT_EQ(dialogs->shown.size(), 1);
+    // Debug mode with a compile error: the error also goes to the builder, and the cache
+    // that was there stays as it was. Without debug mode nothing is sent.
+    QStringList sent;
+    SetScriptErrorTransfer([&sent](const QString &message, int line, int column) {
+        sent << message + QStringLiteral("@%1:%2").arg(line).arg(column);
+    });
+    for (const bool debug : {false, true}) {
+        fresh();
+        G().DebugMode = debug;
+        project.write(QStringLiteral("Script/script.pas"), "begin\n  x := ; end.");
+        EXPECT_FALSE(script->RunScript());
+    }
+    SetScriptErrorTransfer({});
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].endsWith(QStringLiteral("@2:3"))) << sent[0].toStdString();
+    QFile cache(dcu);
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cache.readAll(), QByteArray("not a compiled script"));
+    cache.close();
+    QFile::remove(project.path() + QStringLiteral("Script/script.pas"));
+
     // Neither file: no script, silently.
     fresh();
     QFile::remove(dcu);

@@ -88,6 +88,12 @@ public:
     }
 };
 
+ScriptErrorTransfer &errorTransfer()
+{
+    static ScriptErrorTransfer transfer;
+    return transfer;
+}
+
 struct HaltRequest {
     int code = 0;
     bool requested = false;
@@ -195,6 +201,8 @@ void registerEnumsAndConstants(Engine &e)
 }
 
 } // namespace
+
+void SetScriptErrorTransfer(ScriptErrorTransfer transfer) { errorTransfer() = std::move(transfer); }
 
 TScript::TScript()
     : m_engine(std::make_unique<Engine>()), m_objects(std::make_unique<HostObjects>(*m_engine)),
@@ -310,6 +318,8 @@ bool TScript::RunScript()
         ::Dialogs::instance().messageBox(TfrmMainVorn::instance(),
                                          qstr(err.message) + QStringLiteral(" at ") + qstr(err.position()),
                                          QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
+        if (G().DebugMode && errorTransfer())
+            errorTransfer()(qstr(err.message), err.line, err.col);
         return false;
     }
     if (!m_engine->execute()) {

@@ -7,7 +7,14 @@
 #include "script/engine/engine.h"
 #include "script/host/QtBinding.h"
 
+#include <functional>
 #include <memory>
+
+// Where a compile error goes in debug mode besides the message box: to the builder that
+// started the player. The builder's channel is installed by whoever speaks to it; without
+// one, nothing is sent.
+using ScriptErrorTransfer = std::function<void(const QString &message, int line, int column)>;
+void SetScriptErrorTransfer(ScriptErrorTransfer transfer);
 
 class TScript : public ScriptSeam {
 public:
