@@ -3,19 +3,30 @@
 #include "actions/ModalForms.h"
 #include "app/Dialogs.h"
 #include "app/TAForm.h"
+#include "controls/ControlEvents.h"
+#include "controls/TdbImage.h"
+#include "loader/ComponentLoader.h"
+#include "script/host/ScriptGraphics.h"
 #include "script/host/StandardClasses.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <map>
+#include <tuple>
 
 using orvanta::script::ClassBuilder;
 using orvanta::script::Engine;
@@ -58,6 +69,10 @@ void releaseScriptObject(void *p)
         }
     if (auto *t = qobject_cast<QTimer *>(o))
         t->stop();
+    // Key and mouse events stop too, and the canvas and picture go at once, so that their
+    // handles fail from now on.
+    o->setProperty("_orvReleased", true);
+    ReleaseGraphicsOf(o);
     if (auto *w = qobject_cast<QWidget *>(o))
         w->hide();
     o->deleteLater();
@@ -83,12 +98,12 @@ QObject *ownerArg(HostObjects &objects, HostCall &c)
 
 // Runs an event's procedure. Its errors end here and are shown: nothing may be thrown back
 // through Qt's signal delivery, even when a script's own call (B.Click) raised the event.
-void runHandler(Engine &engine, const std::string &handler, const Value &sender)
+void runHandler(Engine &engine, const std::string &handler, std::vector<Value> &args)
 {
     QString message;
     engine.clearError();
     try {
-        engine.call(handler, {sender});
+        engine.callVar(handler, args);
         if (!engine.lastError().ok && engine.lastError().className != "EHalt")
             message = QString::fromStdString(engine.lastError().message + " at " + engine.lastError().position());
     } catch (const ScriptError &e) {
@@ -100,6 +115,12 @@ void runHandler(Engine &engine, const std::string &handler, const Value &sender)
     if (!message.isEmpty())
         Dialogs::instance().messageBox(nullptr, message + QStringLiteral(" in ") + QString::fromStdString(handler),
                                        QStringLiteral("Script error"), Dialogs::Error, Dialogs::Ok);
+}
+
+void runHandler(Engine &engine, const std::string &handler, const Value &sender)
+{
+    std::vector<Value> args{sender};
+    runHandler(engine, handler, args);
 }
 
 // An event served by a Qt signal. Each assignment replaces the adapter of that event; the
@@ -290,6 +311,8 @@ public:
     bool save;
     QString fileName, filter, initialDir, title, defaultExt;
     int filterIndex = 1;
+    int options = 0;   // TOpenOptions bits
+    QStringList files; // chosen by the last Execute
 };
 
 // "Text files|*.txt|All files|*.*" in the form Qt's dialogs take.
@@ -314,6 +337,387 @@ void widgetConstructor(Engine &e, HostObjects &objects, const char *cls)
         w->hide();
         c.result = Value::object(adopt(objects, c, w, cls));
     });
+}
+
+// ---- keys, mouse and focus
+
+// The key, mouse and focus events of a script-made control, translated as the player's own
+// controls translate theirs (virtual-key codes, shift-state bits, buttons 0 left, 1 right,
+// 2 middle) and handed to the script's procedures. A procedure that sets Key to 0 (or #0 for
+// OnKeyPress) swallows the key; another value reaches the control in place of the typed one.
+class ScriptInputFilter : public ControlEventFilter {
+public:
+    ScriptInputFilter(QWidget *control, QObject *sender, Engine &engine, HostObjects &objects, std::weak_ptr<int> alive)
+        : ControlEventFilter(control, ~0u & ~unsigned(ControlEvent::MouseHover | ControlEvent::Resize)), m_sender(sender),
+          m_engine(engine), m_objects(objects), m_alive(std::move(alive))
+    {
+        setObjectName(QStringLiteral("__orvInput"));
+    }
+    std::map<std::string, std::string> handlers; // upper-case event name -> procedure
+
+protected:
+    void raiseClick() override { fire("ONCLICK"); }
+    void raiseDblClick() override { fire("ONDBLCLICK"); }
+    void raiseEnter() override { fire("ONENTER"); }
+    void raiseExit() override { fire("ONEXIT"); }
+    void raiseKeyDown(int &key, int shift) override { keyEvent("ONKEYDOWN", key, shift); }
+    void raiseKeyUp(int &key, int shift) override { keyEvent("ONKEYUP", key, shift); }
+    void raiseKeyPress(QChar &key) override
+    {
+        std::vector<Value> args{Value::string(std::u16string(1, char16_t(key.unicode())))};
+        if (!fire("ONKEYPRESS", args))
+            return;
+        const std::u16string k = args[0].toStr();
+        key = k.empty() ? QChar() : QChar(k[0]);
+    }
+    void raiseMouseDown(int b, int s, int x, int y) override { mouse("ONMOUSEDOWN", b, s, x, y); }
+    void raiseMouseUp(int b, int s, int x, int y) override { mouse("ONMOUSEUP", b, s, x, y); }
+    void raiseMouseMove(int s, int x, int y) override
+    {
+        std::vector<Value> args{Value::integer(s), Value::integer(x), Value::integer(y)};
+        fire("ONMOUSEMOVE", args);
+    }
+    void raiseMouseEnter() override {}
+    void raiseMouseLeave() override {}
+    void raiseResize() override {}
+
+private:
+    void keyEvent(const char *name, int &key, int shift)
+    {
+        std::vector<Value> args{Value::integer(key), Value::integer(shift)};
+        if (fire(name, args))
+            key = int(args[0].toInt() & 0xFFFF);
+    }
+    void mouse(const char *name, int b, int s, int x, int y)
+    {
+        std::vector<Value> args{Value::integer(b), Value::integer(s), Value::integer(x), Value::integer(y)};
+        fire(name, args);
+    }
+    bool fire(const char *name)
+    {
+        std::vector<Value> none;
+        return fire(name, none);
+    }
+    // Runs the event's procedure with the sender in front of `args`, and hands back the
+    // final values of the arguments.
+    bool fire(const char *name, std::vector<Value> &args)
+    {
+        auto it = handlers.find(name);
+        if (it == handlers.end() || m_alive.expired() || !m_sender || m_sender->property("_orvReleased").toBool())
+            return false;
+        const std::string handler = it->second; // the procedure may reassign its own event
+        std::vector<Value> all;
+        all.push_back(Value::object(m_objects.handleOf(m_sender)));
+        all.insert(all.end(), args.begin(), args.end());
+        runHandler(m_engine, handler, all);
+        for (size_t i = 0; i < args.size() && i + 1 < all.size(); ++i)
+            args[i] = all[i + 1];
+        return true;
+    }
+
+    QPointer<QObject> m_sender;
+    Engine &m_engine;
+    HostObjects &m_objects;
+    std::weak_ptr<int> m_alive;
+};
+
+// The widget that receives a control's events: a form's client area (so positions are
+// relative to it, under a menu bar), otherwise the control itself.
+ScriptInputFilter *inputFilterOf(QWidget *w, Engine &engine, HostObjects &objects, const std::weak_ptr<int> &alive)
+{
+    QWidget *control = w;
+    if (auto *f = qobject_cast<TAForm *>(w))
+        control = f->clientArea();
+    for (QObject *c : control->children())
+        if (auto *filter = dynamic_cast<ScriptInputFilter *>(c))
+            return filter;
+    auto *filter = new ScriptInputFilter(control, w, engine, objects, alive);
+    // Memos and list boxes get the mouse in their viewport; editable combo boxes get the keys
+    // in their line edit.
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(control))
+        filter->watch(area->viewport(), true);
+    if (auto *combo = qobject_cast<QComboBox *>(control); combo && combo->lineEdit()) {
+        filter->watch(combo->lineEdit(), true, true);
+        filter->setControlKeys(false);
+    }
+    return filter;
+}
+
+EventFn inputEvent(HostObjects &objects, std::weak_ptr<int> alive)
+{
+    return [&objects, alive](EventSet &ev) {
+        auto *w = qobject_cast<QWidget *>(objects.objectOf(ev.self));
+        if (!w)
+            throw ScriptError("The object no longer exists", "EAccessViolation");
+        ScriptInputFilter *filter = inputFilterOf(w, ev.engine, objects, alive);
+        const std::string name(ev.eventName);
+        if (ev.handler.empty())
+            filter->handlers.erase(name);
+        else
+            filter->handlers[name] = ev.handler;
+    };
+}
+
+// ---- forms and menus
+
+// A form a script creates: the project form with a client area of its own, so that a main
+// menu can take its place above the controls.
+class ScriptForm : public TAForm {
+public:
+    explicit ScriptForm(QWidget *parent) : TAForm(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_client = new QWidget(this);
+        m_client->setObjectName(QStringLiteral("ClientArea"));
+        layout->addWidget(m_client, 1);
+    }
+    QWidget *clientArea() override { return m_client; }
+
+private:
+    QWidget *m_client;
+};
+
+// The menu bar of a form, made when a main menu first comes to it. A form whose controls
+// sit directly on it (a loaded project form) moves them down by the bar's height.
+QMenuBar *menuBarOf(TAForm *form)
+{
+    if (auto *layout = qobject_cast<QBoxLayout *>(form->layout())) {
+        if (auto *bar = qobject_cast<QMenuBar *>(layout->menuBar()))
+            return bar;
+        auto *bar = new QMenuBar(form);
+        layout->setMenuBar(bar);
+        return bar;
+    }
+    if (form->layout())
+        return nullptr;
+    auto *bar = new QMenuBar(form);
+    const int h = bar->sizeHint().height();
+    for (QObject *c : form->children())
+        if (auto *w = qobject_cast<QWidget *>(c); w && w != bar && !w->isWindow())
+            w->move(w->x(), w->y() + h);
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(bar);
+    layout->addStretch(1);
+    form->resize(form->width(), form->height() + h);
+    return bar;
+}
+
+// TMenuItem: an action, with a submenu of its own once it has items.
+class MenuItemObj : public QAction {
+public:
+    explicit MenuItemObj(QObject *owner) : QAction(owner)
+    {
+        // A checked item stays as the script set it when chosen (no automatic toggling).
+        connect(this, &QAction::triggered, this, [this] {
+            if (isCheckable())
+                setChecked(checked);
+        });
+    }
+    ~MenuItemObj() override
+    {
+        if (submenu)
+            setMenu(static_cast<QMenu *>(nullptr));
+        detach();
+        for (const auto &i : items)
+            if (i)
+                i->parentItem = nullptr;
+    }
+    void detach()
+    {
+        if (MenuItemObj *p = parentItem) {
+            parentItem = nullptr;
+            p->items.removeAll(QPointer<MenuItemObj>(this));
+            p->rebuild();
+        }
+    }
+    void insert(qsizetype index, MenuItemObj *item)
+    {
+        for (MenuItemObj *p = this; p; p = p->parentItem)
+            if (p == item)
+                throw ScriptError("A menu item cannot contain itself", "EMenuError");
+        item->detach();
+        items.insert(index, item);
+        item->parentItem = this;
+        rebuild();
+    }
+    MenuItemObj *at(int64_t index)
+    {
+        items.removeAll(nullptr);
+        if (index < 0 || index >= items.size())
+            throw ScriptError("Menu index out of range (" + std::to_string(index) + ")", "EMenuError");
+        return items[qsizetype(index)];
+    }
+    void rebuild()
+    {
+        items.removeAll(nullptr);
+        if (items.isEmpty()) {
+            if (submenu) {
+                setMenu(static_cast<QMenu *>(nullptr));
+                submenu.reset();
+            }
+        } else {
+            if (!submenu) {
+                submenu = std::make_unique<QMenu>();
+                setMenu(submenu.get());
+            }
+            submenu->clear();
+            for (const auto &i : items)
+                submenu->addAction(i);
+        }
+        if (itemsChanged)
+            itemsChanged();
+    }
+
+    QList<QPointer<MenuItemObj>> items;
+    QPointer<MenuItemObj> parentItem;
+    std::unique_ptr<QMenu> submenu;
+    std::function<void()> itemsChanged; // the root item of a menu shows its items there
+    bool checked = false;
+    int shortCut = 0;
+};
+
+// TMainMenu and TPopupMenu: a root item whose items show in a form's menu bar or a popup.
+class MenuObj : public QObject {
+public:
+    MenuObj(QObject *owner, bool popup) : QObject(owner), root(new MenuItemObj(this)), popup(popup)
+    {
+        if (popup)
+            popupMenu = std::make_unique<QMenu>();
+        root->itemsChanged = [this] { show(); };
+    }
+    ~MenuObj() override
+    {
+        root->itemsChanged = nullptr;
+        if (bar)
+            for (const auto &a : shown)
+                if (a)
+                    bar->removeAction(a);
+    }
+    void show()
+    {
+        root->items.removeAll(nullptr);
+        if (popupMenu) {
+            popupMenu->clear();
+            for (const auto &i : root->items)
+                popupMenu->addAction(i);
+        }
+        if (bar) {
+            for (const auto &a : shown)
+                if (a)
+                    bar->removeAction(a);
+            shown.clear();
+            for (const auto &i : root->items) {
+                bar->addAction(i);
+                shown << QPointer<QAction>(i.data());
+            }
+        }
+    }
+    void popupAt(const QPoint &global, QWidget *component)
+    {
+        popupComponent = component;
+        if (popupMenu && !root->items.isEmpty())
+            popupMenu->popup(global);
+    }
+
+    MenuItemObj *root;
+    bool popup;
+    std::unique_ptr<QMenu> popupMenu;
+    QPointer<QMenuBar> bar;
+    QList<QPointer<QAction>> shown;
+    QPointer<QWidget> popupComponent;
+};
+
+// The popup menu a control shows on a right click.
+class PopupLink : public QObject {
+public:
+    explicit PopupLink(QWidget *w) : QObject(w)
+    {
+        setObjectName(QStringLiteral("__orvPopupLink"));
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint &pos) {
+            if (menu && !w->property("_orvReleased").toBool())
+                menu->popupAt(w->mapToGlobal(pos), w);
+        });
+    }
+    QPointer<MenuObj> menu;
+};
+
+PopupLink *popupLinkOf(QWidget *w, bool create)
+{
+    for (QObject *c : w->children())
+        if (auto *l = dynamic_cast<PopupLink *>(c))
+            return l;
+    return create ? new PopupLink(w) : nullptr;
+}
+
+MenuItemObj *menuItem(HostObjects &objects, HostCall &c)
+{
+    auto *item = dynamic_cast<MenuItemObj *>(objects.objectOf(c.self));
+    if (!item)
+        throw ScriptError("The object no longer exists", "EAccessViolation");
+    return item;
+}
+
+// Freeing a menu item takes it out of its menu at once.
+void releaseMenuItem(void *p)
+{
+    if (auto *item = dynamic_cast<MenuItemObj *>(static_cast<QObject *>(p)))
+        item->detach();
+    releaseScriptObject(p);
+}
+
+// ShortCut values: the virtual-key code, plus scShift $2000, scCtrl $4000, scAlt $8000.
+QKeySequence shortCutSequence(int sc)
+{
+    if (sc == 0)
+        return {};
+    const int key = QtKeyFromVcl(sc & 0xFF);
+    if (key == Qt::Key_unknown)
+        return {};
+    int mods = 0;
+    if (sc & 0x2000) mods |= Qt::ShiftModifier;
+    if (sc & 0x4000) mods |= Qt::ControlModifier;
+    if (sc & 0x8000) mods |= Qt::AltModifier;
+    return QKeySequence(key | mods);
+}
+
+// ---- cursors
+
+// The cursor a control shows, as the TCursor number scripts set (crDefault 0, crArrow -2 ...).
+int cursorOf(QWidget *w)
+{
+    const QVariant own = w->property("_orvCursor");
+    if (own.isValid())
+        return own.toInt();
+    const QVariant loaded = w->property("Cursor"); // what the forms file gave a form
+    if (loaded.isValid() && loaded.canConvert<int>())
+        return loaded.toInt();
+    if (!w->testAttribute(Qt::WA_SetCursor))
+        return 0;
+    for (int c = -1; c >= -22; --c)
+        if (c != -5 && CursorShapeOf(c) == w->cursor().shape())
+            return c;
+    return 0;
+}
+
+// crDefault gives the control back the cursor of its kind (an edit's text cursor).
+void setCursorOf(QWidget *w, int c)
+{
+    if (!w->property("_orvDefaultCursor").isValid())
+        w->setProperty("_orvDefaultCursor", w->testAttribute(Qt::WA_SetCursor) ? int(w->cursor().shape()) : -1);
+    w->setProperty("_orvCursor", c);
+    if (c != 0) {
+        w->setCursor(CursorShapeOf(c));
+        return;
+    }
+    const int own = w->property("_orvDefaultCursor").toInt();
+    if (own >= 0)
+        w->setCursor(Qt::CursorShape(own));
+    else
+        w->unsetCursor();
 }
 
 } // namespace
@@ -376,7 +780,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     e.addClass("TForm", "TAForm")
         .constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
             QObject *owner = ownerArg(objects, c);
-            auto *f = new TAForm(qobject_cast<QWidget *>(owner));
+            auto *f = new ScriptForm(qobject_cast<QWidget *>(owner));
             f->resize(320, 240);
             c.result = Value::object(adopt(objects, c, f, "TForm"));
         });
@@ -501,12 +905,236 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                               [](QObject *o, QObject *a, std::function<void()> fire) { QObject::connect(static_cast<QTimer *>(o), &QTimer::timeout, a, fire); },
                               updateTimer));
 
-    for (const char *cls : {"TButton", "TLabel", "TEdit", "TMemo", "TCheckBox", "TComboBox", "TListBox", "TPanel",
+    // TImage: the player's picture control, made by the script.
+    widgetConstructor<TdbImage>(e, objects, "TImage");
+    {
+        auto image = e.addClass("TImage", "");
+        using Get = bool (TdbImage::*)() const;
+        using Set = void (TdbImage::*)(bool);
+        for (auto [name, get, set] : std::initializer_list<std::tuple<const char *, Get, Set>>{
+                 {"Stretch", &TdbImage::stretch, &TdbImage::setStretch},
+                 {"Proportional", &TdbImage::proportional, &TdbImage::setProportional},
+                 {"Center", &TdbImage::center, &TdbImage::setCenter},
+                 {"AutoSize", &TdbImage::autoSize, &TdbImage::setAutoSize},
+                 {"Transparent", &TdbImage::transparent, &TdbImage::setTransparent}})
+            image.property(name, "Boolean", [&objects, get](HostCall &c) { c.result = Value::boolean((objectAs<TdbImage>(objects, c)->*get)()); },
+                           [&objects, set](HostCall &c) { (objectAs<TdbImage>(objects, c)->*set)(c.args[0].toBool()); });
+    }
+
+    for (const char *cls : {"TButton", "TLabel", "TEdit", "TMemo", "TCheckBox", "TComboBox", "TListBox", "TPanel", "TImage",
                             "TdbButton", "TdbEdit", "TdbEditCount", "TdbMemo", "TdbCheckBox", "TdbDateTimePicker",
                             "TdbMonthCalendar", "TdbComboBox", "TdbLabel", "TdbPanel", "TdbGroupBox", "TdbPageControl",
                             "TdbTabSheet", "TdbImage", "TdbStringGridEx"})
         if (e.hasClass(cls))
             parent(e.addClass(cls, ""));
+
+
+    // Canvas, pictures and bitmaps (needs TImage and TPanel above).
+    RegisterScriptGraphics(e, objects);
+
+    // A stable number for a panel, which scripts pass around as its window handle.
+    if (e.hasClass("TdbPanel"))
+        e.addClass("TdbPanel", "").property("Handle", "Integer", [&objects](HostCall &c) {
+            auto *w = objectAs<QWidget>(objects, c);
+            static int next = 0x10000;
+            if (!w->property("_orvHandle").isValid())
+                w->setProperty("_orvHandle", next++);
+            c.result = Value::integer(w->property("_orvHandle").toInt());
+        });
+
+    // Keys, mouse and focus on the controls scripts create.
+    {
+        const auto input = inputEvent(objects, alive);
+        const std::initializer_list<const char *> keys = {"OnKeyDown", "OnKeyUp", "OnKeyPress", "OnEnter", "OnExit"};
+        const std::initializer_list<const char *> mouse = {"OnMouseDown", "OnMouseUp", "OnMouseMove", "OnDblClick"};
+        for (const char *cls : {"TEdit", "TMemo", "TButton", "TCheckBox", "TListBox", "TComboBox", "TForm"}) {
+            auto b = e.addClass(cls, "");
+            for (const char *ev : keys)
+                b.event(ev, input);
+            for (const char *ev : mouse)
+                b.event(ev, input);
+        }
+        for (const char *cls : {"TPanel", "TImage", "TLabel"}) {
+            auto b = e.addClass(cls, "");
+            for (const char *ev : mouse)
+                b.event(ev, input);
+        }
+        // Controls without a click signal of their own click through the same translation.
+        for (const char *cls : {"TEdit", "TMemo", "TPanel", "TImage", "TLabel", "TForm"})
+            e.addClass(cls, "").event("OnClick", input);
+        e.addClass("TPanel", "").event("OnEnter", input).event("OnExit", input);
+    }
+
+    // Cursor and PopupMenu on every control.
+    e.addClass("TComponent", "")
+        .property("Cursor", "Integer",
+                  [&objects](HostCall &c) {
+                      auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
+                      if (!w)
+                          throw ScriptError(objects.objectOf(c.self) ? "Only controls have a cursor" : "The object no longer exists",
+                                            "EAccessViolation");
+                      c.result = Value::integer(cursorOf(w));
+                  },
+                  [&objects](HostCall &c) {
+                      auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
+                      if (!w)
+                          throw ScriptError(objects.objectOf(c.self) ? "Only controls have a cursor" : "The object no longer exists",
+                                            "EAccessViolation");
+                      setCursorOf(w, int(c.args[0].toInt()));
+                  })
+        .property("PopupMenu", "TPopupMenu",
+                  [&objects](HostCall &c) {
+                      auto *w = objectAs<QWidget>(objects, c);
+                      PopupLink *link = popupLinkOf(w, false);
+                      c.result = Value::object(link && link->menu ? objects.handleOf(link->menu) : 0);
+                  },
+                  [&objects](HostCall &c) {
+                      auto *w = objectAs<QWidget>(objects, c);
+                      MenuObj *menu = nullptr;
+                      if (c.args[0].isObject() && c.args[0].toHandle()) {
+                          menu = dynamic_cast<MenuObj *>(objects.objectOf(c.args[0].toHandle()));
+                          if (!menu || !menu->popup)
+                              throw ScriptError("A TPopupMenu is required", "EInvalidCast");
+                      }
+                      if (PopupLink *link = popupLinkOf(w, menu != nullptr))
+                          link->menu = menu;
+                  });
+
+    // Menus.
+    e.addClass("TMenuItem", "TComponent")
+        .constructor("constructor Create(AOwner: TComponent)",
+                     [&objects](HostCall &c) {
+                         auto *item = new MenuItemObj(ownerArg(objects, c));
+                         item->setProperty("_orvScript", true);
+                         c.engine.registerObject(static_cast<QObject *>(item), "TMenuItem", releaseMenuItem);
+                         c.result = Value::object(objects.handleOf(item));
+                     })
+        .property("Caption", "String", [&objects](HostCall &c) { c.result = str(menuItem(objects, c)->isSeparator() ? QStringLiteral("-") : menuItem(objects, c)->text()); },
+                  [&objects](HostCall &c) {
+                      auto *item = menuItem(objects, c);
+                      const QString t = qstr(c.args[0]);
+                      item->setSeparator(t == QLatin1String("-"));
+                      item->setText(t);
+                  })
+        .property("Checked", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->checked); },
+                  [&objects](HostCall &c) {
+                      auto *item = menuItem(objects, c);
+                      item->checked = c.args[0].toBool();
+                      item->setCheckable(item->checked || item->isCheckable());
+                      item->setChecked(item->checked);
+                  })
+        .property("Enabled", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->isEnabled()); },
+                  [&objects](HostCall &c) { menuItem(objects, c)->setEnabled(c.args[0].toBool()); })
+        .property("Visible", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->isVisible()); },
+                  [&objects](HostCall &c) { menuItem(objects, c)->setVisible(c.args[0].toBool()); })
+        .property("ShortCut", "Integer", [&objects](HostCall &c) { c.result = Value::integer(menuItem(objects, c)->shortCut); },
+                  [&objects](HostCall &c) {
+                      auto *item = menuItem(objects, c);
+                      item->shortCut = int(c.args[0].toInt() & 0xFFFF);
+                      item->setShortcut(shortCutSequence(item->shortCut));
+                  })
+        .property("Count", "Integer", [&objects](HostCall &c) {
+            auto *item = menuItem(objects, c);
+            item->items.removeAll(nullptr);
+            c.result = Value::integer(item->items.size());
+        })
+        .property("Parent", "TMenuItem", [&objects](HostCall &c) {
+            MenuItemObj *p = menuItem(objects, c)->parentItem;
+            c.result = Value::object(p && !dynamic_cast<MenuObj *>(p->parent()) ? objects.handleOf(p) : 0);
+        })
+        .indexedProperty("Items", "Integer", "TMenuItem",
+                         [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(menuItem(objects, c)->at(c.args[0].toInt()))); },
+                         true, true)
+        .method("procedure Add(Item: TMenuItem)", [&objects](HostCall &c) {
+            auto *item = menuItem(objects, c);
+            auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
+            if (!child)
+                throw ScriptError("A TMenuItem is required", "EMenuError");
+            item->items.removeAll(nullptr);
+            item->insert(item->items.size(), child);
+        })
+        .method("procedure Insert(Index: Integer; Item: TMenuItem)", [&objects](HostCall &c) {
+            auto *item = menuItem(objects, c);
+            auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[1].toHandle()));
+            if (!child)
+                throw ScriptError("A TMenuItem is required", "EMenuError");
+            item->items.removeAll(nullptr);
+            const int64_t i = c.args[0].toInt();
+            if (i < 0 || i > item->items.size())
+                throw ScriptError("Menu index out of range (" + std::to_string(i) + ")", "EMenuError");
+            item->insert(qsizetype(i), child);
+        })
+        .method("procedure Delete(Index: Integer)", [&objects](HostCall &c) { menuItem(objects, c)->at(c.args[0].toInt())->detach(); })
+        .method("procedure Remove(Item: TMenuItem)", [&objects](HostCall &c) {
+            auto *item = menuItem(objects, c);
+            auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
+            if (child && child->parentItem == item)
+                child->detach();
+        })
+        .method("function IndexOf(Item: TMenuItem): Integer", [&objects](HostCall &c) {
+            auto *item = menuItem(objects, c);
+            item->items.removeAll(nullptr);
+            auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
+            c.result = Value::integer(child ? item->items.indexOf(QPointer<MenuItemObj>(child)) : -1);
+        })
+        .method("procedure Clear", [&objects](HostCall &c) {
+            auto *item = menuItem(objects, c);
+            const auto children = item->items;
+            for (const auto &i : children)
+                if (i)
+                    i->detach();
+        })
+        .method("procedure Click", [&objects](HostCall &c) {
+            auto *item = menuItem(objects, c);
+            if (item->isEnabled())
+                item->trigger();
+        })
+        .event("OnClick", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
+            QObject::connect(static_cast<QAction *>(o), &QAction::triggered, a, fire);
+        }));
+
+    e.addClass("TMenu", "TComponent")
+        .property("Items", "TMenuItem", [&objects](HostCall &c) {
+            auto *m = dynamic_cast<MenuObj *>(objects.objectOf(c.self));
+            if (!m)
+                throw ScriptError("The object no longer exists", "EAccessViolation");
+            c.engine.registerObject(static_cast<QObject *>(m->root), "TMenuItem");
+            c.result = Value::object(objects.handleOf(m->root));
+        });
+    for (const bool popup : {false, true}) {
+        const char *cls = popup ? "TPopupMenu" : "TMainMenu";
+        e.addClass(cls, "TMenu").constructor("constructor Create(AOwner: TComponent)", [&objects, popup, cls](HostCall &c) {
+            QObject *owner = ownerArg(objects, c);
+            auto *m = new MenuObj(owner, popup);
+            // A main menu made for a form is that form's menu bar.
+            if (auto *form = qobject_cast<TAForm *>(owner); form && !popup)
+                m->bar = menuBarOf(form);
+            c.result = Value::object(adopt(objects, c, m, cls));
+        });
+    }
+    auto popupMenu = [&objects](HostCall &c) {
+        auto *m = dynamic_cast<MenuObj *>(objects.objectOf(c.self));
+        if (!m)
+            throw ScriptError("The object no longer exists", "EAccessViolation");
+        return m;
+    };
+    e.addClass("TPopupMenu", "")
+        .method("procedure Popup(X, Y: Integer)", [popupMenu](HostCall &c) {
+            popupMenu(c)->popupAt(QPoint(int(c.args[0].toInt()), int(c.args[1].toInt())), nullptr);
+        })
+        .property("PopupComponent", "TComponent", [&objects, popupMenu](HostCall &c) {
+            c.result = Value::object(objects.handleOf(popupMenu(c)->popupComponent));
+        })
+        .event("OnPopup", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
+            if (auto *m = dynamic_cast<MenuObj *>(o); m && m->popupMenu)
+                QObject::connect(m->popupMenu.get(), &QMenu::aboutToShow, a, fire);
+        }));
+
+    e.addEnumSet("TOpenOptions", "ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, "
+                                 "ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, "
+                                 "ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, "
+                                 "ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, "
+                                 "ofDontAddToRecent, ofForceShowHidden");
 
     for (const bool save : {false, true}) {
         const char *cls = save ? "TSaveDialog" : "TOpenDialog";
@@ -543,13 +1171,46 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
             if (!d.fileName.isEmpty())
                 dir = dir.isEmpty() ? d.fileName : dir + QLatin1Char('/') + d.fileName;
             QWidget *owner = qobject_cast<QWidget *>(d.parent());
-            QString chosen = d.save ? Dialogs::instance().saveFileName(owner, d.title, dir, qtFilter(d.filter))
-                                    : Dialogs::instance().openFileName(owner, d.title, dir, qtFilter(d.filter));
+            constexpr int ofAllowMultiSelect = 1 << 6;
+            QString chosen;
+            d.files.clear();
+            if (!d.save && (d.options & ofAllowMultiSelect) && dynamic_cast<WidgetDialogs *>(&Dialogs::instance())) {
+                // Only the desktop's own dialog can pick several files at once.
+                d.files = QFileDialog::getOpenFileNames(owner, d.title, dir, qtFilter(d.filter));
+                chosen = d.files.value(0);
+            } else {
+                chosen = d.save ? Dialogs::instance().saveFileName(owner, d.title, dir, qtFilter(d.filter))
+                                : Dialogs::instance().openFileName(owner, d.title, dir, qtFilter(d.filter));
+                // A dialog service may answer several files, one per line.
+                if (!d.save && chosen.contains(QLatin1Char('\n'))) {
+                    d.files = chosen.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                    chosen = d.files.value(0);
+                } else if (!chosen.isEmpty()) {
+                    d.files = QStringList{chosen};
+                }
+            }
             if (!chosen.isEmpty() && d.save && !d.defaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
                 chosen += QLatin1Char('.') + QString(d.defaultExt).remove(QLatin1Char('.'));
             if (!chosen.isEmpty())
                 d.fileName = chosen;
             c.result = Value::boolean(!chosen.isEmpty());
+        });
+        b.property("Options", "TOpenOptions", [dlg](HostCall &c) { c.result = Value::integer(dlg(c).options); },
+                   [dlg](HostCall &c) { dlg(c).options = int(c.args[0].toInt()); });
+        b.property("Files", "TStrings", [&objects, dlg](HostCall &c) {
+            // A string list of the dialog's own, refilled with the chosen files on every read.
+            FileDialogObj &d = dlg(c);
+            Value list = d.property("_orvFiles").isValid() ? Value::object(d.property("_orvFiles").toUInt()) : Value::object(0);
+            if (!c.engine.isValid(list.toHandle())) {
+                list = c.engine.evaluate("TStringList.Create");
+                d.setProperty("_orvFiles", uint(list.toHandle()));
+            }
+            std::vector<std::u16string> lines;
+            for (const QString &f : d.files)
+                lines.push_back(f.toStdU16String());
+            if (!c.engine.writeStrings(list, lines))
+                throw ScriptError("The file list is not available", "EInvalidOperation");
+            c.result = list;
         });
     }
 }
