@@ -2,7 +2,8 @@
 // The record grid's rows as files: a text file of separated fields, one line per row, and an
 // HTML table of what the grid shows.
 //
-// Text files are UTF-8. Cells are joined by the separator. A line break inside a cell is
+// Text files are UTF-8, written with CRLF line ends (LF alone is read too; a BOM is skipped).
+// Cells are joined by the separator. A line break inside a cell is
 // written as the multi-line separator and read back as a line break (so that character, in a
 // cell's own text, also comes back as a line break). A field that contains the separator or a
 // double quote is written between double quotes with its quotes doubled, as in CSV, and read

@@ -187,7 +187,8 @@ public:
     // index, the hidden columns and the folded rows.
     void rebuildRows(const std::vector<int> &sources);
     // Moves a row to position `to` after OnRowMove agreed, then raises OnAfterRowMove. False
-    // when an index is outside the grid or the handler refused.
+    // when an index is outside the grid or the handler refused. The row moves alone: rows
+    // below it in a tree keep their places.
     bool moveRow(int from, int to);
     // A child row right after its parent (first) or after the parent's subtree (last); returns
     // its index, -1 for a parent outside the grid.

@@ -117,13 +117,14 @@ begin
   c := grid.Cell[0, 1];
   c.Color := $0000FF;
   c.TextColor := $FF0000;
-  c.FontStyle := 1 or 4;
+  c.FontStyle := [fsBold, fsUnderline];
   c.Hint := 'a hint';
   Kept := TStringList.Create;
   Kept.Add('kept');
   c.ObjectReference := Kept;
   grid.Columns[1].Color := $00FF00;
-  Result := IntToHex(c.Color, 6) + ' ' + IntToHex(c.TextColor, 6) + ' ' + IntToStr(c.FontStyle) + ' ' + c.Hint
+  Result := IntToHex(c.Color, 6) + ' ' + IntToHex(c.TextColor, 6) + ' ' + IntToStr(Integer(c.FontStyle))
+    + BoolToStr(fsUnderline in c.FontStyle, True) + BoolToStr(fsItalic in c.FontStyle, True) + ' ' + c.Hint
     + ' ' + (c.ObjectReference as TStringList).Strings[0]
     + ' ' + IntToHex(grid.Cell[1, 0].Color, 6) + ' ' + IntToStr(grid.Cell[0, 0].TextColor);
 end;
@@ -249,7 +250,7 @@ end;
 procedure KeyUp(Sender: TObject; var Key: Word; Shift: TShiftState);
 begin
   Log := Log + 'key ' + IntToStr(Key) + ' ' + IntToStr(Integer(Shift)) + ';';
-  if (Integer(Shift) and 4) <> 0 then Key := 0;
+  if ssCtrl in Shift then Key := 0;
 end;
 
 procedure RowMove(Sender: TObject; FromPos, ToPos: Integer; var Accept: Boolean);
@@ -562,7 +563,7 @@ TEST_P(GridScriptMembers, ChildRowsFoldUnderTheirParent)
 
 TEST_P(GridScriptMembers, CellStylesReadBackAndReachTheView)
 {
-    EXPECT_EQ(call("Style"), QStringLiteral("0000FF FF0000 5 a hint kept 00FF00 ") + QString::number(-16777208));
+    EXPECT_EQ(call("Style"), QStringLiteral("0000FF FF0000 5TrueFalse a hint kept 00FF00 ") + QString::number(-16777208));
     const GridModel &m = grid->model();
     const QModelIndex styled = m.index(1, 0);
     EXPECT_EQ(m.data(styled, Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0)); // TColor is BGR

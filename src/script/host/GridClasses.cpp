@@ -968,6 +968,7 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
             run(args);
         });
     });
+    // A cell the user changed (the form's dbOnChange, by contrast, follows each fill).
     event("OnChange", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
         QObject::connect(g, &TdbStringGridEx::OnCellChange, a, [run](int col, int row) {
             std::vector<Value> args{Value::integer(col), Value::integer(row)};
