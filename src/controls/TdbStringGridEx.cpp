@@ -20,6 +20,7 @@
 #include <QResizeEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -236,6 +237,15 @@ TdbStringGridEx::TdbStringGridEx(QWidget *parent) : QTableView(parent)
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { applyCollapsedRows(); });
     connect(&m_model, &QAbstractItemModel::layoutChanged, this, [this] { applyCollapsedRows(); });
     connect(&m_model, &GridModel::checkToggled, this, [this](int row, int column) { emit OnCellChange(column, row); });
+    // goRowMoving: a row dragged by its indicator moves in the store, not just on screen, so
+    // the header's own move is undone and the row moves through moveRow with its events.
+    connect(verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int oldVisual, int newVisual) {
+        {
+            const QSignalBlocker block(verticalHeader());
+            verticalHeader()->moveSection(newVisual, oldVisual);
+        }
+        moveRow(oldVisual, newVisual);
+    });
     // Uniform rows: the view never measures a row, so a million rows scroll as fast as ten.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(4);
@@ -359,6 +369,7 @@ void TdbStringGridEx::setOptions(unsigned o)
     setSelectionBehavior((o & goSelectFullRow) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     setSelectionMode((o & goMultiSelect) ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     horizontalHeader()->setSectionsMovable(!(o & goDisableColumnMoving));
+    verticalHeader()->setSectionsMovable(o & goRowMoving);
     verticalHeader()->setSectionResizeMode((o & goRowResizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
     m_header->inputHeight = (o & goInput) ? m_inputSize : 0;
     m_header->setFixedHeight(m_headerSize + m_header->inputHeight);

@@ -5,7 +5,7 @@
 // row's record id.
 //
 // Visible effects: Options (goGrid lines, goHeader, goSelectFullRow, goMultiSelect, goFooter,
-// goInput, goIndicator, goDisableColumnMoving, goRowResizing), DefaultRowHeight, HeaderSize,
+// goInput, goIndicator, goDisableColumnMoving, goRowResizing, goRowMoving), DefaultRowHeight, HeaderSize,
 // FooterSize, InputSize, GridLinesColor, SelectionColor, HighlightedTextColor,
 // InactiveSelectionColor, HideScrollBar, sorting by a click on a header, footers with their
 // formulas, the input row's captions.

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleOptionViewItem>
@@ -683,6 +684,14 @@ TEST_P(GridScriptMembers, EventsPassTheirArgumentsAndTakeBackVarParameters)
     call("DoMove", {Value::integer(0), Value::integer(1)});
     EXPECT_EQ(m.text(0, 0), QStringLiteral("pear"));
     EXPECT_EQ(m.text(1, 0), QStringLiteral("apple"));
+    EXPECT_EQ(log(), QStringLiteral("move 1 0;move 0 1;moved 0 1;"));
+    // A row dragged by its indicator (goRowMoving) moves the same way, or stays when refused.
+    grid->setOptions(grid->options() | goRowMoving);
+    grid->verticalHeader()->moveSection(1, 0);
+    EXPECT_EQ(m.text(0, 0), QStringLiteral("pear"));
+    grid->verticalHeader()->moveSection(0, 1);
+    EXPECT_EQ(m.text(0, 0), QStringLiteral("apple"));
+    EXPECT_EQ(grid->verticalHeader()->visualIndex(0), 0);
     EXPECT_EQ(log(), QStringLiteral("move 1 0;move 0 1;moved 0 1;"));
 
     call("Tree");
