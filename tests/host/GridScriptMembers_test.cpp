@@ -488,8 +488,32 @@ TEST_P(GridScriptMembers, TextFilesRoundTripSeparatorsQuotesAndLineBreaks)
     EXPECT_EQ(failure("LoadDefault", {s(path("missing.txt"))}, &message), "EFOpenError");
     EXPECT_NE(message.find("missing.txt"), std::string::npos) << message;
     EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+    EXPECT_EQ(failure("LoadDefault", {s(dir.path())}), "EFOpenError"); // a folder is no text file
     EXPECT_EQ(failure("SaveText", {s(path("no/dir/x.txt")), s(QStringLiteral(",")), s(QStringLiteral("|"))}), "EFCreateError");
     EXPECT_EQ(grid->model().rowCount(), 7);
+}
+
+TEST(GridScriptTextLines, FieldsAreSplitUnquotedAndJoinedBack)
+{
+    struct Case {
+        QString line;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a,\"b,c\",d"), {QStringLiteral("a"), QStringLiteral("b,c"), QStringLiteral("d")}},
+        {QStringLiteral("\"x\"\"y\""), {QStringLiteral("x\"y")}},
+        {QStringLiteral("\"open,to the end"), {QStringLiteral("open,to the end")}}, // unterminated quote
+        {QStringLiteral("say \"hi\",2"), {QStringLiteral("say \"hi\""), QStringLiteral("2")}}, // quote inside a field
+        {QStringLiteral("one|two,|"), {QStringLiteral("one\ntwo"), QStringLiteral("\n")}},
+        {QStringLiteral(","), {QString(), QString()}},
+        {QString(), {QString()}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ParseGridTextLine(c.line, QLatin1Char(','), QLatin1Char('|')), c.fields) << c.line.toStdString();
+        // Written back, the fields read the same.
+        const QString written = GridTextLine(c.fields, QLatin1Char(','), QLatin1Char('|'));
+        EXPECT_EQ(ParseGridTextLine(written, QLatin1Char(','), QLatin1Char('|')), c.fields) << written.toStdString();
+    }
 }
 
 TEST_P(GridScriptMembers, HtmlEscapesTextAndFollowsItsFlags)
