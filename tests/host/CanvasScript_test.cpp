@@ -311,6 +311,29 @@ TEST_F(CanvasScript, MainMenuOfAFormRunsItsItems)
     EXPECT_EQ(engine.evaluate("FileItem.Count").toInt(), 0);
 }
 
+TEST_F(CanvasScript, MainMenuOfALoadedFormMovesItsControlsDown)
+{
+    // A loaded form keeps its controls directly on it: they make room for the bar.
+    TAForm form;
+    form.setObjectName(QStringLiteral("frmPlain"));
+    form.resize(200, 100);
+    auto *edit = new QLineEdit(&form);
+    edit->move(10, 10);
+    engine.addObject("frmPlain", objects.handleOf(&form));
+    ASSERT_EQ(run("var M: TMainMenu; I: TMenuItem;\n"
+                  "begin M := TMainMenu.Create(frmPlain); I := TMenuItem.Create(frmPlain); I.Caption := 'Go'; M.Items.Add(I);\n"
+                  "  frmPlain.Canvas.Brush.Color := clNavy; frmPlain.Canvas.FillRect(0, 0, 5, 5); end."),
+              "");
+    auto *bar = form.findChild<QMenuBar *>();
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("Go"));
+    const int h = bar->sizeHint().height();
+    EXPECT_EQ(edit->y(), 10 + h);
+    EXPECT_EQ(form.height(), 100 + h);
+    EXPECT_EQ(drawn(&form).pixelColor(2, 2), QColor(0, 0, 0x80)) << "the form's canvas";
+}
+
 TEST_F(CanvasScript, PopupMenuShowsOnRightClick)
 {
     ASSERT_EQ(run("var F: TForm; P: TPopupMenu; I: TMenuItem; E: TEdit; Same, Popped: Boolean; Log: string;\n"

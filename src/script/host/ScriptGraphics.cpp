@@ -1,5 +1,6 @@
 #include "script/host/ScriptGraphics.h"
 
+#include "app/TAForm.h"
 #include "controls/TdbImage.h"
 #include "script/host/ScriptFont.h"
 #include "util/VclColor.h"
@@ -26,6 +27,8 @@ const QString kBitmapName = QStringLiteral("__orvPictureBitmap");
 const QString kBackingName = QStringLiteral("__orvBacking");
 const QString kCanvasName = QStringLiteral("__orvCanvas");
 const QString kPictureName = QStringLiteral("__orvPicture");
+constexpr int kMaxSide = 8192;
+constexpr qint64 kMaxPixels = qint64(kMaxSide) * kMaxSide / 2; // 128 MB of picture
 
 bool paintable(const QImage &i)
 {
@@ -81,8 +84,9 @@ private:
     // Grows (never shrinks, as the drawing would be lost) to cover the panel.
     void grow(const QSize &size)
     {
-        const int w = qMax(1, qMax(size.width(), m_image.width()));
-        const int h = qMax(1, qMax(size.height(), m_image.height()));
+        // Up to a size a screen can show; a larger panel keeps its drawing in the top-left part.
+        const int w = qBound(1, qMax(size.width(), m_image.width()), kMaxSide);
+        const int h = qBound(1, qMax(size.height(), m_image.height()), kMaxSide);
         if (!m_image.isNull() && w == m_image.width() && h == m_image.height())
             return;
         QImage bigger(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -454,7 +458,7 @@ void registerCanvas(Engine &e, HostObjects &objects)
 void registerBitmapAndPicture(Engine &e, HostObjects &objects)
 {
     auto bitmap = [&objects](HostCall &c) { return objectOf<ScriptBitmap>(objects, c.self); };
-    auto size = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, 16384)); };
+    auto size = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, kMaxSide)); };
 
     e.addClass("TGraphic", "TPersistent")
         .constructor("constructor Create", [](HostCall &) {
@@ -576,7 +580,7 @@ QImage &ScriptBitmap::image()
     sync();
     if (m_image.isNull() && m_view) {
         // An empty picture is drawn on as a white bitmap the size of the control.
-        const QSize s = m_view->size();
+        const QSize s = m_view->size().boundedTo(QSize(kMaxSide, kMaxSide));
         m_image = QImage(qMax(1, s.width()), qMax(1, s.height()), QImage::Format_ARGB32_Premultiplied);
         m_image.fill(Qt::white);
         m_isBitmapFile = true;
@@ -635,6 +639,9 @@ void ScriptBitmap::setSize(int width, int height)
             setImage(QImage(), m_isBitmapFile);
         return;
     }
+    if (qint64(width) * height > kMaxPixels)
+        throw ScriptError("A bitmap of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large",
+                          "EOutOfResources");
     m_emptySize = QSize();
     // What was drawn stays in the top-left corner; new room is white.
     QImage sized(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -664,7 +671,7 @@ QImage LoadScriptPicture(const QString &fileName)
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     // Pictures larger than this are refused rather than allowed to exhaust memory.
-    reader.setAllocationLimit(512);
+    reader.setAllocationLimit(256);
     QImage image = reader.read();
     if (image.isNull())
         throw ScriptError(("Cannot load picture " + fileName + ": " + reader.errorString()).toStdString(), "EInvalidGraphic");
@@ -726,6 +733,13 @@ void RegisterScriptGraphics(Engine &e, HostObjects &objects)
     for (const char *cls : {"TImage", "TdbImage", "TPanel", "TdbPanel"})
         if (e.hasClass(cls))
             e.addClass(cls, "").property("Canvas", "TCanvas", canvasProperty);
+    // A form draws on its client area, under its controls.
+    e.addClass("TAForm", "").property("Canvas", "TCanvas", [&objects](HostCall &c) {
+        auto *form = qobject_cast<TAForm *>(widgetOf(objects, c));
+        if (!form)
+            throw ScriptError("Not a form", "EInvalidCast");
+        c.result = Value::object(GraphicsHandle(c.engine, objects, canvasOf(SurfaceOf(form->clientArea())), "TCanvas"));
+    });
 
     auto image = [&objects](HostCall &c) {
         auto *img = qobject_cast<TdbImage *>(widgetOf(objects, c));

@@ -493,16 +493,31 @@ QMenuBar *menuBarOf(TAForm *form)
     if (form->layout())
         return nullptr;
     auto *bar = new QMenuBar(form);
-    const int h = bar->sizeHint().height();
-    for (QObject *c : form->children())
-        if (auto *w = qobject_cast<QWidget *>(c); w && w != bar && !w->isWindow())
-            w->move(w->x(), w->y() + h);
     auto *layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(bar);
     layout->addStretch(1);
-    form->resize(form->width(), form->height() + h);
+    bar->setProperty("_orvShifted", 0); // how far the controls moved down so far
     return bar;
+}
+
+// On a form without a client area of its own, the controls (and the form) follow the bar's
+// height as items come and go.
+void makeRoomForBar(QMenuBar *bar)
+{
+    const QVariant shifted = bar->property("_orvShifted");
+    auto *form = qobject_cast<QWidget *>(bar->parent());
+    if (!shifted.isValid() || !form)
+        return;
+    const int h = bar->actions().isEmpty() ? 0 : bar->sizeHint().height();
+    const int delta = h - shifted.toInt();
+    if (delta == 0)
+        return;
+    for (QObject *c : form->children())
+        if (auto *w = qobject_cast<QWidget *>(c); w && w != bar && !w->isWindow())
+            w->move(w->x(), w->y() + delta);
+    form->resize(form->width(), form->height() + delta);
+    bar->setProperty("_orvShifted", h);
 }
 
 // TMenuItem: an action, with a submenu of its own once it has items.
@@ -591,6 +606,7 @@ public:
     ~MenuObj() override
     {
         root->itemsChanged = nullptr;
+        // The room made for the bar stays: the form may be going away with the menu.
         if (bar)
             for (const auto &a : shown)
                 if (a)
@@ -613,6 +629,7 @@ public:
                 bar->addAction(i);
                 shown << QPointer<QAction>(i.data());
             }
+            makeRoomForBar(bar);
         }
     }
     void popupAt(const QPoint &global, QWidget *component)
