@@ -171,7 +171,7 @@ TEST_F(CanvasScript, PicturesAndBitmapsRoundTripThroughFiles)
     ASSERT_TRUE(dir.isValid());
     const std::string png = dir.filePath(QStringLiteral("blue.png")).toStdString();
     const std::string bmp = dir.filePath(QStringLiteral("copy.bmp")).toStdString();
-    ASSERT_EQ(run("var B, Pat: TBitmap; I: TImage; P: TPicture; W, H, Px, Bw, Pt0, Pt1, Drawn: Integer; Empty: Boolean;\n"
+    ASSERT_EQ(run("var B, Pat: TBitmap; I: TImage; P: TPicture; W, H, Px, Bw, Pt0, Pt1, Drawn, SLeft, SRight: Integer; Empty: Boolean;\n"
                   "begin\n"
                   "  B := TBitmap.Create; B.SetSize(30, 20);\n"
                   "  B.Canvas.Brush.Color := clBlue; B.Canvas.FillRect(0, 0, 30, 20);\n"
@@ -191,6 +191,7 @@ TEST_F(CanvasScript, PicturesAndBitmapsRoundTripThroughFiles)
                   "  Pt0 := B.Canvas.Pixels[0, 0]; Pt1 := B.Canvas.Pixels[1, 0];\n"
                   "  B.Canvas.Brush.Bitmap := nil; B.Canvas.Brush.Color := clWhite; B.Canvas.FillRect(0, 0, 30, 20);\n"
                   "  B.Canvas.Draw(5, 5, P.Graphic); Drawn := B.Canvas.Pixels[6, 6];\n"
+                  "  B.Canvas.StretchDraw(0, 0, 30, 20, Pat); SLeft := B.Canvas.Pixels[2, 10]; SRight := B.Canvas.Pixels[27, 10];\n"
                   "end."),
               "");
     EXPECT_EQ(number("W"), 30);
@@ -201,6 +202,8 @@ TEST_F(CanvasScript, PicturesAndBitmapsRoundTripThroughFiles)
     EXPECT_EQ(number("Pt0"), 0x000000);
     EXPECT_EQ(number("Pt1"), 0xFFFFFF);
     EXPECT_EQ(number("Drawn"), 0xFF0000) << "Draw copies the bitmap at its place";
+    EXPECT_EQ(number("SLeft"), 0x000000) << "StretchDraw fills the rectangle with the stretched bitmap";
+    EXPECT_EQ(number("SRight"), 0xFFFFFF);
     const QImage loaded = drawn(object<TdbImage>("I"));
     ASSERT_EQ(loaded.size(), QSize(30, 20));
     EXPECT_EQ(loaded.pixelColor(0, 0), QColor(Qt::red)) << "the outline drawn with the pen";
