@@ -25,6 +25,9 @@ StartupArgs StartupArgs::parse(const QStringList &a)
                 return r;
             }
             r.scriptFile = a[++i];
+            // A script job is a batch job: it runs once start-up is done and its Halt code
+            // ends the program, with no window waiting for a user.
+            r.batch = true;
         }
     }
     // The last argument names the project folder when it is one.

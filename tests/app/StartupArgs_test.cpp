@@ -23,6 +23,7 @@ TEST(StartupArgs, DebugSwitchBatchAndProjectFolder)
         {{"--batch", d}, false, true, d, {}, false},
         {{"--batch", "--script", "job.pas", d}, false, true, d, "job.pas", false},
         {{"--batch", "--script", "job.pas"}, false, true, {}, "job.pas", false},
+        {{"--script", "job.pas", d}, false, true, d, "job.pas", false}, // a script job is a batch job
         {{"--script"}, false, false, {}, {}, true},
         {{"/no/such/folder"}, false, false, {}, {}, true},
     };

@@ -144,6 +144,44 @@ begin
   edName.SetFocus;
 end;
 
+function LinesAndItems: string;
+var SL: TStringList;
+begin
+  meNote.Lines.Clear;
+  meNote.Lines.Add('first');
+  meNote.Lines.Add('second');
+  SL := TStringList.Create;
+  SL.Assign(meNote.Lines);
+  SL.Add('third');
+  meNote.Lines.Assign(SL);
+  cbTags.Items.Clear;
+  cbTags.Items.AddStrings(SL);
+  Result := IntToStr(meNote.Lines.Count) + ':' + meNote.Lines[2] + ':' + IntToStr(cbTags.Items.Count) + ':'
+    + cbTags.Items[0];
+  SL.Free;
+end;
+
+function Misuse(Which: Integer): string;
+var SL: TStringList;
+    P: TParams;
+begin
+  SL := TStringList.Create;
+  P := TParams.Create(nil);
+  try
+    case Which of
+      0: SL.Assign(frmMain);
+      1: edOut.Parent := TWinControl(P);
+      2: meNote.Lines.Assign(P);
+      3: SL.AddStrings(TStrings(edOut));
+    end;
+    Result := 'no error';
+  except
+    Result := ExceptionClassName;
+  end;
+  SL.Free;
+  P.Free;
+end;
+
 procedure WatchMonths;
 begin
   calDue.OnGetMonthInfo := @MonthInfo;
@@ -198,6 +236,19 @@ TEST_F(ControlMembers, TextSelectionAndCaretMembers)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Zoë\nΩmega\n"));
+}
+
+TEST_F(ControlMembers, LinesAndItemsAreLiveStringLists)
+{
+    EXPECT_EQ(call("LinesAndItems"), QStringLiteral("3:third:3:first"));
+    EXPECT_EQ(find<TdbMemo>("meNote")->toPlainText(), QStringLiteral("first\nsecond\nthird"));
+
+    // Objects that are no string lists, and controls where a list is wanted: script errors.
+    for (int which = 0; which < 4; ++which) {
+        const QString r = script->CallFunction(QStringLiteral("Misuse"), {which}).toString();
+        EXPECT_NE(r, QStringLiteral("no error")) << which;
+        EXPECT_FALSE(r.isEmpty()) << which;
+    }
 }
 
 TEST_F(ControlMembers, StructureMembersOfGroupBoxesPagesAndForms)

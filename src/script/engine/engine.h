@@ -144,6 +144,9 @@ class Engine {
   bool readStrings(const Value& list, std::vector<std::u16string>& lines) const;
   // Replaces the lines of a string list; false when the value is no string list.
   bool writeStrings(const Value& list, const std::vector<std::u16string>& lines);
+  // Lets the engine's lists take their lines from a host object that stands for a string
+  // list (`SL.Assign(Memo1.Lines)`); the reader answers false for objects it does not know.
+  void setHostStringsReader(std::function<bool(const Value& list, std::vector<std::u16string>& lines)> reader);
 
   // ---- the engine's streams (TStream, TMemoryStream, TFileStream objects) ----
   // The bytes and position of a stream, for hosts that work on a stream in place; a host

@@ -216,6 +216,10 @@ struct HostSymbol {
 };
 
 struct EngineImpl {
+  // Lines of a host object that stands for a string list (a memo's Lines), for Assign and
+  // AddStrings of the engine's own lists; see Engine::setHostStringsReader.
+  std::function<bool(const Value&, std::vector<std::u16string>&)> hostStrings;
+
   Engine* self = nullptr;
   std::deque<TypeInfo> types;
   std::unordered_map<std::string, const TypeInfo*> typeNames;

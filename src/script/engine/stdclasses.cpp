@@ -371,6 +371,20 @@ StringListObj* asStrings(Engine& e, const Value& v) {
   if (!s) rtError("A TStrings object is required", "EInvalidCast");
   return s;
 }
+// The lines and objects a list is given from: one of the engine's lists, or a host object
+// that stands for one (its lines carry no objects).
+std::vector<std::pair<std::u16string, Value>> sourceItems(Engine& e, const Value& v) {
+  void* p = v.isObject() ? e.resolve(v.toHandle()) : nullptr;
+  if (p && !asStd(p) && e.impl().hostStrings) {
+    std::vector<std::u16string> lines;
+    if (e.impl().hostStrings(v, lines)) {
+      std::vector<std::pair<std::u16string, Value>> out;
+      for (auto& l : lines) out.emplace_back(std::move(l), Value::object(0));
+      return out;
+    }
+  }
+  return asStrings(e, v)->items;
+}
 StreamObj* asStream(Engine& e, const Value& v) {
   void* p = e.resolve(v.toHandle());
   if (!p) rtError("Object reference is nil", "EAccessViolation");
@@ -414,8 +428,7 @@ void registerStdClasses(Engine& e) {
   e.addClass("TPersistent", "TObject").method("procedure Assign(Source: TPersistent)", [](A& c) {
     auto* dst = dynamic_cast<StringListObj*>(asStd(c.instance));
     if (dst) {
-      StringListObj* src = asStrings(c.engine, c.args[0]);
-      dst->items = src->items;
+      dst->items = sourceItems(c.engine, c.args[0]);
       if (dst->sorted) dst->sort();
       return;
     }
@@ -496,7 +509,7 @@ void registerStdClasses(Engine& e) {
       .method("function AddObject(const S: string; AObject: TObject): Integer", [](A& c) { c.result = Value::integer(self<StringListObj>(c).add(c.args[0].toStr(), c.args[1])); })
       .method("procedure AddStrings(Strings: TStrings)", [](A& c) {
         auto& l = self<StringListObj>(c);
-        auto items = asStrings(c.engine, c.args[0])->items;
+        auto items = sourceItems(c.engine, c.args[0]);
         for (auto& it : items) l.add(it.first, it.second);
       })
       .method("procedure Clear", [](A& c) { self<StringListObj>(c).items.clear(); })
@@ -869,6 +882,10 @@ std::optional<Engine::StreamBytes> Engine::streamBytes(const Value& stream) {
 void Engine::markStreamChanged(const Value& stream) {
   if (!stream.isObject()) return;
   if (auto* s = dynamic_cast<StreamObj*>(asStd(resolve(stream.rawHandle())))) s->dirty = true;
+}
+
+void Engine::setHostStringsReader(std::function<bool(const Value&, std::vector<std::u16string>&)> reader) {
+  impl_->hostStrings = std::move(reader);
 }
 
 bool Engine::writeStrings(const Value& list, const std::vector<std::u16string>& lines) {

@@ -543,12 +543,13 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                 throw ScriptError("The owner no longer exists", "EAccessViolation");
             auto *edit = new TdbEdit(owner ? hostFor(owner) : nullptr);
             edit->setProperty("_orvScript", true);
-            c.result = Value::object(c.engine.registerObject(edit, "TdbEdit", [](void *p) {
+            c.engine.registerObject(edit, "TdbEdit", [](void *p) {
                 auto *o = static_cast<QObject *>(p);
                 if (auto *w = qobject_cast<QWidget *>(o))
                     w->hide();
                 o->deleteLater();
-            }));
+            });
+            c.result = Value::object(ob->handleOf(edit));
         });
     }
     {

@@ -76,7 +76,15 @@ HostObjects::~HostObjects()
 
 QObject *HostObjects::objectOf(uint32_t handle) const
 {
-    return static_cast<QObject *>(m_engine.resolve(handle));
+    // A handle may name one of the engine's own objects or a data set, which are no QObjects;
+    // only pointers this registry handed out are taken for one (the lookup compares addresses
+    // and touches nothing).
+    void *p = m_engine.resolve(handle);
+    if (!p)
+        return nullptr;
+    auto *o = static_cast<QObject *>(p);
+    auto it = m_handles.constFind(o);
+    return it != m_handles.constEnd() && *it == handle ? o : nullptr;
 }
 
 std::string HostObjects::scriptClassOf(const QObject *object) const

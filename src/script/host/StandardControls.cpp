@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <map>
@@ -212,8 +214,33 @@ QStringList splitText(const QString &t)
     return s.isEmpty() && t.isEmpty() ? QStringList() : s.split(QLatin1Char('\n'));
 }
 
+// The lines of a list a script passes: one of the engine's string lists or a control's lines.
+QStringList linesFrom(Engine &engine, HostObjects &objects, const Value &v)
+{
+    std::vector<std::u16string> lines;
+    if (engine.readStrings(v, lines)) {
+        QStringList out;
+        for (const auto &l : lines)
+            out << QString::fromStdU16String(l);
+        return out;
+    }
+    if (v.isObject())
+        if (auto *a = dynamic_cast<LinesAdapter *>(objects.objectOf(v.toHandle())); a && a->widget)
+            return a->lines();
+    throw ScriptError("A TStrings object is required", "EInvalidCast");
+}
+
 void registerLines(Engine &e, HostObjects &objects)
 {
+    // The engine's own lists take lines from a control's lines too (SL.Assign(Memo1.Lines)).
+    e.setHostStringsReader([&objects](const Value &v, std::vector<std::u16string> &out) {
+        auto *a = v.isObject() ? dynamic_cast<LinesAdapter *>(objects.objectOf(v.toHandle())) : nullptr;
+        if (!a || !a->widget)
+            return false;
+        for (const QString &l : a->lines())
+            out.push_back(l.toStdU16String());
+        return true;
+    });
     auto lines = [&objects](HostCall &c) -> LinesAdapter & {
         auto *a = dynamic_cast<LinesAdapter *>(objects.objectOf(c.self));
         if (!a || !a->widget)
@@ -265,6 +292,35 @@ void registerLines(Engine &e, HostObjects &objects)
                             c.result = Value::integer(i);
                             return;
                         }
+                })
+        // Whole lists: from the engine's string lists or another control's lines, and files
+        // in UTF-8 as the engine's lists read and write them.
+        .method("procedure Assign(Source: TPersistent)",
+                [lines, &objects](HostCall &c) { lines(c).setLines(linesFrom(c.engine, objects, c.args.at(0))); })
+        .method("procedure AddStrings(Strings: TStrings)",
+                [lines, &objects](HostCall &c) {
+                    LinesAdapter &a = lines(c);
+                    a.setLines(a.lines() + linesFrom(c.engine, objects, c.args.at(0)));
+                })
+        .method("procedure LoadFromFile(const FileName: string)",
+                [lines](HostCall &c) {
+                    QFile f(qstr(c.args.at(0)));
+                    if (!f.open(QIODevice::ReadOnly))
+                        throw ScriptError(("Cannot open file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
+                                          "EFOpenError");
+                    QByteArray raw = f.readAll();
+                    if (raw.startsWith("\xEF\xBB\xBF"))
+                        raw.remove(0, 3);
+                    lines(c).setLines(splitText(QString::fromUtf8(raw)));
+                })
+        .method("procedure SaveToFile(const FileName: string)",
+                [lines](HostCall &c) {
+                    const QStringList l = lines(c).lines();
+                    QSaveFile f(qstr(c.args.at(0)));
+                    const QByteArray data = l.isEmpty() ? QByteArray() : (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+                    if (!f.open(QIODevice::WriteOnly) || f.write(data) < 0 || !f.commit())
+                        throw ScriptError(("Cannot create file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
+                                          "EFCreateError");
                 })
         .property("Count", "Integer", [lines](HostCall &c) { c.result = Value::integer(lines(c).lines().size()); })
         .property("Text", "String", [lines](HostCall &c) {
@@ -741,7 +797,17 @@ void setCursorOf(QWidget *w, int c)
 
 void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
 {
+    // The VCL's control classes between TComponent and the widgets below.
+    e.addClass("TControl", "TComponent");
+    e.addClass("TWinControl", "TControl");
     registerLines(e, objects);
+    // The player's own memo and combo box show their lines the same way.
+    e.addClass("TdbMemo", "").property("Lines", "TControlLines", [&objects](HostCall &c) {
+        c.result = Value::object(objects.handleOf(linesOf(objectAs<QPlainTextEdit>(objects, c))));
+    });
+    e.addClass("TdbComboBox", "").property("Items", "TControlLines", [&objects](HostCall &c) {
+        c.result = Value::object(objects.handleOf(linesOf(objectAs<QComboBox>(objects, c))));
+    });
 
     // Parent and Owner, on the controls (QWidgets all): the control moves onto that form or
     // panel. Not on TComponent itself, whose other descendants need not be widgets.
@@ -809,23 +875,23 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                    QObject::connect(static_cast<TAForm *>(o), &TAForm::OnClose, a, fire);
                }));
 
-    objects.bindClass(&QPushButton::staticMetaObject, "TButton", "TComponent");
+    objects.bindClass(&QPushButton::staticMetaObject, "TButton", "TWinControl");
     widgetConstructor<QPushButton>(e, objects, "TButton");
     auto clickEvent = signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
         QObject::connect(static_cast<QAbstractButton *>(o), &QAbstractButton::clicked, a, fire);
     });
     e.addClass("TButton", "").event("OnClick", clickEvent);
 
-    objects.bindClass(&QLabel::staticMetaObject, "TLabel", "TComponent");
+    objects.bindClass(&QLabel::staticMetaObject, "TLabel", "TControl");
     widgetConstructor<QLabel>(e, objects, "TLabel");
 
-    objects.bindClass(&QLineEdit::staticMetaObject, "TEdit", "TComponent");
+    objects.bindClass(&QLineEdit::staticMetaObject, "TEdit", "TWinControl");
     widgetConstructor<QLineEdit>(e, objects, "TEdit");
     e.addClass("TEdit", "").event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
         QObject::connect(static_cast<QLineEdit *>(o), &QLineEdit::textChanged, a, fire);
     }));
 
-    objects.bindClass(&QPlainTextEdit::staticMetaObject, "TMemo", "TComponent");
+    objects.bindClass(&QPlainTextEdit::staticMetaObject, "TMemo", "TWinControl");
     widgetConstructor<QPlainTextEdit>(e, objects, "TMemo");
     e.addClass("TMemo", "")
         .property("Text", "String", [&objects](HostCall &c) { c.result = str(objectAs<QPlainTextEdit>(objects, c)->toPlainText()); },
@@ -838,11 +904,11 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
             QObject::connect(static_cast<QPlainTextEdit *>(o), &QPlainTextEdit::textChanged, a, fire);
         }));
 
-    objects.bindClass(&QCheckBox::staticMetaObject, "TCheckBox", "TComponent");
+    objects.bindClass(&QCheckBox::staticMetaObject, "TCheckBox", "TWinControl");
     widgetConstructor<QCheckBox>(e, objects, "TCheckBox");
     e.addClass("TCheckBox", "").event("OnClick", clickEvent);
 
-    objects.bindClass(&QComboBox::staticMetaObject, "TComboBox", "TComponent");
+    objects.bindClass(&QComboBox::staticMetaObject, "TComboBox", "TWinControl");
     widgetConstructor<QComboBox>(e, objects, "TComboBox");
     e.addClass("TComboBox", "")
         .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(linesOf(objectAs<QComboBox>(objects, c)))); })
@@ -870,7 +936,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
             QObject::connect(static_cast<QComboBox *>(o), &QComboBox::activated, a, fire);
         }));
 
-    objects.bindClass(&QListWidget::staticMetaObject, "TListBox", "TComponent");
+    objects.bindClass(&QListWidget::staticMetaObject, "TListBox", "TWinControl");
     widgetConstructor<QListWidget>(e, objects, "TListBox");
     e.addClass("TListBox", "")
         .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(linesOf(objectAs<QListWidget>(objects, c)))); })
@@ -886,7 +952,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
             QObject::connect(static_cast<QListWidget *>(o), &QListWidget::itemClicked, a, fire);
         }));
 
-    objects.bindClass(&QFrame::staticMetaObject, "TPanel", "TComponent");
+    objects.bindClass(&QFrame::staticMetaObject, "TPanel", "TWinControl");
     e.addClass("TPanel", "TComponent").constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
         QObject *owner = ownerArg(objects, c);
         auto *p = new QFrame(qobject_cast<QWidget *>(owner) ? hostFor(static_cast<QWidget *>(owner)) : nullptr);

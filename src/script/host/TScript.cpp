@@ -233,25 +233,28 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
     // The player's classes: forms and controls, with their properties and methods.
     // The engine's own TComponent learns Name and the other members every QObject has.
     objects.bindClass(&QObject::staticMetaObject, "TComponent", "TPersistent");
-    objects.bindClass(&TAForm::staticMetaObject, "TAForm", "TComponent");
+    // The VCL's control classes, so that scripts can declare and cast to them.
+    e.addClass("TControl", "TComponent");
+    e.addClass("TWinControl", "TControl");
+    objects.bindClass(&TAForm::staticMetaObject, "TAForm", "TWinControl");
     objects.bindClass(&TfrmMainVorn::staticMetaObject, "TfrmMainVorn", "TAForm");
     objects.bindClass(&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TComponent");
     objects.bindClass(&ScriptFont::staticMetaObject, "TFont", "TPersistent");
-    objects.bindClass(&TdbButton::staticMetaObject, "TdbButton", "TComponent");
-    objects.bindClass(&TdbEdit::staticMetaObject, "TdbEdit", "TComponent");
-    objects.bindClass(&TdbEditCount::staticMetaObject, "TdbEditCount", "TComponent");
-    objects.bindClass(&TdbMemo::staticMetaObject, "TdbMemo", "TComponent");
-    objects.bindClass(&TdbCheckBox::staticMetaObject, "TdbCheckBox", "TComponent");
-    objects.bindClass(&TdbDateTimePicker::staticMetaObject, "TdbDateTimePicker", "TComponent");
-    objects.bindClass(&TdbMonthCalendar::staticMetaObject, "TdbMonthCalendar", "TComponent");
-    objects.bindClass(&TdbComboBox::staticMetaObject, "TdbComboBox", "TComponent");
-    objects.bindClass(&TdbStringGridEx::staticMetaObject, "TdbStringGridEx", "TComponent");
-    objects.bindClass(&TdbLabel::staticMetaObject, "TdbLabel", "TComponent");
-    objects.bindClass(&TdbPanel::staticMetaObject, "TdbPanel", "TComponent");
-    objects.bindClass(&TdbGroupBox::staticMetaObject, "TdbGroupBox", "TComponent");
-    objects.bindClass(&TdbPageControl::staticMetaObject, "TdbPageControl", "TComponent");
-    objects.bindClass(&TdbTabSheet::staticMetaObject, "TdbTabSheet", "TComponent");
-    objects.bindClass(&TdbImage::staticMetaObject, "TdbImage", "TComponent");
+    objects.bindClass(&TdbButton::staticMetaObject, "TdbButton", "TWinControl");
+    objects.bindClass(&TdbEdit::staticMetaObject, "TdbEdit", "TWinControl");
+    objects.bindClass(&TdbEditCount::staticMetaObject, "TdbEditCount", "TWinControl");
+    objects.bindClass(&TdbMemo::staticMetaObject, "TdbMemo", "TWinControl");
+    objects.bindClass(&TdbCheckBox::staticMetaObject, "TdbCheckBox", "TWinControl");
+    objects.bindClass(&TdbDateTimePicker::staticMetaObject, "TdbDateTimePicker", "TWinControl");
+    objects.bindClass(&TdbMonthCalendar::staticMetaObject, "TdbMonthCalendar", "TWinControl");
+    objects.bindClass(&TdbComboBox::staticMetaObject, "TdbComboBox", "TWinControl");
+    objects.bindClass(&TdbStringGridEx::staticMetaObject, "TdbStringGridEx", "TWinControl");
+    objects.bindClass(&TdbLabel::staticMetaObject, "TdbLabel", "TControl");
+    objects.bindClass(&TdbPanel::staticMetaObject, "TdbPanel", "TWinControl");
+    objects.bindClass(&TdbGroupBox::staticMetaObject, "TdbGroupBox", "TWinControl");
+    objects.bindClass(&TdbPageControl::staticMetaObject, "TdbPageControl", "TWinControl");
+    objects.bindClass(&TdbTabSheet::staticMetaObject, "TdbTabSheet", "TWinControl");
+    objects.bindClass(&TdbImage::staticMetaObject, "TdbImage", "TControl");
     RegisterGridClasses(e, objects);
     RegisterDataSetClasses(e, objects);
     RegisterStandardClasses(e, objects);
