@@ -216,6 +216,49 @@ void EventRouter::onColumnResize(int column) { call("dbOnColumnResize", {column}
 void EventRouter::onSortColumn(int column, bool ascending) { call("dbOnSortColumn", {column, ascending}); }
 void EventRouter::onAfterSort(int column) { call("dbOnAfterSort", {column}); }
 
+// Row moves, folding and the grid's editing: the procedures' Accept and value text come back.
+namespace {
+void readAccept(const QVariantList &back, int index, bool &accept)
+{
+    if (back.size() > index)
+        accept = back[index].toBool();
+}
+} // namespace
+
+void EventRouter::onRowMove(int fromPos, int toPos, bool &accept)
+{
+    QVariantList back;
+    if (call("dbOnRowMove", {fromPos, toPos, accept}, true, &back))
+        readAccept(back, 3, accept);
+}
+void EventRouter::onAfterRowMove(int fromPos, int toPos) { call("dbOnAfterRowMove", {fromPos, toPos}); }
+void EventRouter::onExpand(int row) { call("dbOnExpand", {row}); }
+void EventRouter::onBeforeEdit(int column, int row, bool &accept)
+{
+    QVariantList back;
+    if (call("dbOnBeforeEdit", {column, row, accept}, true, &back))
+        readAccept(back, 3, accept);
+}
+void EventRouter::onApplyEditText(int column, int row, QString &value)
+{
+    QVariantList back;
+    if (call("dbOnApplyEditText", {column, row, value}, true, &back) && back.size() > 3)
+        value = back[3].toString();
+}
+void EventRouter::onEditAccept(int column, int row, const QString &value, bool &accept)
+{
+    QVariantList back;
+    if (call("dbOnEditAccept", {column, row, value, accept}, true, &back))
+        readAccept(back, 4, accept);
+}
+void EventRouter::onInputAccept(bool &accept)
+{
+    QVariantList back;
+    if (call("dbOnInputAccept", {accept}, true, &back))
+        readAccept(back, 1, accept);
+}
+void EventRouter::onInputSelectCell(int column) { call("dbOnInputSelectCell", {column}); }
+
 void RunLiveSearch(QWidget *control)
 {
     const QString name = control->property("dbIncremSearch").toString();
@@ -259,6 +302,14 @@ void AttachRouters(TAForm *form)
         link(w, r, SIGNAL(OnColumnResize(int)), SLOT(onColumnResize(int)));
         link(w, r, SIGNAL(OnSortColumn(int,bool)), SLOT(onSortColumn(int,bool)));
         link(w, r, SIGNAL(OnAfterSort(int)), SLOT(onAfterSort(int)));
+        link(w, r, SIGNAL(OnRowMove(int,int,bool&)), SLOT(onRowMove(int,int,bool&)));
+        link(w, r, SIGNAL(OnAfterRowMove(int,int)), SLOT(onAfterRowMove(int,int)));
+        link(w, r, SIGNAL(OnExpand(int)), SLOT(onExpand(int)));
+        link(w, r, SIGNAL(OnBeforeEdit(int,int,bool&)), SLOT(onBeforeEdit(int,int,bool&)));
+        link(w, r, SIGNAL(OnApplyEditText(int,int,QString&)), SLOT(onApplyEditText(int,int,QString&)));
+        link(w, r, SIGNAL(OnEditAccept(int,int,QString,bool&)), SLOT(onEditAccept(int,int,QString,bool&)));
+        link(w, r, SIGNAL(OnInputAccept(bool&)), SLOT(onInputAccept(bool&)));
+        link(w, r, SIGNAL(OnInputSelectCell(int)), SLOT(onInputSelectCell(int)));
     }
     // Showing a form: the first control of its tab order takes the focus; the main form also
     // fills its self-filling grids (once per show); then the show procedure learns the action.

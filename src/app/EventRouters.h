@@ -40,6 +40,14 @@ public Q_SLOTS:
     void onColumnResize(int column);
     void onSortColumn(int column, bool ascending);
     void onAfterSort(int column);
+    void onRowMove(int fromPos, int toPos, bool &accept);
+    void onAfterRowMove(int fromPos, int toPos);
+    void onExpand(int row);
+    void onBeforeEdit(int column, int row, bool &accept);
+    void onApplyEditText(int column, int row, QString &value);
+    void onEditAccept(int column, int row, const QString &value, bool &accept);
+    void onInputAccept(bool &accept);
+    void onInputSelectCell(int column);
 
 private:
     // Calls the procedure named by `property` with the sender first; false when none ran or

@@ -8,6 +8,7 @@
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
+#include "controls/TdbStringGridEx.h"
 #include "db/SqlExec.h"
 #include "db/SqliteConnection.h"
 #include "loader/FormsLoader.h"
@@ -30,6 +31,9 @@ const QByteArray Forms =
     "<TdbButton Name='btnGo' Left='0' Top='60' Width='80' Height='25' dbActionType='adbNone'"
     " dbOnClick='BeforeGo' dbOnAfterClick='AfterGo'/>"
     "<TdbButton Name='btnBoom' Left='0' Top='90' Width='80' Height='25' dbActionType='adbNone' dbOnClick='Boom'/>"
+    "<TdbStringGrid Name='grid' Left='100' Top='0' Width='150' Height='100' dbOnRowMove='GridRowMove'"
+    " dbOnAfterRowMove='GridAfterMove' dbOnBeforeEdit='GridBeforeEdit' dbOnApplyEditText='GridApply'"
+    " dbOnEditAccept='GridEditAccept' dbOnInputAccept='GridInputAccept' dbOnInputSelectCell='GridInputCell'/>"
     "</frmMain><frmOther Caption='Other' Width='200' Height='100'>"
     "<TdbEdit Name='edOther' Left='0' Top='0' Width='100' Height='22'/></frmOther></main>";
 
@@ -51,6 +55,42 @@ end;
 procedure NameEnter(Sender: TObject);
 begin
   Calls := Calls + 'enter:' + TComponent(Sender).Name + ';';
+end;
+
+procedure GridRowMove(Sender: TObject; FromPos, ToPos: Integer; var Accept: Boolean);
+begin
+  Calls := Calls + 'move' + IntToStr(FromPos) + '>' + IntToStr(ToPos) + ';';
+  Accept := FromPos <> 0;
+end;
+
+procedure GridAfterMove(Sender: TObject; FromPos, ToPos: Integer);
+begin
+  Calls := Calls + 'moved;';
+end;
+
+procedure GridBeforeEdit(Sender: TObject; ACol, ARow: Integer; var Accept: Boolean);
+begin
+  Accept := ACol > 0;
+end;
+
+procedure GridApply(Sender: TObject; ACol, ARow: Integer; var Value: string);
+begin
+  Value := UpperCase(Value);
+end;
+
+procedure GridEditAccept(Sender: TObject; ACol, ARow: Integer; Value: string; var Accept: Boolean);
+begin
+  Accept := Value <> '';
+end;
+
+procedure GridInputAccept(Sender: TObject; var Accept: Boolean);
+begin
+  Accept := False;
+end;
+
+procedure GridInputCell(Sender: TObject; ACol: Integer);
+begin
+  Calls := Calls + 'input' + IntToStr(ACol) + ';';
 end;
 
 procedure BeforeGo(Sender: TObject; var Cancel: Boolean);
@@ -143,6 +183,33 @@ TEST_F(ScriptHost_, RoutersPassArgumentsAndTakeBackKeys)
     EXPECT_EQ(ch, QChar(u'b'));
     emit edit->OnEnter();
     EXPECT_EQ(calls(), QStringLiteral("down81;down65;enter:edName;"));
+}
+
+TEST_F(ScriptHost_, GridRoutersTakeBackAcceptAndText)
+{
+    ASSERT_TRUE(script->RunScript());
+    auto *grid = find<TdbStringGridEx>("grid");
+    bool accept = true;
+    emit grid->OnRowMove(0, 2, accept);
+    EXPECT_FALSE(accept);
+    accept = true;
+    emit grid->OnRowMove(1, 2, accept);
+    EXPECT_TRUE(accept);
+    emit grid->OnAfterRowMove(1, 2);
+    accept = true;
+    emit grid->OnBeforeEdit(0, 1, accept);
+    EXPECT_FALSE(accept);
+    QString value = QStringLiteral("abc");
+    emit grid->OnApplyEditText(1, 1, value);
+    EXPECT_EQ(value, QStringLiteral("ABC"));
+    accept = true;
+    emit grid->OnEditAccept(1, 1, QString(), accept);
+    EXPECT_FALSE(accept);
+    accept = true;
+    emit grid->OnInputAccept(accept);
+    EXPECT_FALSE(accept);
+    emit grid->OnInputSelectCell(2);
+    EXPECT_EQ(calls(), QStringLiteral("move0>2;move1>2;moved;input2;"));
 }
 
 TEST_F(ScriptHost_, ClickHooksCancelAndFollow)
