@@ -466,6 +466,8 @@ TEST(ExampleScript, BatchJobDrivesTheShop)
                   "  frmMain.edName.Text := 'ol';\n" // live search: the edit clicks the Search button
                   "  if frmMain.gridCustomers.RowCount <> 1 then Halt(3);\n"
                   "  if Pos('1 of 7 customers', frmMain.lblSubtitle.Caption) = 0 then Halt(4);\n"
+                  "  if not (fsBold in frmMain.gridCustomers.Cell[0, 0].FontStyle) then Halt(8);\n" // a VIP
+                  "  if frmMain.gridCustomers.Cell[5, 0].TextColor <> clGreen then Halt(9);\n"     // 1520.50
                   "  frmMain.btnStats.Click;\n"
                   "  if frmStats.gridStats.RowCount <> 3 then Halt(5);\n"
                   "  SQLExecute('UPDATE customers SET notes = ''seen by the job'' WHERE id = 1');\n"

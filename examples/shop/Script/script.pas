@@ -3,10 +3,19 @@
 var
   Searches: Integer;
 
-// The customer grid was filled (a search, a refresh after a save).
+// The customer grid was filled (a search, a refresh after a save). VIP names are bold and
+// large balances green.
 procedure CustomersFound(Sender: TObject);
+var r: Integer;
 begin
   Searches := Searches + 1;
+  for r := 0 to frmMain.gridCustomers.RowCount - 1 do
+  begin
+    if frmMain.gridCustomers.Cell[4, r].AsBoolean then
+      frmMain.gridCustomers.Cell[0, r].FontStyle := [fsBold];
+    if frmMain.gridCustomers.Cell[5, r].AsFloat >= 1000 then
+      frmMain.gridCustomers.Cell[5, r].TextColor := clGreen;
+  end;
   frmMain.lblSubtitle.Caption := IntToStr(frmMain.gridCustomers.RowCount) + ' of ' +
     VarToStr(SQLExecute('SELECT count(*) FROM customers')) + ' customers found (search ' + IntToStr(Searches) + ')';
 end;
@@ -28,8 +37,19 @@ begin
   Result := False;
 end;
 
+// Escape in the name box clears it, which searches again at once.
+procedure NameKeyDown(Sender: TObject; var Key: Word; Shift: TShiftState);
+begin
+  if Key = VK_ESCAPE then
+  begin
+    frmMain.edName.Text := '';
+    Key := 0;
+  end;
+end;
+
 // The main block runs before the tables of a new database exist: it touches no data.
 begin
   Translate('Entry_to_edit_is_no_selected', 'Choose a customer or an order in the list first.');
   frmMain.lblSubtitle.Caption := 'Customers, products and orders. Type a name to search as you type.';
+  frmMain.edName.OnKeyDown := @NameKeyDown;
 end.
