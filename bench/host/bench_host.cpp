@@ -111,10 +111,17 @@ int main(int argc, char **argv)
         Engine e;
         e.compile(std::string_view(big.constData(), size_t(big.size())));
     });
+    // The same start-up with an empty script: what registering the vocabulary costs.
+    write(QStringLiteral("Script/script.pas"), "begin end.\n");
+    const double registration = median([&] {
+        TScript s;
+        s.RunScript();
+    });
     std::printf("\nStart-up with a %d-line script (median of 5)\n", int(big.count('\n')));
     std::printf("%-44s %8.1f ms\n", "RunScript (registration, compile, main block)", start);
     std::printf("%-44s %8.1f ms\n", "compiling the same text alone", compileOnly);
     std::printf("%-44s %8.1f ms\n", "added by the host", start - compileOnly);
+    std::printf("%-44s %8.1f ms\n", "of which registering the vocabulary", registration);
     InstallScriptHost(nullptr);
     return 0;
 }

@@ -154,12 +154,29 @@ QVariant HostObjects::toVariant(const Value &v, int type) const
 
 void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, const char *ancestor)
 {
+    // The slots every widget has (show, hide, setFocus, repaint...) are bound once, on
+    // TControl, and those of every QObject on TComponent; a class whose script ancestors
+    // include that class adds only its own. Binding them again per class was most of the
+    // cost of starting a script.
+    int first = 0;
+    if (meta != &QObject::staticMetaObject && meta != &QWidget::staticMetaObject) {
+        if (meta->inherits(&QWidget::staticMetaObject)) {
+            if (!m_classes.contains("QWidget"))
+                bindClass(&QWidget::staticMetaObject, "TControl", "TComponent");
+            if (m_engine.inherits(ancestor, "TControl"))
+                first = QWidget::staticMetaObject.methodCount();
+        } else if (m_classes.contains("QObject") && m_engine.inherits(ancestor, "TComponent")) {
+            first = QObject::staticMetaObject.methodCount();
+        }
+    } else if (meta == &QWidget::staticMetaObject && m_classes.contains("QObject") && m_engine.inherits(ancestor, "TComponent")) {
+        first = QObject::staticMetaObject.methodCount();
+    }
     m_classes.insert(QByteArray(meta->className()), scriptName);
     auto b = m_engine.addClass(scriptName, ancestor);
 
     // Invokable methods and public slots, the most derived of each name.
     QSet<QByteArray> seen;
-    for (int i = meta->methodCount() - 1; i >= 0; --i) {
+    for (int i = meta->methodCount() - 1; i >= first; --i) {
         const QMetaMethod m = meta->method(i);
         if (m.methodType() == QMetaMethod::Signal || m.methodType() == QMetaMethod::Constructor
             || m.access() != QMetaMethod::Public || m.parameterCount() > 4)

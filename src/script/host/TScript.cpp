@@ -238,8 +238,7 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
     e.addClass("TWinControl", "TControl");
     objects.bindClass(&TAForm::staticMetaObject, "TAForm", "TWinControl");
     objects.bindClass(&TfrmMainVorn::staticMetaObject, "TfrmMainVorn", "TAForm");
-    objects.bindClass(&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TComponent");
-    objects.bindClass(&ScriptFont::staticMetaObject, "TFont", "TPersistent");
+    objects.bindClass(&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TWinControl");
     objects.bindClass(&TdbButton::staticMetaObject, "TdbButton", "TWinControl");
     objects.bindClass(&TdbEdit::staticMetaObject, "TdbEdit", "TWinControl");
     objects.bindClass(&TdbEditCount::staticMetaObject, "TdbEditCount", "TWinControl");
