@@ -245,8 +245,8 @@ void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, con
             // Property indexes hold in subclasses too, so the property is read by index
             // rather than looked up by name on every access.
             d.getter = [this, prop](HostCall &c) {
-                QObject *o = static_cast<QObject *>(c.instance ? c.instance : objectOf(c.self));
-                if (!o || !objectOf(c.self))
+                QObject *o = objectOf(c.self);
+                if (!o)
                     throw ScriptError("The object no longer exists", "EAccessViolation");
                 c.result = toValue(prop.read(o));
             };
