@@ -1296,4 +1296,5 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
             c.result = list;
         });
     }
+    { void RegisterScriptTreeView(Engine &, HostObjects &, std::weak_ptr<int>); RegisterScriptTreeView(e, objects, alive); } // ScriptTreeView.cpp
 }
