@@ -198,6 +198,10 @@ public:
         change();
         --mutating;
         flatDirty = true;
+        // Qt moves the current node off a deleted one without selecting it; the tree keeps
+        // one selected node, as Selected reports it.
+        if (currentItem() && selectedItems().isEmpty())
+            currentItem()->setSelected(true);
         if (mutating == 0 && (nodeOf(currentItem()) != before.data() || hadCurrent != (currentItem() != nullptr)))
             fireChange(currentItem());
     }
