@@ -290,4 +290,52 @@ TEST_F(TreeScript, OnChangeGetsTheSelectedNode)
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
+// A procedure may delete the very node that Qt is busy with: the one the Right key opens, the
+// one a click selects. The node's handle dies at once and Qt finishes its event unharmed.
+TEST_F(TreeScript, ProceduresMayDeleteTheNodeQtIsHandling)
+{
+    ASSERT_EQ(run("var T: TTreeView; A, B: TTreeNode; Log: string;\n"
+                  "procedure Expanding(Sender: TObject; Node: TTreeNode; var AllowExpansion: Boolean);\n"
+                  "begin Log := Log + 'expanding ' + Node.Text + ';'; Node.Delete; end;\n"
+                  "begin\n"
+                  "  T := TTreeView.Create(nil);\n"
+                  "  A := T.Items.Add(nil, 'A'); T.Items.AddChild(A, 'a1'); B := T.Items.Add(nil, 'B');\n"
+                  "  T.OnExpanding := @Expanding;\n"
+                  "end."),
+              "");
+    QTreeWidget *t = tree();
+    ASSERT_TRUE(t);
+    t->resize(200, 200);
+    t->show();
+    t->setCurrentItem(t->topLevelItem(0));
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(t, &right);
+    ASSERT_EQ(t->topLevelItemCount(), 1);
+    EXPECT_EQ(t->topLevelItem(0)->text(0), QStringLiteral("B"));
+    EXPECT_EQ(text("Log"), QStringLiteral("expanding A;"));
+    EXPECT_FALSE(engine.isValid(engine.variable("A").toHandle()));
+
+    // A click whose OnChange clears the whole list.
+    ASSERT_EQ(run("var T: TTreeView; Log: string;\n"
+                  "procedure Changed(Sender: TObject; Node: TTreeNode);\n"
+                  "begin if Node <> nil then begin Log := Log + Node.Text + ';'; T.Items.Clear; end; end;\n"
+                  "begin T := TTreeView.Create(nil); T.Items.Add(nil, 'X'); T.Items.Add(nil, 'Y'); T.OnChange := @Changed; end."),
+              "");
+    t = tree();
+    ASSERT_TRUE(t);
+    t->resize(200, 200);
+    t->show();
+    const QPoint at = t->visualItemRect(t->topLevelItem(1)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), t->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), t->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(t->viewport(), &release);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text("Log"), QStringLiteral("Y;"));
+    EXPECT_EQ(t->topLevelItemCount(), 0);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
 } // namespace

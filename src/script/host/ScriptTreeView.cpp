@@ -7,9 +7,11 @@
 #include "controls/ControlEvents.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 using orvanta::script::ClassBuilder;
@@ -207,15 +209,49 @@ public:
     }
     void remove(QTreeWidgetItem *item)
     {
-        mutate([item] { delete item; });
+        mutate([this, item] {
+            QTreeWidgetItem *p = item->parent() ? item->parent() : invisibleRootItem();
+            discard(p->takeChild(p->indexOfChild(item)));
+        });
     }
     void removeChildren(QTreeWidgetItem *item)
     {
-        mutate([item] { qDeleteAll(item->takeChildren()); });
+        mutate([this, item] {
+            for (QTreeWidgetItem *child : item->takeChildren())
+                discard(child);
+        });
     }
     void removeAll()
     {
-        mutate([this] { clear(); });
+        mutate([this] {
+            for (QTreeWidgetItem *item : invisibleRootItem()->takeChildren())
+                discard(item);
+        });
+    }
+    // A node taken out of the tree: its subtree's handles die now, the items only once the
+    // current event is over. A procedure may delete the very node Qt is handling (pressing
+    // Right on it, clicking it), and Qt reads the item behind its index after the procedure.
+    void discard(QTreeWidgetItem *item)
+    {
+        if (!item)
+            return;
+        std::vector<QTreeWidgetItem *> stack{item};
+        while (!stack.empty()) {
+            QTreeWidgetItem *i = stack.back();
+            stack.pop_back();
+            if (auto *t = dynamic_cast<TreeItem *>(i))
+                t->dropNode();
+            for (int c = 0; c < i->childCount(); ++c)
+                stack.push_back(i->child(c));
+        }
+        detached.emplace_back(item);
+        if (!flushQueued) {
+            flushQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                flushQueued = false;
+                detached.clear();
+            });
+        }
     }
 
     // All nodes in display order, depth first, expanded or not.
@@ -370,6 +406,8 @@ private:
     int mutating = 0;
     bool flatDirty = true;
     std::vector<QTreeWidgetItem *> flat_;
+    std::vector<std::unique_ptr<QTreeWidgetItem>> detached; // taken out, deleted after the event
+    bool flushQueued = false;
 };
 
 // Clicks and double clicks anywhere in the tree, as the other controls report them.
