@@ -126,26 +126,37 @@ TEST_F(TreeScript, HandlesOfGoneNodesAreScriptErrors)
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
-// OnExpanding decides whether a node opens, whether the script (Expand) or the user (Qt's
-// expand, the Right key) opens it. A procedure that leaves AllowExpansion alone lets it open;
-// one that fails shows its error and the node opens as it would have, whatever it set before.
-TEST_F(TreeScript, OnExpandingAllowsOrRefusesScriptAndUserExpansion)
+// OnExpanding (OnCollapsing) decides whether a node opens (closes), whether the script asks
+// (Expand, Expanded :=, Collapse) or the user does (Qt's expand and collapse, the Right and
+// Left keys). The procedure sees the node as it still is. One that leaves the var argument
+// alone lets the change happen; one that fails shows its error and the change happens as it
+// would have, whatever it set before failing.
+TEST_F(TreeScript, OnExpandingAndOnCollapsingAllowOrRefuse)
 {
     ASSERT_EQ(run("var T: TTreeView; N: TTreeNode; Mode: Integer; Log: string;\n"
                   "procedure Expanding(Sender: TObject; Node: TTreeNode; var AllowExpansion: Boolean);\n"
                   "var z: Integer;\n"
                   "begin\n"
-                  "  Log := Log + Node.Text + ';';\n"
+                  "  Log := Log + 'open ' + Node.Text + ';';\n"
                   "  if Node.Expanded then Log := Log + 'seen open;';\n"
                   "  if Mode >= 1 then AllowExpansion := False;\n"
                   "  if Mode = 2 then begin z := 0; z := 1 div z; end;\n"
                   "end;\n"
+                  "procedure Collapsing(Sender: TObject; Node: TTreeNode; var AllowCollapse: Boolean);\n"
+                  "var z: Integer;\n"
+                  "begin\n"
+                  "  Log := Log + 'close ' + Node.Text + ';';\n"
+                  "  if not Node.Expanded then Log := Log + 'seen closed;';\n"
+                  "  if Mode >= 1 then AllowCollapse := False;\n"
+                  "  if Mode = 2 then begin z := 0; z := 1 div z; end;\n"
+                  "end;\n"
                   "procedure ExpandIt; begin N.Expand(False); end;\n"
                   "procedure OpenIt; begin N.Expanded := True; end;\n"
+                  "procedure CollapseIt; begin N.Collapse(False); end;\n"
                   "begin\n"
                   "  T := TTreeView.Create(nil);\n"
                   "  N := T.Items.Add(nil, 'N'); T.Items.AddChild(N, 'child');\n"
-                  "  T.OnExpanding := @Expanding;\n"
+                  "  T.OnExpanding := @Expanding; T.OnCollapsing := @Collapsing;\n"
                   "end."),
               "");
     QTreeWidget *t = tree();
@@ -153,44 +164,55 @@ TEST_F(TreeScript, OnExpandingAllowsOrRefusesScriptAndUserExpansion)
     t->resize(200, 200);
     t->show();
     QTreeWidgetItem *n = t->topLevelItem(0);
-    enum Via { Script, Property, QtExpand, Key };
+    enum Via { Script, Property, QtCall, Key };
     const struct {
+        bool open; // the change asked for: open a closed node, or close an open one
         Via via;
-        int mode; // 0 leaves AllowExpansion alone, 1 refuses, 2 refuses and then fails
-        bool opens;
+        int mode;  // 0 leaves the var argument alone, 1 refuses, 2 refuses and then fails
+        bool changes;
         const char *what;
     } cases[] = {
-        {Script, 0, true, "N.Expand, allowed"},
-        {Script, 1, false, "N.Expand, refused"},
-        {Script, 2, true, "N.Expand, failing procedure"},
-        {Property, 1, false, "N.Expanded := True, refused"},
-        {Property, 0, true, "N.Expanded := True, allowed"},
-        {QtExpand, 0, true, "user expands, allowed"},
-        {QtExpand, 1, false, "user expands, refused"},
-        {QtExpand, 2, true, "user expands, failing procedure"},
-        {Key, 1, false, "Right key, refused"},
-        {Key, 0, true, "Right key, allowed"},
+        {true, Script, 0, true, "N.Expand, allowed"},
+        {true, Script, 1, false, "N.Expand, refused"},
+        {true, Script, 2, true, "N.Expand, failing procedure"},
+        {true, Property, 1, false, "N.Expanded := True, refused"},
+        {true, Property, 0, true, "N.Expanded := True, allowed"},
+        {true, QtCall, 0, true, "user expands, allowed"},
+        {true, QtCall, 1, false, "user expands, refused"},
+        {true, QtCall, 2, true, "user expands, failing procedure"},
+        {true, Key, 1, false, "Right key, refused"},
+        {true, Key, 0, true, "Right key, allowed"},
+        {false, Script, 1, false, "N.Collapse, refused"},
+        {false, Script, 0, true, "N.Collapse, allowed"},
+        {false, QtCall, 1, false, "user collapses, refused"},
+        {false, QtCall, 2, true, "user collapses, failing procedure"},
+        {false, Key, 1, false, "Left key, refused"},
+        {false, Key, 0, true, "Left key, allowed"},
     };
     for (const auto &c : cases) {
-        t->collapseItem(n);
-        ASSERT_FALSE(n->isExpanded());
+        // The node as the case starts, brought there with every change allowed.
+        engine.setVariable("Mode", Value::integer(0));
+        c.open ? t->collapseItem(n) : t->expandItem(n);
+        ASSERT_EQ(n->isExpanded(), !c.open) << c.what;
         engine.setVariable("Log", Value::string(u""));
         engine.setVariable("Mode", Value::integer(c.mode));
         const qsizetype errorsBefore = dialogs->shown.size();
         switch (c.via) {
-        case Script: ASSERT_EQ(call("ExpandIt"), "") << c.what; break;
+        case Script: ASSERT_EQ(call(c.open ? "ExpandIt" : "CollapseIt"), "") << c.what; break;
         case Property: ASSERT_EQ(call("OpenIt"), "") << c.what; break;
-        case QtExpand: t->expandItem(n); break;
+        case QtCall: c.open ? t->expandItem(n) : t->collapseItem(n); break;
         case Key: {
             t->setCurrentItem(n);
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QKeyEvent press(QEvent::KeyPress, c.open ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
             QApplication::sendEvent(t, &press);
             break;
         }
         }
-        EXPECT_EQ(n->isExpanded(), c.opens) << c.what;
-        EXPECT_EQ(engine.evaluate("N.Expanded").toBool(), c.opens) << c.what;
-        EXPECT_EQ(text("Log"), QStringLiteral("N;")) << c.what << ": asked once, with the node still closed";
+        const bool expanded = c.open == c.changes;
+        EXPECT_EQ(n->isExpanded(), expanded) << c.what;
+        EXPECT_EQ(engine.evaluate("N.Expanded").toBool(), expanded) << c.what;
+        EXPECT_EQ(text("Log"), c.open ? QStringLiteral("open N;") : QStringLiteral("close N;"))
+            << c.what << ": asked once, with the node as it was";
         EXPECT_EQ(dialogs->shown.size() - errorsBefore, c.mode == 2 ? 1 : 0) << c.what;
     }
 }
