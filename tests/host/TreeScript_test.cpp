@@ -73,10 +73,14 @@ TEST_F(TreeScript, BuildsAndReadsNodesInDisplayOrder)
                   "  if B.GetNextSibling = nil then S := S + '|last';\n"
                   "  if A.HasChildren and not B.HasChildren then S := S + '|marks';\n"
                   "  if T.Parent = F then S := S + '|on the form';\n"
+                  "  A2.ImageIndex := 3; A2.SelectedIndex := 4; A2.StateIndex := 5;\n"
+                  "  S := S + '|' + IntToStr(A2.ImageIndex) + IntToStr(A2.SelectedIndex) + IntToStr(A2.StateIndex)\n"
+                  "    + '|' + T.Items.GetFirstNode.GetNext.Text + '|' + IntToStr(B.AbsoluteIndex) + '|' + B.GetPrev.Text\n"
+                  "    + '|' + T.TopItem.Text;\n"
                   "end."),
               "");
     EXPECT_EQ(text("R"), QStringLiteral("First0,A0,A01,A11,A21,A2a2,B0,"));
-    EXPECT_EQ(text("S"), QStringLiteral("A2|3|A|2|42|A0|A1|A1|top|data is the tree|last|marks|on the form"));
+    EXPECT_EQ(text("S"), QStringLiteral("A2|3|A|2|42|A0|A1|A1|top|data is the tree|last|marks|on the form|345|A|6|A2a|First"));
 
     // The widget shows the same tree.
     QTreeWidget *t = tree();
