@@ -117,12 +117,13 @@ public:
         connect(model(), &QAbstractItemModel::modelReset, this, dirty);
         connect(model(), &QAbstractItemModel::layoutChanged, this, dirty);
     }
+    // The items (and with them the nodes' objects and handles) go with Qt's model.
     ~TreeView() override
     {
         released = true;
         handlers.clear();
         blockSignals(true);
-        clear();
+        disconnect(model(), nullptr, this, nullptr);
     }
 
     // Freed by the script: events stop and every node handle dies at once; the widget itself
