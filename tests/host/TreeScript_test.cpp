@@ -340,6 +340,15 @@ TEST_F(TreeScript, ProceduresMayDeleteTheNodeQtIsHandling)
     EXPECT_EQ(t->topLevelItem(0)->text(0), QStringLiteral("B"));
     EXPECT_EQ(text("Log"), QStringLiteral("expanding A;"));
     EXPECT_FALSE(engine.isValid(engine.variable("A").toHandle()));
+    // The user goes on with the tree after the deleted item is gone for good.
+    QCoreApplication::processEvents();
+    QTreeWidgetItem *b = t->topLevelItem(0);
+    const QPoint atB = t->visualItemRect(b).center();
+    QMouseEvent pressB(QEvent::MouseButtonPress, QPointF(atB), t->viewport()->mapToGlobal(QPointF(atB)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t->viewport(), &pressB);
+    EXPECT_EQ(t->currentItem(), b);
+    EXPECT_TRUE(engine.evaluate("T.Selected = B").toBool());
 
     // A click whose OnChange clears the whole list.
     ASSERT_EQ(run("var T: TTreeView; Log: string;\n"

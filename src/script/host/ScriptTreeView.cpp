@@ -124,6 +124,7 @@ public:
         handlers.clear();
         blockSignals(true);
         disconnect(model(), nullptr, this, nullptr);
+        forgetDetached();
     }
 
     // Freed by the script: events stop and every node handle dies at once; the widget itself
@@ -250,9 +251,27 @@ public:
             flushQueued = true;
             QTimer::singleShot(0, this, [this] {
                 flushQueued = false;
+                forgetDetached();
                 detached.clear();
             });
         }
+    }
+    // Qt may have made a taken-out node current after the procedure ran (the Right key sets
+    // the index it started from); the selection lets go of it before the item is deleted.
+    void forgetDetached()
+    {
+        auto gone = [this](const QModelIndex &i) {
+            QTreeWidgetItem *item = i.isValid() ? itemFromIndex(i) : nullptr;
+            return item && item->treeWidget() != this;
+        };
+        bool stale = gone(currentIndex());
+        for (const QModelIndex &i : selectionModel()->selectedIndexes())
+            stale = stale || gone(i);
+        if (!stale)
+            return;
+        ++mutating;
+        selectionModel()->clear();
+        --mutating;
     }
 
     // All nodes in display order, depth first, expanded or not.
