@@ -8,6 +8,7 @@
 #include "loader/ComponentLoader.h"
 #include "script/host/ScriptGraphics.h"
 #include "script/host/StandardClasses.h"
+#include "script/host/ScriptTreeView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -1296,5 +1297,5 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
             c.result = list;
         });
     }
-    { void RegisterScriptTreeView(Engine &, HostObjects &, std::weak_ptr<int>); RegisterScriptTreeView(e, objects, alive); } // ScriptTreeView.cpp
+    RegisterScriptTreeView(e, objects, alive);
 }
