@@ -68,32 +68,6 @@ QLineEdit *lineEditOf(QWidget *w)
 
 // ---- events assigned by scripts
 
-// Runs an event's procedure and copies its var parameters back into args. Errors end here
-// and are shown: nothing may be thrown back through Qt's signal delivery. False when the
-// procedure failed, in which case no read-back may be used.
-bool runEvent(Engine &engine, const std::string &handler, std::vector<Value> &args)
-{
-    QString message;
-    engine.clearError();
-    try {
-        engine.callVar(handler, args);
-        if (!engine.lastError().ok && engine.lastError().className != "EHalt")
-            message = QString::fromStdString(engine.lastError().message + " at " + engine.lastError().position());
-        else if (!engine.lastError().ok)
-            return false;
-    } catch (const ScriptError &e) {
-        if (e.className == "EHalt")
-            return false;
-        message = QString::fromStdString(e.message);
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
-    }
-    if (message.isEmpty())
-        return true;
-    Dialogs::instance().messageBox(nullptr, message + QStringLiteral(" in ") + QString::fromStdString(handler),
-                                   QStringLiteral("Script error"), Dialogs::Error, Dialogs::Ok);
-    return false;
-}
 
 // Calls the procedure with args (args[0] is filled with the sender); true when it ran.
 using Fire = std::function<bool(std::vector<Value> &)>;
@@ -131,7 +105,7 @@ public:
                 if (alive.expired() || !self || !live || live->objectName().isEmpty())
                     return false;
                 args[0] = Value::object(objects->handleOf(self));
-                return runEvent(*engine, handler, args);
+                return RunScriptEvent(*engine, handler, args);
             };
             attach(o, adapter, fire);
         };

@@ -350,35 +350,6 @@ GridModel::Column columnLike(const GridModel::Column &from)
 
 // ---- events scripts assign at run time
 
-// Runs an event's procedure with `args` (the sender first); the final values of its var
-// parameters come back in args. Its errors end here and are shown, as for the other
-// controls' events: nothing may be thrown back through Qt's signal delivery. False when the
-// procedure failed, so that no half-finished answer is taken.
-bool runEvent(Engine &engine, const std::string &handler, std::vector<Value> &args)
-{
-    QString message;
-    bool ok = true;
-    engine.clearError();
-    try {
-        engine.callVar(handler, args);
-        if (!engine.lastError().ok) {
-            ok = false;
-            if (engine.lastError().className != "EHalt")
-                message = QString::fromStdString(engine.lastError().message + " at " + engine.lastError().position());
-        }
-    } catch (const ScriptError &e) {
-        ok = false;
-        if (e.className != "EHalt")
-            message = QString::fromStdString(e.message);
-    } catch (const std::exception &e) {
-        ok = false;
-        message = QString::fromUtf8(e.what());
-    }
-    if (!message.isEmpty())
-        Dialogs::instance().messageBox(nullptr, message + QStringLiteral(" in ") + QString::fromStdString(handler),
-                                       QStringLiteral("Script error"), Dialogs::Error, Dialogs::Ok);
-    return ok;
-}
 
 // Calls the procedure with the event's arguments after the sender; false when it did not run
 // to its end (no handler any more, the engine gone, or an error).
@@ -415,7 +386,7 @@ orvanta::script::EventFn gridEvent(HostObjects &objects, std::weak_ptr<int> aliv
             if (alive.expired() || !self)
                 return false;
             args.insert(args.begin(), Value::object(objects.handleOf(self)));
-            const bool ok = runEvent(*engine, handler, args);
+            const bool ok = RunScriptEvent(*engine, handler, args);
             args.erase(args.begin());
             return ok;
         };

@@ -1,5 +1,6 @@
 #include "script/host/QtBinding.h"
 
+#include "app/Dialogs.h"
 #include "app/TAForm.h"
 #include "db/SqlLiterals.h"
 #include "script/host/ScriptFont.h"
@@ -51,6 +52,28 @@ int propertyIndex(const QMetaObject *meta, std::string_view upperName)
 }
 
 } // namespace
+
+bool RunScriptEvent(orvanta::script::Engine &engine, const std::string &handler, std::vector<Value> &args)
+{
+    QString message;
+    bool ok = false;
+    engine.clearError();
+    try {
+        engine.callVar(handler, args);
+        ok = engine.lastError().ok;
+        if (!ok && engine.lastError().className != "EHalt")
+            message = QString::fromStdString(engine.lastError().message + " at " + engine.lastError().position());
+    } catch (const ScriptError &e) {
+        if (e.className != "EHalt")
+            message = QString::fromStdString(e.message);
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (!message.isEmpty())
+        Dialogs::instance().messageBox(nullptr, message + QStringLiteral(" in ") + QString::fromStdString(handler),
+                                       QStringLiteral("Script error"), Dialogs::Error, Dialogs::Ok);
+    return ok;
+}
 
 uint32_t HostObjects::handleOf(QObject *object)
 {

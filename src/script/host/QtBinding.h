@@ -19,6 +19,13 @@ namespace orvanta::script {
 class Engine;
 }
 
+// Runs the procedure a script gave an event, with `args` (the sender first); the final values
+// of its var parameters come back in args. Its errors end here and are shown ("... in
+// <procedure>"): nothing may be thrown back through Qt's signal delivery, even when the
+// script's own call raised the event. False when it did not run to its end (an error, or
+// Halt), so that no half-finished answer is taken.
+bool RunScriptEvent(orvanta::script::Engine &engine, const std::string &handler, std::vector<orvanta::script::Value> &args);
+
 class HostObjects {
 public:
     explicit HostObjects(orvanta::script::Engine &engine) : m_engine(engine) {}

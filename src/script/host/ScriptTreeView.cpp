@@ -61,32 +61,6 @@ TreeNode *nodeOf(QTreeWidgetItem *item)
     return t ? t->node : nullptr;
 }
 
-// Runs an event's procedure with its error shown here: nothing may be thrown back through Qt.
-// False when the procedure failed (or halted), so that the caller keeps Qt's own outcome.
-bool runTreeHandler(Engine &engine, const std::string &handler, std::vector<Value> &args)
-{
-    QString message;
-    bool ok = false;
-    engine.clearError();
-    try {
-        engine.callVar(handler, args);
-        if (!engine.lastError().ok) {
-            if (engine.lastError().className != "EHalt")
-                message = QString::fromStdString(engine.lastError().message + " at " + engine.lastError().position());
-        } else {
-            ok = true;
-        }
-    } catch (const ScriptError &e) {
-        if (e.className != "EHalt")
-            message = QString::fromStdString(e.message);
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
-    }
-    if (!message.isEmpty())
-        Dialogs::instance().messageBox(nullptr, message + QStringLiteral(" in ") + QString::fromStdString(handler),
-                                       QStringLiteral("Script error"), Dialogs::Error, Dialogs::Ok);
-    return ok;
-}
 
 // TTreeNodes: stands for the tree's list of nodes; a child of the tree.
 class TreeNodes : public QObject {
@@ -358,7 +332,7 @@ public:
         const std::string handler = it->second; // the procedure may reassign its own event
         std::vector<Value> all{Value::object(objects.handleOf(this))};
         all.insert(all.end(), args.begin(), args.end());
-        if (!runTreeHandler(engine, handler, all))
+        if (!RunScriptEvent(engine, handler, all))
             return false;
         for (size_t i = 0; i < args.size() && i + 1 < all.size(); ++i)
             args[i] = all[i + 1];

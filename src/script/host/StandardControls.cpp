@@ -99,31 +99,10 @@ QObject *ownerArg(HostObjects &objects, HostCall &c)
     return o;
 }
 
-// Runs an event's procedure. Its errors end here and are shown: nothing may be thrown back
-// through Qt's signal delivery, even when a script's own call (B.Click) raised the event.
-void runHandler(Engine &engine, const std::string &handler, std::vector<Value> &args)
-{
-    QString message;
-    engine.clearError();
-    try {
-        engine.callVar(handler, args);
-        if (!engine.lastError().ok && engine.lastError().className != "EHalt")
-            message = QString::fromStdString(engine.lastError().message + " at " + engine.lastError().position());
-    } catch (const ScriptError &e) {
-        if (e.className != "EHalt")
-            message = QString::fromStdString(e.message);
-    } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
-    }
-    if (!message.isEmpty())
-        Dialogs::instance().messageBox(nullptr, message + QStringLiteral(" in ") + QString::fromStdString(handler),
-                                       QStringLiteral("Script error"), Dialogs::Error, Dialogs::Ok);
-}
-
 void runHandler(Engine &engine, const std::string &handler, const Value &sender)
 {
     std::vector<Value> args{sender};
-    runHandler(engine, handler, args);
+    RunScriptEvent(engine, handler, args);
 }
 
 // An event served by a Qt signal. Each assignment replaces the adapter of that event; the
@@ -456,7 +435,7 @@ private:
         return fire(name, none);
     }
     // Runs the event's procedure with the sender in front of `args`, and hands back the
-    // final values of the arguments.
+    // final values of the arguments; false when there was none to run or it failed.
     bool fire(const char *name, std::vector<Value> &args)
     {
         auto it = handlers.find(name);
@@ -466,7 +445,8 @@ private:
         std::vector<Value> all;
         all.push_back(Value::object(m_objects.handleOf(m_sender)));
         all.insert(all.end(), args.begin(), args.end());
-        runHandler(m_engine, handler, all);
+        if (!RunScriptEvent(m_engine, handler, all))
+            return false; // a failed procedure hands nothing back
         for (size_t i = 0; i < args.size() && i + 1 < all.size(); ++i)
             args[i] = all[i + 1];
         return true;
