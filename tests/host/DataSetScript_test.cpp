@@ -6,7 +6,7 @@
 #include "app/TfrmMainVorn.h"
 #include "db/Schema.h"
 #include "script/host/TScript.h"
-#include "support/DialectFixture.h"
+#include "support/ScriptProjectFixture.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -132,48 +132,17 @@ begin
 end.
 )";
 
-class DataSetScript : public DialectFixture {
+class DataSetScript : public ScriptProjectFixture {
 protected:
     void SetUp() override
     {
-        DialectFixture::SetUp();
+        ScriptProjectFixture::SetUp();
         if (IsSkipped())
             return;
-        G().ProjectFolder = project.path();
-        createTables(Tables);
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
-        const QString items = G().QuoteChar + QStringLiteral("items") + G().QuoteChar;
-        db().exec(QStringLiteral("INSERT INTO %1 (name, qty, price) VALUES ('pear', 10, NULL), ('apple', 3, 1.5)")
-                      .arg(items));
-        project.write(QStringLiteral("forms.xml"), "<main><frmMain Caption='Main' Width='300' Height='200'/></main>");
-        project.write(QStringLiteral("Script/script.pas"), Script);
-        main = std::make_unique<TfrmMainVorn>();
-        main->setObjectName(QStringLiteral("frmMain"));
-        auto host = std::make_unique<TScript>();
-        script = host.get();
-        InstallScriptHost(std::move(host));
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+        openProject(Tables, QStringLiteral("items"),
+                    QStringLiteral("INSERT INTO %1 (name, qty, price) VALUES ('pear', 10, NULL), ('apple', 3, 1.5)"), {},
+                    Script);
     }
-    void TearDown() override
-    {
-        main.reset();
-        DialectFixture::TearDown();
-    }
-    Value run(const char *routine, std::vector<Value> args = {})
-    {
-        script->engine().clearError();
-        return script->engine().call(routine, std::move(args));
-    }
-    QString call(const char *routine)
-    {
-        const Value v = run(routine);
-        const auto &err = script->engine().lastError();
-        EXPECT_TRUE(err.ok) << routine << ": " << err.message;
-        return QString::fromStdU16String(v.toStr());
-    }
-
-    std::unique_ptr<TfrmMainVorn> main;
-    TScript *script = nullptr;
 };
 
 TEST_P(DataSetScript, SQLQueryWalksTheRows)

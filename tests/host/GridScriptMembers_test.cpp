@@ -12,7 +12,7 @@
 #include "db/Schema.h"
 #include "loader/FormsLoader.h"
 #include "script/host/TScript.h"
-#include "support/DialectFixture.h"
+#include "support/ScriptProjectFixture.h"
 
 #include <QBrush>
 #include <QCoreApplication>
@@ -378,53 +378,28 @@ begin
 end.
 )";
 
-class GridScriptMembers : public DialectFixture {
+class GridScriptMembers : public ScriptProjectFixture {
 protected:
     void SetUp() override
     {
-        DialectFixture::SetUp();
+        ScriptProjectFixture::SetUp();
         if (IsSkipped())
             return;
-        G().ProjectFolder = project.path();
-        createTables(Tables);
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
-        const QString items = G().QuoteChar + QStringLiteral("items") + G().QuoteChar;
-        db().exec(QStringLiteral("INSERT INTO %1 (name, qty, born) VALUES ('pear', 10, NULL), ('apple', 3, '2020-01-02')")
-                      .arg(items));
-        project.write(QStringLiteral("forms.xml"), Forms);
-        project.write(QStringLiteral("Script/script.pas"), Script);
-        main = std::make_unique<TfrmMainVorn>();
-        QString error;
-        ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
+        openProject(Tables, QStringLiteral("items"),
+                    QStringLiteral("INSERT INTO %1 (name, qty, born) VALUES ('pear', 10, NULL), ('apple', 3, '2020-01-02')"),
+                    Forms, Script);
+        if (HasFatalFailure())
+            return;
         grid = main->findChild<TdbStringGridEx *>(QStringLiteral("grid"));
         ASSERT_TRUE(grid);
-        auto host = std::make_unique<TScript>();
-        script = host.get();
-        InstallScriptHost(std::move(host));
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
         OnButtonClick(main->findChild<TdbButton *>(QStringLiteral("btnSearch")));
         ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
         ASSERT_EQ(grid->model().rowCount(), 2);
     }
-    void TearDown() override
-    {
-        main.reset();
-        DialectFixture::TearDown();
-    }
-    // A routine's result as text; a run-time error fails the test with its message.
-    QString call(const char *routine, std::vector<Value> args = {})
-    {
-        script->engine().clearError();
-        const Value v = script->engine().call(routine, std::move(args));
-        const auto &err = script->engine().lastError();
-        EXPECT_TRUE(err.ok) << routine << ": " << err.message;
-        return QString::fromStdU16String(v.toStr());
-    }
     // The exception class a routine ends with ("" when it ran through), and its message.
     std::string failure(const char *routine, std::vector<Value> args, std::string *message = nullptr)
     {
-        script->engine().clearError();
-        script->engine().call(routine, std::move(args));
+        run(routine, std::move(args));
         const auto &err = script->engine().lastError();
         if (message)
             *message = err.message;
@@ -438,9 +413,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    std::unique_ptr<TfrmMainVorn> main;
     TdbStringGridEx *grid = nullptr;
-    TScript *script = nullptr;
 };
 
 TEST_P(GridScriptMembers, TextFilesRoundTripSeparatorsQuotesAndLineBreaks)

@@ -1,0 +1,60 @@
+#pragma once
+// A project with a script on both dialects: the tables with their first rows, the forms, and
+// the project's script run by the player's script host.
+#include "app/ScriptSeam.h"
+#include "app/TfrmMainVorn.h"
+#include "loader/FormsLoader.h"
+#include "script/host/TScript.h"
+#include "support/DialectFixture.h"
+
+#include <memory>
+
+class ScriptProjectFixture : public DialectFixture {
+protected:
+    // Creates `tables` (a tables.ini text), inserts `rows` ("INSERT INTO %1 ..." with %1 the
+    // quoted table `table`), loads `forms` (none when empty: a bare main form named frmMain)
+    // and runs `source` as Script/script.pas. Failures are test failures.
+    void openProject(const QByteArray &tables, const QString &table, const QString &rows, const QByteArray &forms,
+                     const char *source)
+    {
+        G().ProjectFolder = project.path();
+        createTables(tables);
+        LoadSchema(project.path() + QStringLiteral("tables.ini"));
+        db().exec(rows.arg(G().QuoteChar + table + G().QuoteChar));
+        project.write(QStringLiteral("Script/script.pas"), source);
+        main = std::make_unique<TfrmMainVorn>();
+        if (forms.isEmpty()) {
+            main->setObjectName(QStringLiteral("frmMain"));
+        } else {
+            project.write(QStringLiteral("forms.xml"), forms);
+            QString error;
+            ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
+        }
+        auto host = std::make_unique<TScript>();
+        script = host.get();
+        InstallScriptHost(std::move(host));
+        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        DialectFixture::TearDown();
+    }
+    // Runs a routine of the script; its error, if any, is in script->engine().lastError().
+    orvanta::script::Value run(const char *routine, std::vector<orvanta::script::Value> args = {})
+    {
+        script->engine().clearError();
+        return script->engine().call(routine, std::move(args));
+    }
+    // A routine's result as text; a run-time error fails the test with its message.
+    QString call(const char *routine, std::vector<orvanta::script::Value> args = {})
+    {
+        const orvanta::script::Value v = run(routine, std::move(args));
+        const auto &err = script->engine().lastError();
+        EXPECT_TRUE(err.ok) << routine << ": " << err.message;
+        return QString::fromStdU16String(v.toStr());
+    }
+
+    std::unique_ptr<TfrmMainVorn> main;
+    TScript *script = nullptr;
+};
