@@ -173,6 +173,10 @@ begin
       1: edOut.Parent := TWinControl(P);
       2: meNote.Lines.Assign(P);
       3: SL.AddStrings(TStrings(edOut));
+      4: TDataSet(frmMain).Next;
+      5: TRegistry(edOut).ReadString('x');
+      6: Result := IntToStr(TdbStringGridEx(SL).RowCount);
+      7: TParams(frmMain).CreateParam(ftString, 'x', ptInput);
     end;
     Result := 'no error';
   except
@@ -180,6 +184,13 @@ begin
   end;
   SL.Free;
   P.Free;
+end;
+
+// A hard cast to a kindred class reaches the member of that name on the object itself.
+function LooseCast: string;
+begin
+  edOut.Text := 'loose';
+  Result := TEdit(edOut).Text + ',' + TComponent(meNote).Name;
 end;
 
 procedure WatchMonths;
@@ -244,11 +255,19 @@ TEST_F(ControlMembers, LinesAndItemsAreLiveStringLists)
     EXPECT_EQ(find<TdbMemo>("meNote")->toPlainText(), QStringLiteral("first\nsecond\nthird"));
 
     // Objects that are no string lists, and controls where a list is wanted: script errors.
-    for (int which = 0; which < 4; ++which) {
+    for (int which = 0; which < 8; ++which) {
         const QString r = script->CallFunction(QStringLiteral("Misuse"), {which}).toString();
         EXPECT_NE(r, QStringLiteral("no error")) << which;
         EXPECT_FALSE(r.isEmpty()) << which;
     }
+}
+
+TEST_F(ControlMembers, HardCastsNeverReachAnotherKindOfObject)
+{
+    EXPECT_EQ(call("LooseCast"), QStringLiteral("loose,meNote"));
+    // Casts to classes the object has nothing in common with are script errors (see Misuse).
+    for (int which = 4; which < 8; ++which)
+        EXPECT_EQ(script->CallFunction(QStringLiteral("Misuse"), {which}).toString(), QStringLiteral("EInvalidCast")) << which;
 }
 
 TEST_F(ControlMembers, StructureMembersOfGroupBoxesPagesAndForms)

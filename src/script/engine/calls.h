@@ -165,6 +165,23 @@ struct HostFuncCall : Expr {
   }
 };
 
+// A member reached through a static type that the object does not have (a hard cast such as
+// TEdit(Sender) on another kind of control) is taken from the object's own class by name, so
+// the host always serves an object of a class it knows; with no such member the cast is
+// invalid. Host code may rely on that to read its instances.
+inline Member* memberOfInstance(Ctx& c, const HandleEntry& en, Member* m) {
+  if (!en.cls || !m->owner || en.cls == m->owner || en.cls->inherits(m->owner)) return m;
+  Member* own = c.eng->findMember(en.cls, m->upper);
+  if (!own || own->kind != m->kind) rtError("Invalid class typecast", "EInvalidCast");
+  c.eng->ensureMemberTypes(*own);
+  if (own->kind == Member::Method) {
+    if (!c.eng->ensureSignature(*own->fn) || !c.eng->ensureSignature(*m->fn) ||
+        own->fn->sig.params.size() != m->fn->sig.params.size())
+      rtError("Invalid class typecast", "EInvalidCast");
+  }
+  return own;
+}
+
 struct MethodCall : Expr {
   ExprP recv;          // nullptr for constructors
   ClassInfo* cls = nullptr;  // class created, for constructors
@@ -174,17 +191,19 @@ struct MethodCall : Expr {
     uint32_t h = 0;
     void* inst = nullptr;
     const ClassInfo* owner = cls;
+    Member* target = m;
     if (recv) {
       h = recv->eval(c).toHandle();
       if (h == 0 && m->upper == "FREE") return Value();  // Free on nil does nothing
       HandleEntry& en = liveEntry(*c.eng, h);
       inst = en.ptr;
       owner = en.cls ? en.cls : m->owner;
+      if (m->kind == Member::Method) target = memberOfInstance(c, en, m);
     }
     HostArgs::Use use(a);
     std::vector<Value>& vals = *use.v;
     a.build(c, vals);
-    Value r = callHost(*c.eng, m->fn->fn, h, inst, owner, m->upper, vals);
+    Value r = callHost(*c.eng, target->fn->fn, h, inst, owner, m->upper, vals);
     a.copyBack(c, vals);
     if (m->kind == Member::Ctor) return r.isObject() ? r : Value::object(r.toHandle());
     return fixResult(std::move(r), m->fn->sig.isFunc ? m->fn->sig.result : nullptr);
@@ -199,15 +218,19 @@ struct PropExpr : Expr {
     uint32_t h = recv->eval(c).toHandle();
     HandleEntry& en = liveEntry(*c.eng, h);
     if (!m->readable) rtError("Property " + m->name + " is write-only", "EPropWriteOnly");
+    Member* target = memberOfInstance(c, en, m);
+    if (!target->readable) rtError("Property " + m->name + " is write-only", "EPropWriteOnly");
     std::vector<Value> none;
-    return fixResult(callHost(*c.eng, m->getter, h, en.ptr, en.cls, m->upper, none), m->type);
+    return fixResult(callHost(*c.eng, target->getter, h, en.ptr, en.cls, m->upper, none), m->type);
   }
   bool assignable() const override { return m->writable; }
   void assign(Ctx& c, Value v) override {
     uint32_t h = recv->eval(c).toHandle();
     HandleEntry& en = liveEntry(*c.eng, h);
+    Member* target = memberOfInstance(c, en, m);
+    if (!target->writable) rtError("Property " + m->name + " is read-only", "EPropReadOnly");
     std::vector<Value> args{convertTo(v, m->type)};
-    callHost(*c.eng, m->setter, h, en.ptr, en.cls, m->upper, args);
+    callHost(*c.eng, target->setter, h, en.ptr, en.cls, m->upper, args);
   }
 };
 
@@ -219,19 +242,21 @@ struct IdxPropExpr : Expr {
   Value eval(Ctx& c) override {
     uint32_t h = recv->eval(c).toHandle();
     HandleEntry& en = liveEntry(*c.eng, h);
+    Member* target = memberOfInstance(c, en, m);
     std::vector<Value> args;
     args.reserve(idx.size() + 1);
     for (auto& i : idx) args.push_back(i->eval(c));
-    return fixResult(callHost(*c.eng, m->handler, h, en.ptr, en.cls, getName, args), m->type);
+    return fixResult(callHost(*c.eng, target->handler, h, en.ptr, en.cls, getName, args), m->type);
   }
   bool assignable() const override { return m->writable; }
   void assign(Ctx& c, Value v) override {
     uint32_t h = recv->eval(c).toHandle();
     HandleEntry& en = liveEntry(*c.eng, h);
+    Member* target = memberOfInstance(c, en, m);
     std::vector<Value> args;
     for (auto& i : idx) args.push_back(i->eval(c));
     args.push_back(convertTo(v, m->type));
-    callHost(*c.eng, m->handler, h, en.ptr, en.cls, setName, args);
+    callHost(*c.eng, target->handler, h, en.ptr, en.cls, setName, args);
   }
 };
 

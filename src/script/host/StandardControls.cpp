@@ -185,6 +185,15 @@ LinesAdapter *linesOf(QWidget *w)
     return new LinesAdapter(w);
 }
 
+// The handle of a widget's lines, registered as TControlLines (the adapter has no meta-object
+// of its own to tell its class by).
+Value linesHandle(HostCall &c, HostObjects &objects, QWidget *w)
+{
+    LinesAdapter *a = linesOf(w);
+    c.engine.registerObject(a, "TControlLines");
+    return Value::object(objects.handleOf(a));
+}
+
 QStringList splitText(const QString &t)
 {
     QString s = t;
@@ -784,10 +793,10 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     registerLines(e, objects);
     // The player's own memo and combo box show their lines the same way.
     e.addClass("TdbMemo", "").property("Lines", "TControlLines", [&objects](HostCall &c) {
-        c.result = Value::object(objects.handleOf(linesOf(objectAs<QPlainTextEdit>(objects, c))));
+        c.result = linesHandle(c, objects, objectAs<QPlainTextEdit>(objects, c));
     });
     e.addClass("TdbComboBox", "").property("Items", "TControlLines", [&objects](HostCall &c) {
-        c.result = Value::object(objects.handleOf(linesOf(objectAs<QComboBox>(objects, c))));
+        c.result = linesHandle(c, objects, objectAs<QComboBox>(objects, c));
     });
 
     // Parent and Owner, on the controls (QWidgets all): the control moves onto that form or
@@ -878,7 +887,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
         .property("Text", "String", [&objects](HostCall &c) { c.result = str(objectAs<QPlainTextEdit>(objects, c)->toPlainText()); },
                   [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setPlainText(qstr(c.args[0])); })
         .property("Lines", "TControlLines",
-                  [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(linesOf(objectAs<QPlainTextEdit>(objects, c)))); })
+                  [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QPlainTextEdit>(objects, c)); })
         .property("ReadOnly", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(objectAs<QPlainTextEdit>(objects, c)->isReadOnly()); },
                   [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setReadOnly(c.args[0].toBool()); })
         .event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
@@ -892,7 +901,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     objects.bindClass(&QComboBox::staticMetaObject, "TComboBox", "TWinControl");
     widgetConstructor<QComboBox>(e, objects, "TComboBox");
     e.addClass("TComboBox", "")
-        .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(linesOf(objectAs<QComboBox>(objects, c)))); })
+        .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QComboBox>(objects, c)); })
         .property("ItemIndex", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectAs<QComboBox>(objects, c)->currentIndex()); },
                   [&objects](HostCall &c) {
                       auto *b = objectAs<QComboBox>(objects, c);
@@ -920,7 +929,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     objects.bindClass(&QListWidget::staticMetaObject, "TListBox", "TWinControl");
     widgetConstructor<QListWidget>(e, objects, "TListBox");
     e.addClass("TListBox", "")
-        .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(linesOf(objectAs<QListWidget>(objects, c)))); })
+        .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QListWidget>(objects, c)); })
         .property("ItemIndex", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectAs<QListWidget>(objects, c)->currentRow()); },
                   [&objects](HostCall &c) {
                       auto *l = objectAs<QListWidget>(objects, c);
