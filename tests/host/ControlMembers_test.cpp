@@ -262,6 +262,19 @@ TEST_F(ControlMembers, LinesAndItemsAreLiveStringLists)
     }
 }
 
+TEST_F(ControlMembers, EveryControlClassIsATControl)
+{
+    // What every control shares (Parent, Cursor, focus queries, the widget slots) lives on
+    // TControl, so a control class outside it would lose them all.
+    for (const char *cls : {"TAForm", "TForm", "TButton", "TLabel", "TEdit", "TMemo", "TCheckBox", "TComboBox", "TListBox",
+                            "TPanel", "TImage", "TTreeView", "TdbButton", "TdbEdit", "TdbEditCount", "TdbMemo",
+                            "TdbCheckBox", "TdbDateTimePicker", "TdbMonthCalendar", "TdbComboBox", "TdbStringGridEx",
+                            "TdbLabel", "TdbPanel", "TdbGroupBox", "TdbPageControl", "TdbTabSheet", "TdbImage"})
+        EXPECT_TRUE(script->engine().inherits(cls, "TControl")) << cls;
+    for (const char *cls : {"TTimer", "TDataSet", "TCell", "TStringList"})
+        EXPECT_FALSE(script->engine().inherits(cls, "TControl")) << cls;
+}
+
 TEST_F(ControlMembers, HardCastsNeverReachAnotherKindOfObject)
 {
     EXPECT_EQ(call("LooseCast"), QStringLiteral("loose,meNote"));

@@ -326,9 +326,9 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
     Adapters ad(objects, token);
     HostObjects *ob = &objects;
 
-    // Every control: focus queries, Parent, and the search of the focus chain. A method a
-    // control's own class has (SetFocus is a slot of every widget) stays as it is.
-    e.addClass("TComponent", "")
+    // Every control: focus queries and the search of the focus chain (SetFocus is a slot of
+    // every widget; Parent is with the standard controls).
+    e.addClass("TControl", "")
         .method("function CanFocus: boolean",
                 [ob, token](HostCall &c) {
                     QWidget *w = widgetOf(*ob, c);
@@ -351,32 +351,7 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                         root = f->clientArea();
                     c.result = Value::object(ob->handleOf(findNextControl(root, cur, c.args[1].toBool(), c.args[2].toBool(),
                                                                           c.args[3].toBool())));
-                })
-        .property(
-            "Parent", "TWinControl",
-            [ob](HostCall &c) { c.result = Value::object(ob->handleOf(scriptParent(widgetOf(*ob, c)))); },
-            [ob](HostCall &c) {
-                QWidget *w = widgetOf(*ob, c);
-                if (w->isWindow())
-                    return; // a form keeps its own window
-                QWidget *target = c.args[0].isObject() && c.args[0].toHandle()
-                    ? qobject_cast<QWidget *>(ob->objectOf(c.args[0].toHandle()))
-                    : nullptr;
-                if (c.args[0].isObject() && c.args[0].toHandle() && !target)
-                    throw ScriptError("The new parent no longer exists", "EAccessViolation");
-                if (target && (target == w || w->isAncestorOf(target)))
-                    throw ScriptError("A control cannot be its own parent", "EInvalidOperation");
-                const bool keptHidden = w->isHidden();
-                const QRect g = w->geometry();
-                w->setParent(target ? hostFor(target) : nullptr);
-                if (!target) {
-                    w->hide();
-                    return;
-                }
-                w->setGeometry(g);
-                if (!keptHidden)
-                    w->show();
-            });
+                });
 
     // Selection, clipboard and length of the text controls.
     auto textMembers = [ob](ClassBuilder b) {
@@ -657,9 +632,6 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                     break;
                 }
         c.result = Value::object(ob->handleOf(found));
-    });
-    e.addClass("TdbPanel", "").property("Handle", "Integer", [ob](HostCall &c) {
-        c.result = Value::integer(qint64(widgetOf(*ob, c)->winId()));
     });
     e.addClass("TAForm", "")
         // Kept for old scripts: it has no effect and reads 0.

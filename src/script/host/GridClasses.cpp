@@ -1011,7 +1011,7 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
 
 void registerGrid(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
 {
-    auto b = e.addClass("TdbStringGridEx", "TComponent");
+    auto b = e.addClass("TdbStringGridEx", "TWinControl");
     registerGridMembers(b, objects, alive);
     b.indexedProperty("Cells", "Integer, Integer", "string", [](HostCall &c) {
         TdbStringGridEx *g = gridOf(c);

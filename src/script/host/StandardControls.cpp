@@ -376,7 +376,7 @@ template <typename W>
 void widgetConstructor(Engine &e, HostObjects &objects, const char *cls)
 {
     std::string decl = "constructor Create(AOwner: TComponent)";
-    e.addClass(cls, "TComponent").constructor(decl, [&objects, cls](HostCall &c) {
+    e.addClass(cls, "").constructor(decl, [&objects, cls](HostCall &c) {
         QObject *owner = ownerArg(objects, c);
         auto *w = new W(qobject_cast<QWidget *>(owner) ? hostFor(static_cast<QWidget *>(owner)) : nullptr);
         w->hide();
@@ -799,8 +799,9 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
         c.result = linesHandle(c, objects, objectAs<QComboBox>(objects, c));
     });
 
-    // Parent and Owner, on the controls (QWidgets all): the control moves onto that form or
-    // panel. Not on TComponent itself, whose other descendants need not be widgets.
+    // Parent and Owner, on the controls (QWidgets all, the player's and the script's): the
+    // control moves onto that form or panel. Not on TComponent itself, whose other
+    // descendants need not be widgets.
     auto parent = [&objects](ClassBuilder b) {
         b.property(
             "Parent", "TComponent",
@@ -943,7 +944,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
         }));
 
     objects.bindClass(&QFrame::staticMetaObject, "TPanel", "TWinControl");
-    e.addClass("TPanel", "TComponent").constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
+    e.addClass("TPanel", "").constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
         QObject *owner = ownerArg(objects, c);
         auto *p = new QFrame(qobject_cast<QWidget *>(owner) ? hostFor(static_cast<QWidget *>(owner)) : nullptr);
         p->setFrameShape(QFrame::StyledPanel);
@@ -981,7 +982,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     // TImage: the player's picture control, made by the script.
     widgetConstructor<TdbImage>(e, objects, "TImage");
     {
-        auto image = e.addClass("TImage", "");
+        auto image = e.addClass("TImage", "TControl");
         using Get = bool (TdbImage::*)() const;
         using Set = void (TdbImage::*)(bool);
         for (auto [name, get, set] : std::initializer_list<std::tuple<const char *, Get, Set>>{
@@ -994,12 +995,7 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                            [&objects, set](HostCall &c) { (objectAs<TdbImage>(objects, c)->*set)(c.args[0].toBool()); });
     }
 
-    for (const char *cls : {"TButton", "TLabel", "TEdit", "TMemo", "TCheckBox", "TComboBox", "TListBox", "TPanel", "TImage",
-                            "TdbButton", "TdbEdit", "TdbEditCount", "TdbMemo", "TdbCheckBox", "TdbDateTimePicker",
-                            "TdbMonthCalendar", "TdbComboBox", "TdbLabel", "TdbPanel", "TdbGroupBox", "TdbPageControl",
-                            "TdbTabSheet", "TdbImage", "TdbStringGridEx"})
-        if (e.hasClass(cls))
-            parent(e.addClass(cls, ""));
+    parent(e.addClass("TControl", ""));
 
 
     // Canvas, pictures and bitmaps (needs TImage and TPanel above).
