@@ -346,7 +346,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return s && !s->hint.isEmpty() ? QVariant(s->hint) : QVariant();
     }
     case LevelRole: return level(row);
-    case HasChildrenRole: return hasChildren(row);
+    case HasChildrenRole: return rowHasChildren(row);
     case ExpandedRole: return isExpanded(row);
     case Qt::DecorationRole:
         if (col.kind == Kind::Graphic)
@@ -576,7 +576,7 @@ void GridModel::setExpanded(int row, bool expanded)
         emit dataChanged(createIndex(row, 0), createIndex(row, int(m_columns.size()) - 1));
 }
 
-bool GridModel::hasChildren(int row) const
+bool GridModel::rowHasChildren(int row) const
 {
     return row >= 0 && row + 1 < m_rows && level(row + 1) > level(row);
 }

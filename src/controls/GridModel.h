@@ -118,7 +118,7 @@ public:
     void setLevel(int row, int level);
     bool isExpanded(int row) const;
     void setExpanded(int row, bool expanded);
-    bool hasChildren(int row) const;
+    bool rowHasChildren(int row) const;
     // One past the last row of the row's subtree (its descendants follow it directly).
     int subtreeEnd(int row) const;
     // True when a row above it in its tree is collapsed.

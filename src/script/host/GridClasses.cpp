@@ -706,8 +706,8 @@ void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
                                 text("TextBefore", &GridModel::Column::textBefore),
                                 text("TextAfter", &GridModel::Column::textAfter)}) {
         partProperty(col, name, "string",
-                     [member](TdbStringGridEx *g, GridPart *p) { return str(g->model().column(columnOf(g, p)).*member); },
-                     [member](TdbStringGridEx *g, GridPart *p, const Value &v) {
+                     [member = member](TdbStringGridEx *g, GridPart *p) { return str(g->model().column(columnOf(g, p)).*member); },
+                     [member = member](TdbStringGridEx *g, GridPart *p, const Value &v) {
                          g->model().column(columnOf(g, p)).*member = qstr(v);
                          g->viewport()->update();
                      });

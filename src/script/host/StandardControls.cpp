@@ -991,8 +991,8 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                  {"Center", &TdbImage::center, &TdbImage::setCenter},
                  {"AutoSize", &TdbImage::autoSize, &TdbImage::setAutoSize},
                  {"Transparent", &TdbImage::transparent, &TdbImage::setTransparent}})
-            image.property(name, "Boolean", [&objects, get](HostCall &c) { c.result = Value::boolean((objectAs<TdbImage>(objects, c)->*get)()); },
-                           [&objects, set](HostCall &c) { (objectAs<TdbImage>(objects, c)->*set)(c.args[0].toBool()); });
+            image.property(name, "Boolean", [&objects, get = get](HostCall &c) { c.result = Value::boolean((objectAs<TdbImage>(objects, c)->*get)()); },
+                           [&objects, set = set](HostCall &c) { (objectAs<TdbImage>(objects, c)->*set)(c.args[0].toBool()); });
     }
 
     parent(e.addClass("TControl", ""));
