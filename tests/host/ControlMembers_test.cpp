@@ -13,6 +13,7 @@
 #include "loader/FormsLoader.h"
 #include "script/host/TScript.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedForms.h"
 #include "support/TestProject.h"
 
 #include <QApplication>
@@ -212,12 +213,9 @@ protected:
         project.write(QStringLiteral("Script/script.pas"), Script);
         G().ProjectFolder = project.path();
         SQLConnection().open(QStringLiteral(":memory:"), true);
-        main = std::make_unique<TfrmMainVorn>();
-        QString error;
-        ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
-        auto host = std::make_unique<TScript>();
-        script = host.get();
-        InstallScriptHost(std::move(host));
+        OpenScriptedForms(project.path(), main, script);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
     }
     void TearDown() override

@@ -390,10 +390,7 @@ protected:
                     Forms, Script);
         if (HasFatalFailure())
             return;
-        grid = main->findChild<TdbStringGridEx *>(QStringLiteral("grid"));
-        ASSERT_TRUE(grid);
-        OnButtonClick(main->findChild<TdbButton *>(QStringLiteral("btnSearch")));
-        ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+        search("btnSearch", "grid", grid);
         ASSERT_EQ(grid->model().rowCount(), 2);
     }
     // The exception class a routine ends with ("" when it ran through), and its message.

@@ -109,10 +109,7 @@ protected:
                     Forms, Script);
         if (HasFatalFailure())
             return;
-        grid = main->findChild<TdbStringGridEx *>(QStringLiteral("grid"));
-        ASSERT_TRUE(grid);
-        OnButtonClick(main->findChild<TdbButton *>(QStringLiteral("btnSearch")));
-        ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+        search("btnSearch", "grid", grid);
     }
 
     TdbStringGridEx *grid = nullptr;

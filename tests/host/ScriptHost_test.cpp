@@ -14,6 +14,7 @@
 #include "loader/FormsLoader.h"
 #include "script/host/TScript.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedForms.h"
 #include "support/TestProject.h"
 
 #include <QFile>
@@ -133,12 +134,7 @@ protected:
         project.write(QStringLiteral("Script/script.pas"), Script);
         G().ProjectFolder = project.path();
         SQLConnection().open(QStringLiteral(":memory:"), true);
-        main = std::make_unique<TfrmMainVorn>();
-        QString error;
-        ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error));
-        auto host = std::make_unique<TScript>();
-        script = host.get();
-        InstallScriptHost(std::move(host));
+        OpenScriptedForms(project.path(), main, script);
     }
     void TearDown() override
     {
@@ -270,12 +266,7 @@ TEST_F(ScriptHost_, CompileErrorsAndTheCompiledCache)
         ResetPlayerState();
         dialogs = ScriptedDialogs::install();
         G().ProjectFolder = project.path();
-        main = std::make_unique<TfrmMainVorn>();
-        QString error;
-        LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error);
-        auto host = std::make_unique<TScript>();
-        script = host.get();
-        InstallScriptHost(std::move(host));
+        OpenScriptedForms(project.path(), main, script);
     };
     fresh();
     project.write(QStringLiteral("Script/script.pas"), Script);

@@ -1,11 +1,11 @@
 #pragma once
 // A project with a script on both dialects: the tables with their first rows, the forms, and
 // the project's script run by the player's script host.
-#include "app/ScriptSeam.h"
-#include "app/TfrmMainVorn.h"
-#include "loader/FormsLoader.h"
-#include "script/host/TScript.h"
 #include "support/DialectFixture.h"
+#include "support/ScriptedForms.h"
+#include "actions/OnButtonClick.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbStringGridEx.h"
 
 #include <memory>
 
@@ -22,18 +22,21 @@ protected:
         LoadSchema(project.path() + QStringLiteral("tables.ini"));
         db().exec(rows.arg(G().QuoteChar + table + G().QuoteChar));
         project.write(QStringLiteral("Script/script.pas"), source);
-        main = std::make_unique<TfrmMainVorn>();
-        if (forms.isEmpty()) {
-            main->setObjectName(QStringLiteral("frmMain"));
-        } else {
+        if (!forms.isEmpty())
             project.write(QStringLiteral("forms.xml"), forms);
-            QString error;
-            ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
-        }
-        auto host = std::make_unique<TScript>();
-        script = host.get();
-        InstallScriptHost(std::move(host));
+        OpenScriptedForms(project.path(), main, script);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    }
+    // Clicks the Search button `button` and hands back the grid `name` it fills; a dialog on
+    // the way fails the test.
+    void search(const char *button, const char *name, TdbStringGridEx *&grid)
+    {
+        grid = main->findChild<TdbStringGridEx *>(QString::fromLatin1(name));
+        ASSERT_TRUE(grid);
+        OnButtonClick(main->findChild<TdbButton *>(QString::fromLatin1(button)));
+        ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
     }
     void TearDown() override
     {

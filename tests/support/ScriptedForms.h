@@ -1,0 +1,29 @@
+#pragma once
+// The player's main form with a project's forms loaded and a fresh script host installed for
+// it, as the program entry sets them up.
+#include "app/ScriptSeam.h"
+#include "app/TfrmMainVorn.h"
+#include "loader/FormsLoader.h"
+#include "script/host/TScript.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Loads `folder`forms.xml into a new main form (a bare main form named frmMain when the
+// project has no forms file) and installs a new TScript as the script seam; the script is
+// not run. A forms file that does not load fails the test.
+inline void OpenScriptedForms(const QString &folder, std::unique_ptr<TfrmMainVorn> &main, TScript *&script)
+{
+    main = std::make_unique<TfrmMainVorn>();
+    const QString forms = folder + QStringLiteral("forms.xml");
+    if (QFileInfo::exists(forms)) {
+        QString error;
+        ASSERT_TRUE(LoadForms(main.get(), forms, &error)) << error.toStdString();
+    } else {
+        main->setObjectName(QStringLiteral("frmMain"));
+    }
+    auto host = std::make_unique<TScript>();
+    script = host.get();
+    InstallScriptHost(std::move(host));
+}
