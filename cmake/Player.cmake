@@ -1,9 +1,12 @@
-# The player: Qt application, its core library, tests and benchmarks.
+# The player: one static library per source folder, linked in layer order from the bottom
+# up, the executable, its tests and benchmarks. A folder may include only the folders below
+# it; scripts/check-layers (run by `make test`) enforces that, and the link order follows it.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Xml)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter) # spreadsheet exports
+find_package(ZLIB REQUIRED) # the picture pack
 find_package(Qt6Keychain QUIET)
 
 set(CMAKE_AUTOMOC ON)
@@ -15,46 +18,49 @@ if(ORVANTA_FUZZ)
   add_link_options(-fsanitize=address)
 endif()
 
-# Every source under src/ except the Qt-free script engine (its own target) and the entry point.
-file(GLOB_RECURSE ORVANTA_CORE_SOURCES CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
-list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/script/engine/")
-list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/app/main\\.cpp$")
-if(NOT TARGET orvanta_script_engine)
-  # Without the engine there is no script host: the player runs projects without scripts.
-  list(FILTER ORVANTA_CORE_SOURCES EXCLUDE REGEX "/src/script/(host|lib)/")
-endif()
+# orvanta_layer(NAME FOLDER BELOW...): the library of src/FOLDER (its sub-folders too), which
+# links the libraries of the layers it stands on.
+function(orvanta_layer name folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/src/app/main\\.cpp$")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${ORVANTA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
 
-add_library(orvanta_core STATIC ${ORVANTA_CORE_SOURCES})
-find_package(ZLIB REQUIRED) # the picture pack
-target_link_libraries(orvanta_core PUBLIC ZLIB::ZLIB)
-target_include_directories(orvanta_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(orvanta_core PUBLIC
-    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Xml
-    PkgConfig::SQLITE3 PkgConfig::MARIADB PkgConfig::XLSXWRITER)
-if(TARGET orvanta_script_engine)
-  target_link_libraries(orvanta_core PUBLIC orvanta_script_engine)
-  target_compile_definitions(orvanta_core PUBLIC ORVANTA_SCRIPT_HOST=1)
-  target_compile_definitions(orvanta_core PUBLIC ORVANTA_HAVE_SCRIPT_ENGINE=1)
-endif()
+# From the bottom up (the script engine, below db, has its own CMakeLists).
+orvanta_layer(orvanta_util util Qt6::Core Qt6::Gui ZLIB::ZLIB)
+orvanta_layer(orvanta_core core orvanta_util Qt6::Widgets)
+orvanta_layer(orvanta_db db orvanta_core orvanta_util PkgConfig::SQLITE3 PkgConfig::MARIADB)
+orvanta_layer(orvanta_settings settings orvanta_db orvanta_core Qt6::Widgets)
 if(Qt6Keychain_FOUND)
-  target_link_libraries(orvanta_core PUBLIC qt6keychain)
-  target_compile_definitions(orvanta_core PUBLIC ORVANTA_HAVE_KEYCHAIN=1)
+  target_link_libraries(orvanta_settings PUBLIC qt6keychain)
+  target_compile_definitions(orvanta_settings PRIVATE ORVANTA_HAVE_KEYCHAIN=1)
 endif()
-target_compile_options(orvanta_core PRIVATE -Wall -Wextra -Wno-unused-parameter)
+orvanta_layer(orvanta_controls controls orvanta_settings Qt6::Widgets)
+orvanta_layer(orvanta_reports reports orvanta_controls Qt6::PrintSupport)
+orvanta_layer(orvanta_loader loader orvanta_reports Qt6::Xml)
+orvanta_layer(orvanta_actions actions orvanta_loader PkgConfig::XLSXWRITER)
+orvanta_layer(orvanta_script_lib script/lib orvanta_actions orvanta_script_engine)
+orvanta_layer(orvanta_script_host script/host orvanta_script_lib)
+orvanta_layer(orvanta_app app orvanta_script_host)
+target_compile_definitions(orvanta_app PUBLIC ORVANTA_VERSION="${PROJECT_VERSION}")
 
 add_executable(orvanta-player ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-target_link_libraries(orvanta-player PRIVATE orvanta_core)
+target_link_libraries(orvanta-player PRIVATE orvanta_app)
+target_compile_options(orvanta-player PRIVATE ${ORVANTA_WARNINGS})
 
 # Tests: every tests/<area>/*_test.cpp (but the script engine's own suite) goes into one binary.
 file(GLOB_RECURSE ORVANTA_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
-list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/script/")
+list(FILTER ORVANTA_TEST_SOURCES EXCLUDE REGEX "/tests/script/engine/")
 file(GLOB_RECURSE ORVANTA_TEST_SUPPORT CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/tests/support/*.cpp ${CMAKE_SOURCE_DIR}/tests/support/*.h)
 add_executable(orvanta_tests ${ORVANTA_TEST_SOURCES} ${ORVANTA_TEST_SUPPORT})
 set_target_properties(orvanta_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_include_directories(orvanta_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(orvanta_tests PRIVATE orvanta_core GTest::gtest GTest::gmock)
+target_link_libraries(orvanta_tests PRIVATE orvanta_app GTest::gtest GTest::gmock)
 target_compile_definitions(orvanta_tests PRIVATE
     ORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVANTA_PLAYER_EXE="$<TARGET_FILE:orvanta-player>")
@@ -64,6 +70,11 @@ gtest_discover_tests(orvanta_tests
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+
+# The structure checks: no include runs up a layer, and the database dialect is asked
+# nowhere outside src/db; the whole tree keeps its clang-format style.
+add_test(NAME layers COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-layers ${CMAKE_SOURCE_DIR})
+add_test(NAME format COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-format ${CMAKE_SOURCE_DIR})
 
 if(ORVANTA_BENCH)
   find_package(benchmark QUIET)
@@ -78,16 +89,14 @@ endif()
 
 if(ORVANTA_FUZZ)
   file(GLOB ORVANTA_FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
+  list(FILTER ORVANTA_FUZZ_SOURCES EXCLUDE REGEX "/fuzz_script\\.cpp$") # built with the engine
   foreach(src ${ORVANTA_FUZZ_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE orvanta_core)
+    target_link_libraries(${name} PRIVATE orvanta_app)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   endforeach()
 endif()
-target_compile_definitions(orvanta_core PUBLIC ORVANTA_VERSION="${PROJECT_VERSION}")
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
-  add_subdirectory(tools)
-endif()
+add_subdirectory(tools)

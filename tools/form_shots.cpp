@@ -5,12 +5,13 @@
 // of a combo box as a user would, --search clicks every Search button before the pictures
 // are taken.
 #include "actions/FillDictionaries.h"
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "db/SqlExec.h"
-#include "app/Globals.h"
-#include "app/TAForm.h"
+#include "actions/SqlRun.h"
+#include "settings/AppContext.h"
+#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "app/TfrmVornAbout.h"
 #include "controls/TfrmVornImageViewer.h"
@@ -44,10 +45,10 @@ int main(int argc, char **argv)
         return 2;
     }
     Dialogs::install(std::make_unique<BatchDialogs>());
-    G().ProjectFolder = QDir(args[0]).absolutePath() + QLatin1Char('/');
     const QString out = args[1];
     QDir().mkpath(out);
     TfrmMainVorn main;
+    main.context()->ProjectFolder = QDir(args[0]).absolutePath() + QLatin1Char('/');
     TfrmVornImageViewer viewer(&main);
     TfrmOptionsVorn options(&main);
     TfrmVornAbout about(&main);
@@ -59,7 +60,7 @@ int main(int argc, char **argv)
         if (f.open(QIODevice::ReadOnly))
             for (const QByteArray &line : f.readAll().split('\n'))
                 if (!line.trimmed().isEmpty())
-                    ExecSQL(QString::fromUtf8(line), &main, &main);
+                    ExecSQL(main.context()->db(), QString::fromUtf8(line), &main, &main);
     }
     FillDictionaries(QString());
     for (const QString &choice : choices) {

@@ -1,10 +1,11 @@
 // A lookup combo of 50,000 items filled by dbUpdate (one field), against stepping the same
 // SELECT through sqlite3 and reading every value into Qt strings, in the same run.
-#include "app/Globals.h"
+#include "controls/TAForm.h"
+#include "settings/AppContext.h"
 #include "controls/ComboSql.h"
 #include "controls/TdbComboBox.h"
 #include "db/Connection.h"
-#include "db/SqliteConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -32,8 +33,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    G().ProjectFolder = dir.path() + QLatin1Char('/');
+    AppContext project;
+    project.ProjectFolder = dir.path() + QLatin1Char('/');
     SqliteConnection &db = SQLConnection();
+    project.connection = &db;
+    TAForm form;
+    form.setContext(&project);
     db.open(dir.path() + QStringLiteral("/bench.db"), true);
     db.exec(QStringLiteral("CREATE TABLE towns (id INTEGER PRIMARY KEY, title TEXT)"));
     db.exec(QStringLiteral("BEGIN"));
@@ -43,8 +48,8 @@ int main(int argc, char **argv)
     db.exec(QStringLiteral("COMMIT"));
 
     const QByteArray select = ComboSql::UpdateStatement(QStringLiteral("towns"), QStringLiteral("title"), QString(),
-                                                        false, false).toUtf8();
-    TdbComboBox combo;
+                                                        false, project.dialect(), project.schema).toUtf8();
+    TdbComboBox combo(&form);
     combo.dbForeignKey = QStringLiteral("orders.id_towns");
     combo.dbField = QStringLiteral("title");
 

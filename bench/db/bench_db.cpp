@@ -1,9 +1,9 @@
 // ExecSQL and OpenSQL against calling sqlite3 directly, in the same run: a prepared
 // single-row INSERT and a point SELECT by id. Prints times per statement and the ratio.
-#include "app/Dialogs.h"
-#include "app/Globals.h"
+#include "actions/SqlRun.h"
+#include "core/Dialogs.h"
 #include "db/SqlExec.h"
-#include "db/SqliteConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -79,7 +79,7 @@ void run(const QString &path, const char *label, int count)
     const QByteArray nameUtf8 = name.toUtf8();
 
     auto ourInsert = [&](int i) {
-        ExecSQL(insertSql, nullptr, nullptr, {}, {{QStringLiteral("name"), name}, {QStringLiteral("qty"), i}});
+        ExecSQL(conn, insertSql, nullptr, nullptr, {{QStringLiteral("name"), name}, {QStringLiteral("qty"), i}});
     };
     auto directInsert = [&](int i) {
         sqlite3_bind_text(ins, 1, nameUtf8.constData(), int(nameUtf8.size()), SQLITE_TRANSIENT);

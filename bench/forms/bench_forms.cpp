@@ -1,7 +1,7 @@
 // Start-up of a project with 5,000 components on 20 forms: LoadForms on a generated
 // forms.xml against creating the same widgets directly in C++, in the same run.
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"

@@ -3,11 +3,12 @@
 // and reading every value into Qt strings and numbers, in the same run. Then the time to
 // paint the grid at 200 places while scrolling through it. Also the store's memory for 1,000,000
 // rows of 5 short text columns against the raw text size.
-#include "app/Globals.h"
+#include "controls/TAForm.h"
+#include "settings/AppContext.h"
 #include "controls/GridModel.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/Schema.h"
-#include "db/SqliteConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 
 #include <QApplication>
 #include <QFile>
@@ -55,11 +56,11 @@ int main(int argc, char **argv)
         ini.write("[towns]\nisdictionary=1\n-title=TEXT\n"
                   "[customers]\n-name=TEXT\n_phone=TEXT\n_score=REAL\n>id_towns=towns\n_visits=INTEGER\n");
     }
-    G().ProjectFolder = dir.path() + QLatin1Char('/');
-    G().IsMySQL = false;
-    G().QuoteChar = QStringLiteral("\"");
-    LoadSchema(dir.filePath(QStringLiteral("tables.ini")));
+    AppContext project;
+    project.ProjectFolder = dir.path() + QLatin1Char('/');
+    project.schema = Schema::Load(dir.filePath(QStringLiteral("tables.ini")));
     SqliteConnection &db = SQLConnection();
+    project.connection = &db;
     db.open(QStringLiteral(":memory:"), true);
     db.exec(QStringLiteral("CREATE TABLE towns (id INTEGER PRIMARY KEY, title TEXT);"
                            "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT, phone TEXT, score REAL, "
@@ -75,9 +76,12 @@ int main(int argc, char **argv)
     db.exec(QStringLiteral("COMMIT"));
 
     // The grid a Search button fills: five columns, the town through its lookup list.
-    TdbStringGridEx grid;
+    TAForm form;
+    form.setContext(&project);
+    form.resize(800, 600);
+    TdbStringGridEx grid(&form);
     grid.resize(800, 600);
-    grid.show();
+    form.show();
     grid.dbGeneralTable = QStringLiteral("customers");
     grid.dbListFields = QStringLiteral("customers.name,customers.phone,customers.score,towns.title,customers.visits");
     grid.dbListFooters = QStringLiteral("Count:^,None:^,Sum:^");

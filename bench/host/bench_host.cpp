@@ -3,8 +3,8 @@
 // a script (a Qt property through the binding) against 1,000,000 reads of a property the
 // engine serves from a plain C++ callback, and the start-up cost of a 5,000-line script
 // (registration plus compile) against compiling the same text alone.
-#include "app/Dialogs.h"
-#include "app/Globals.h"
+#include "core/Dialogs.h"
+#include "settings/AppContext.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbEdit.h"
 #include "loader/FormsLoader.h"
@@ -59,8 +59,8 @@ int main(int argc, char **argv)
           "function ReadMany: Integer; var i, n: Integer; s: string; begin n := 0;\n"
           "  for i := 1 to 1000000 do begin s := frmMain.Edit.Text; n := n + Length(s); end; Result := n; end;\n"
           "begin end.\n");
-    G().ProjectFolder = dir.path() + QLatin1Char('/');
     TfrmMainVorn main;
+    main.context()->ProjectFolder = dir.path() + QLatin1Char('/');
     QString error;
     LoadForms(&main, dir.filePath(QStringLiteral("forms.xml")), &error);
     auto host = std::make_unique<TScript>();

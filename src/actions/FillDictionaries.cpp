@@ -1,6 +1,6 @@
 #include "actions/FillDictionaries.h"
 
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbComboBox.h"
 

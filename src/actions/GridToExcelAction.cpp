@@ -1,8 +1,9 @@
 #include "actions/GridToExcelAction.h"
 
-#include "app/Dialogs.h"
-#include "app/Globals.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "core/BusyCursor.h"
+#include "core/RunMode.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
 
@@ -108,20 +109,6 @@ bool reserveExportFile(const QString &formName, const QString &gridName, QString
     return false;
 }
 
-// The wait cursor while a large grid is written; never in batch mode, where nothing is shown.
-struct BusyCursor {
-    bool on = !G().BatchMode && qobject_cast<QApplication *>(QCoreApplication::instance());
-    BusyCursor()
-    {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyCursor()
-    {
-        if (on)
-            QApplication::restoreOverrideCursor();
-    }
-};
 
 QString cutsNotice(const GridSheetCuts &cuts)
 {
@@ -241,7 +228,7 @@ bool GridToExcelAction(TdbButton *button)
     GridSheetCuts cuts;
     bool reserved = false, written = false;
     {
-        BusyCursor busy;
+        BusyCursor busy(true, Qt::WaitCursor);
         reserved = reserveExportFile(form->objectName(), grid->objectName(), &path, &error);
         written = reserved && WriteGridToXlsx(*grid, path, &error, &cuts);
     }
@@ -259,7 +246,7 @@ bool GridToExcelAction(TdbButton *button)
     if (!notice.isEmpty())
         Dialogs::instance().messageBox(form, notice, QStringLiteral("Warning"), Dialogs::Warning, Dialogs::Ok);
 
-    if (G().BatchMode) {
+    if (RunMode::current().batch) {
         // A job without a desktop picks the file up from its standard output.
         const QByteArray line = QFile::encodeName(path) + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);

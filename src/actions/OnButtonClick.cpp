@@ -7,7 +7,7 @@
 #include "actions/SaveRecord.h"
 #include "actions/ShowRecord.h"
 #include "actions/SearchAction.h"
-#include "app/ScriptSeam.h"
+#include "core/ScriptSeam.h"
 #include "controls/TdbButton.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "actions/PendingActions.h"
 
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 
 // The actions below are not part of this version yet. A click says so plainly instead of

@@ -1,19 +1,14 @@
 #include "actions/RecordActions.h"
 
 #include "actions/FillDictionaries.h"
-#include "actions/ModalForms.h"
-#include "app/Dialogs.h"
-#include "app/Globals.h"
-#include "app/TAForm.h"
+#include "controls/ModalForms.h"
+#include "core/Dialogs.h"
+#include "actions/SqlRun.h"
+#include "settings/AppContext.h"
+#include "controls/TAForm.h"
 #include "controls/GridSearchSql.h"
+#include "controls/DataField.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbCheckBox.h"
-#include "controls/TdbComboBox.h"
-#include "controls/TdbDateTimePicker.h"
-#include "controls/TdbEdit.h"
-#include "controls/TdbEditCount.h"
-#include "controls/TdbMemo.h"
-#include "controls/TdbMonthCalendar.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
@@ -29,43 +24,8 @@ namespace {
 // literal; the SQL text supplies the quotes around them.
 bool placeholderValue(TAForm *form, QWidget *w, QString *out)
 {
-    const bool mysql = G().IsMySQL;
-    if (auto *e = qobject_cast<TdbEdit *>(w)) {
-        QString v = e->text();
-        if (!v.isEmpty()) {
-            const QString number = e->numberForField(SchemaFieldType(e->dbTable, e->dbField));
-            if (!number.isNull())
-                v = number;
-        }
-        *out = SqlEscape(v, mysql);
-    } else if (auto *m = qobject_cast<TdbMemo *>(w)) {
-        *out = SqlEscape(m->toPlainText(), mysql);
-    } else if (auto *n = qobject_cast<TdbEditCount *>(w)) {
-        *out = SqlEscape(n->text(), mysql);
-    } else if (auto *c = qobject_cast<TdbComboBox *>(w)) {
-        *out = QString::number(c->dbItemID());
-    } else if (TdbStringGridEx::isRecordGrid(w)) {
-        *out = QString::number(static_cast<TdbStringGridEx *>(w)->itemId());
-    } else if (auto *b = qobject_cast<TdbCheckBox *>(w)) {
-        const Qt::CheckState s = b->checkState();
-        *out = s == Qt::PartiallyChecked ? QStringLiteral("NULL") : s == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
-    } else if (auto *p = qobject_cast<TdbDateTimePicker *>(w)) {
-        if (!p->hasValue()) {
-            *out = QStringLiteral("NULL");
-        } else if (p->kind() != QLatin1String("dtkTime")) {
-            *out = p->sqlDate();
-        } else if (QDate d; CalendarControlDate(p, &d)) {
-            p->setDateTime(QDateTime(d, p->dateTime().time()));
-            *out = p->sqlDateTime();
-        } else {
-            *out = p->sqlTime();
-        }
-    } else if (auto *cal = qobject_cast<TdbMonthCalendar *>(w)) {
-        *out = cal->dbSQLDateTime();
-    } else {
-        return false;
-    }
-    return true;
+    DataField *field = dataFieldOf(w);
+    return field && field->sqlPlaceholder(out, FieldScope{form, TAForm::contextOf(form)});
 }
 
 } // namespace
@@ -95,11 +55,11 @@ bool DeleteAction(TdbButton *button)
                                           Dialogs::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes)
                != Dialogs::Yes)
         return false;
-    const QString q = SqlQuoteChar(G().IsMySQL);
+    const AppContext &app = TAForm::contextOf(form);
     QPointer<TdbButton> guard(button);
     QPointer<TAForm> f(form);
-    if (!ExecSQL(QStringLiteral("DELETE FROM ") + q + table + q + QStringLiteral(" WHERE id=") + QString::number(id), form,
-                 button))
+    if (!ExecSQL(app.db(), QStringLiteral("DELETE FROM ") + app.dialect().quote(table) + QStringLiteral(" WHERE id=") + QString::number(id),
+                 form, button))
         return false;
     if (!guard || !f)
         return false;
@@ -135,24 +95,24 @@ bool SQLAction(TdbButton *button)
         g->dbGetSqlStatement = g->dbSQLExecute();
         return true;
     }
-    return ExecSQL(sql, form, button);
+    return ExecSQL(TAForm::contextOf(form).db(), sql, form, button);
 }
 
 bool ShowFormAction(TdbButton *button)
 {
-    TAForm *F = TAForm::findForm(button->dbFormName);
-    if (!F)
+    TAForm *target = TAForm::findForm(button->dbFormName);
+    if (!target)
         return true;
-    for (QWidget *w : F->components()) {
+    for (QWidget *w : target->components()) {
         if (TdbStringGridEx::isRecordGrid(w) && static_cast<TdbStringGridEx *>(w)->dbAutoExecute)
             static_cast<TdbStringGridEx *>(w)->dbExecute();
         else if (auto *b = qobject_cast<TdbButton *>(w); b && b->dbActionType == adbSaveRecord)
             b->dbGeneralTableId = -1;
     }
     QPointer<TdbButton> guard(button);
-    F->dbAction = QStringLiteral("ShowForm");
-    F->setCalledForm(TAForm::ownerForm(button));
-    ShowModalForm(F);
+    target->dbAction = QStringLiteral("ShowForm");
+    target->setCalledForm(TAForm::ownerForm(button));
+    ShowModalForm(target);
     return bool(guard);
 }
 

@@ -1,7 +1,7 @@
 #include "actions/SearchAction.h"
 
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
 

@@ -1,24 +1,19 @@
 #include "actions/ShowRecord.h"
 
 #include "actions/FillDictionaries.h"
-#include "actions/ModalForms.h"
-#include "app/Dialogs.h"
-#include "app/Globals.h"
-#include "app/TAForm.h"
-#include "app/TfrmMainVorn.h"
-#include "controls/ComboChain.h"
+#include "controls/ModalForms.h"
+#include "core/Dialogs.h"
+#include "core/SqlErrorPolicy.h"
+#include "settings/AppContext.h"
+#include "controls/TAForm.h"
+#include "controls/DataField.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
-#include "controls/TdbDateTimePicker.h"
-#include "controls/TdbEdit.h"
-#include "controls/TdbEditCount.h"
-#include "controls/TdbMemo.h"
-#include "controls/TdbMonthCalendar.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/VclTypes.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 #include "db/SqlLiterals.h"
 #include "settings/Lang.h"
@@ -30,134 +25,22 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-// The table and field a simple field control is bound to.
-bool boundField(QWidget *w, QString *table, QString *field)
-{
-    if (auto *e = qobject_cast<TdbEdit *>(w)) {
-        *table = e->dbTable, *field = e->dbField;
-    } else if (auto *m = qobject_cast<TdbMemo *>(w)) {
-        *table = m->dbTable, *field = m->dbField;
-    } else if (auto *b = qobject_cast<TdbCheckBox *>(w)) {
-        *table = b->dbTable, *field = b->dbField;
-    } else if (auto *p = qobject_cast<TdbDateTimePicker *>(w)) {
-        *table = p->dbTable, *field = p->dbField;
-    } else if (auto *c = qobject_cast<TdbMonthCalendar *>(w)) {
-        *table = c->dbTable, *field = c->dbField;
-    } else {
-        return false;
-    }
-    return !table->isEmpty() && !field->isEmpty();
-}
-
-// The result column a control bound to table.field reads: a plain field of M, or an alias
-// "table.field" of a joined or calculated column.
-int columnFor(const ResultSet &rs, const QString &M, const QString &t, const QString &f)
-{
-    const QString full = t + QLatin1Char('.') + f;
-    for (int c = 0; c < rs.columnCount(); ++c) {
-        const QString n = rs.columnName(c);
-        if ((t.compare(M, Qt::CaseInsensitive) == 0 && f.compare(n, Qt::CaseInsensitive) == 0)
-            || full.compare(n, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return -1;
-}
-
+// Empties the form's fields before a record is shown.
 void resetControls(TAForm *form)
 {
-    for (QWidget *w : form->components()) {
-        if (auto *e = qobject_cast<TdbEdit *>(w))
-            e->clear();
-        else if (auto *n = qobject_cast<TdbEditCount *>(w))
-            n->clear();
-        else if (auto *m = qobject_cast<TdbMemo *>(w))
-            m->clear();
-        else if (auto *c = qobject_cast<TdbComboBox *>(w))
-            c->setDbItemID(-1);
-        else if (auto *p = qobject_cast<TdbDateTimePicker *>(w)) {
-            p->setChecked(true);
-            p->Now();
-            p->setChecked(false);
-        } else if (auto *cal = qobject_cast<TdbMonthCalendar *>(w))
-            cal->setSelectedDate(QDate::currentDate());
-    }
-}
-
-// The SQLite text of a date-time value the way pickers read stored text.
-QString storedDateText(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
-    case QMetaType::QTime:
-        return QStringLiteral("1899-12-30 ") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-    default: return v.toString();
-    }
+    for (QWidget *w : form->components())
+        if (DataField *f = dataFieldOf(w))
+            f->clearValue();
 }
 
 // Puts the record's values into the form's controls, in component order.
-void fillControls(TAForm *form, ResultSet &rs, const QString &M, qint64 id, TdbButton *caller, const QString &ownTable)
+void fillControls(TAForm *form, ResultSet &rs, const QString &table, qint64 id, TdbButton *caller, const QString &ownTable)
 {
+    const ShownRecord record{rs, table, id, caller->dbParentTable, caller->dbParentTableId};
+    const FieldScope scope{form, TAForm::contextOf(form)};
     for (QWidget *w : form->components()) {
-        QString t, f;
-        if (boundField(w, &t, &f)) {
-            const int c = columnFor(rs, M, t, f);
-            if (c < 0)
-                continue;
-            const QVariant v = rs.value(c);
-            if (auto *e = qobject_cast<TdbEdit *>(w)) {
-                e->setText(rs.isNull(c) ? QString() : rs.text(c));
-                if (e->currency() && !rs.isNull(c))
-                    e->setValue(rs.number(c)); // shows the currency display
-            } else if (auto *m = qobject_cast<TdbMemo *>(w)) {
-                m->setPlainText(rs.isNull(c) ? QString() : rs.text(c));
-            } else if (auto *b = qobject_cast<TdbCheckBox *>(w)) {
-                const QString s = rs.isNull(c) ? QString() : rs.text(c);
-                if (rs.isNull(c))
-                    b->setVclState(cbGrayed);
-                else if (s == QLatin1String("1") || s == QLatin1String("True"))
-                    b->setVclState(cbChecked);
-                else if (s == QLatin1String("0") || s == QLatin1String("False"))
-                    b->setVclState(cbUnchecked);
-            } else if (auto *p = qobject_cast<TdbDateTimePicker *>(w)) {
-                if (rs.isNull(c))
-                    continue;
-                p->setDbSQLDateTime(storedDateText(v));
-                if (QWidget *cal = form->findComponent(p->dbCalendarControl)) {
-                    if (auto *cm = qobject_cast<TdbMonthCalendar *>(cal))
-                        cm->setSelectedDate(p->dateTime().date());
-                    else if (auto *cp = qobject_cast<TdbDateTimePicker *>(cal))
-                        cp->setDateTime(QDateTime(p->dateTime().date(), cp->dateTime().time()));
-                }
-            } else if (auto *cal = qobject_cast<TdbMonthCalendar *>(w)) {
-                if (!rs.isNull(c))
-                    cal->setDbSQLDateTime(storedDateText(v));
-            }
-            continue;
-        }
-        if (auto *n = qobject_cast<TdbEditCount *>(w)) {
-            if (n->dbTable.compare(M, Qt::CaseInsensitive) != 0)
-                continue;
-            for (int c = 0; c < rs.columnCount(); ++c)
-                if (rs.columnName(c) == QLatin1String("record_count"))
-                    n->setText(rs.isNull(c) ? QString() : rs.text(c));
-        } else if (auto *combo = qobject_cast<TdbComboBox *>(w)) {
-            for (int c = 0; c < rs.columnCount(); ++c) {
-                if (combo->dbForeignKey.compare(M + QLatin1Char('.') + rs.columnName(c), Qt::CaseInsensitive) != 0)
-                    continue;
-                qint64 value = -1;
-                if (!rs.isNull(c)) {
-                    bool ok = false;
-                    value = rs.text(c).toLongLong(&ok);
-                    if (!ok)
-                        value = -1;
-                }
-                if (!rs.isNull(c) && !combo->dbParentCombo.isEmpty())
-                    SetLinkedComboBoxValue(combo, value);
-                else
-                    combo->setDbItemID(value);
-                break;
-            }
+        if (DataField *f = dataFieldOf(w)) {
+            f->showValue(record, scope);
         } else if (auto *b = qobject_cast<TdbButton *>(w)) {
             const int a = b->dbActionType;
             if (a == adbSaveRecord && b->dbGeneralTable.compare(ownTable, Qt::CaseInsensitive) == 0)
@@ -168,25 +51,6 @@ void fillControls(TAForm *form, ResultSet &rs, const QString &M, qint64 id, TdbB
                 b->dbParentTable = caller->dbParentTable;
                 b->dbParentTableId = caller->dbParentTableId;
             }
-        } else if (TdbStringGridEx::isRecordGrid(w)) {
-            auto *g = static_cast<TdbStringGridEx *>(w);
-            if (g->dbListFields.isEmpty() || g->dbGeneralTable.isEmpty())
-                continue;
-            if (g->dbAutoExecute) {
-                g->dbFillColumnsName();
-                g->dbExecute();
-            } else {
-                // The grid now lists the children of the shown record.
-                g->dbParentTable = caller->dbParentTable;
-                g->dbParentTableId = caller->dbParentTableId;
-                g->dbListControls.clear();
-                g->dbExecute();
-            }
-            const qsizetype dot = g->dbGeneralTable.indexOf(QLatin1Char('.'));
-            const QString key = dot >= 0 ? g->dbGeneralTable.mid(dot + 1) : QStringLiteral("id_") + g->dbGeneralTable;
-            for (int c = 0; c < rs.columnCount(); ++c)
-                if (rs.columnName(c) == key && !rs.isNull(c))
-                    g->setItemId(int(rs.integer(c)));
         }
     }
 }
@@ -195,45 +59,50 @@ void fillControls(TAForm *form, ResultSet &rs, const QString &M, qint64 id, TdbB
 
 QString FillForm(qint64 id, TdbButton *button, const QString &ownTable)
 {
-    TAForm *F = TAForm::findForm(button->dbFormName);
-    if (!F)
+    TAForm *target = TAForm::findForm(button->dbFormName);
+    if (!target)
         return QString();
-    const QString M = button->dbGeneralTable;
-    const bool mysql = G().IsMySQL;
-    const QString q = SqlQuoteChar(mysql);
+    const QString table = button->dbGeneralTable;
+    const AppContext &app = TAForm::contextOf(target);
+    const SqlDialect &dialect = app.dialect();
 
-    // Columns of other tables that the form's controls show, through M's links to them.
-    QStringList linkedTables, linkedColumns;
-    for (QWidget *w : F->components()) {
+    // Columns of other tables that the form's controls show, through table's links to them.
+    QStringList linkedTables, linkedColumns, linkedAliases;
+    for (QWidget *w : target->components()) {
+        const DataField *field = dataFieldOf(w);
         QString t, f;
-        if (!boundField(w, &t, &f) || t.compare(M, Qt::CaseInsensitive) == 0
-            || !FieldExists(M, QStringLiteral("id_") + t))
+        if (!field || !field->boundColumn(&t, &f) || t.compare(table, Qt::CaseInsensitive) == 0
+            || !app.schema.FieldExists(table, QStringLiteral("id_") + t))
             continue;
         if (!linkedTables.contains(t, Qt::CaseInsensitive))
             linkedTables << t;
-        const QString col = q + t + q + QLatin1Char('.') + q + f + q;
-        if (!linkedColumns.contains(col))
+        const QString col = dialect.quote(t) + QLatin1Char('.') + dialect.quote(f);
+        if (!linkedColumns.contains(col)) {
             linkedColumns << col;
+            linkedAliases << t + QLatin1Char('.') + f;
+        }
     }
     QString extra, joins;
     if (!linkedTables.isEmpty() && !linkedColumns.isEmpty()) {
-        for (const QString &c : linkedColumns)
-            extra += QLatin1Char(',') + c + QStringLiteral(" AS '") + QString(c).remove(q) + QLatin1Char('\'');
+        for (qsizetype i = 0; i < linkedColumns.size(); ++i)
+            extra += QLatin1Char(',') + linkedColumns[i] + QStringLiteral(" AS '") + linkedAliases[i] + QLatin1Char('\'');
         for (const QString &L : linkedTables)
-            joins += QStringLiteral(" LEFT OUTER JOIN ") + q + L + q + QStringLiteral(" ON ") + q + M + q + QLatin1Char('.') + q
-                + QStringLiteral("id_") + L + q + QStringLiteral(" = ") + q + L + q + QStringLiteral(".id");
+            joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(L) + QStringLiteral(" ON ") + dialect.quote(table)
+                + QLatin1Char('.') + dialect.quote(QStringLiteral("id_") + L) + QStringLiteral(" = ") + dialect.quote(L)
+                + QStringLiteral(".id");
     }
-    const QString sql = QStringLiteral("SELECT ") + ExpandCalculatedFields(QualifiedFieldList(M, q), true, q) + extra
-        + QStringLiteral(" FROM ") + q + M + q + joins + QStringLiteral(" WHERE ") + q + M + q + QStringLiteral(".id=")
-        + QString::number(id);
+    const QString sql = QStringLiteral("SELECT ")
+        + app.schema.ExpandCalculatedFields(app.schema.QualifiedFieldList(table, dialect), true, dialect) + extra
+        + QStringLiteral(" FROM ") + dialect.quote(table) + joins + QStringLiteral(" WHERE ") + dialect.quote(table)
+        + QStringLiteral(".id=") + QString::number(id);
 
-    QPointer<TAForm> form(F);
+    QPointer<TAForm> form(target);
     QPointer<TdbButton> caller(button);
     try {
-        std::unique_ptr<ResultSet> rs = CurrentConnection().query(sql);
-        resetControls(F);
+        std::unique_ptr<ResultSet> rs = app.db().query(sql);
+        resetControls(target);
         if (!rs->eof())
-            fillControls(F, *rs, M, id, button, ownTable);
+            fillControls(target, *rs, table, id, button, ownTable);
     } catch (const SqlError &e) {
         if (form)
             ReportSQLError(form, e.message(), sql, QStringLiteral("Action (Show Record): ") + CR + form->objectName(), form);
@@ -308,7 +177,7 @@ void ShowRecord(TAForm *form, const QString &table, qint64 id)
 {
     if (!form)
         return;
-    TdbButton button(TfrmMainVorn::instance());
+    TdbButton button(TAForm::mainForm());
     button.hide();
     button.dbFormName = form->objectName();
     button.dbGeneralTable = table;

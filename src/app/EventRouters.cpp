@@ -1,17 +1,15 @@
 #include "app/EventRouters.h"
 
-#include "app/ScriptSeam.h"
-#include "app/TAForm.h"
+#include "core/ScriptSeam.h"
+#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
-#include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbMonthCalendar.h"
 #include "controls/TdbStringGridEx.h"
-#include "app/Globals.h"
+#include "settings/AppContext.h"
 #include "util/VclColor.h"
 
 #include <QMetaMethod>
@@ -53,9 +51,10 @@ bool EventRouter::call(const char *property, QVariantList args, bool writeBack, 
     return !ScriptHost().LastCallFailed();
 }
 
-void EventRouter::liveSearch()
+void EventRouter::liveSearch(int event)
 {
-    if (m_control)
+    const DataField *field = dataFieldOf(m_control.data());
+    if (field && (field->liveSearchOn() & event))
         RunLiveSearch(m_control);
 }
 
@@ -67,9 +66,7 @@ void EventRouter::onClick()
     const bool ran = call("dbOnClick");
     if (!ran && ScriptHost().LastCallFailed())
         return;
-    if (qobject_cast<TdbCheckBox *>(m_control) || qobject_cast<TdbMonthCalendar *>(m_control)
-        || TdbStringGridEx::isRecordGrid(m_control))
-        liveSearch();
+    liveSearch(DataField::SearchOnClick);
 }
 
 void EventRouter::onDblClick() { call("dbOnDoubleClick"); }
@@ -125,7 +122,7 @@ void EventRouter::editChanged(TdbEdit *e)
         e->setFont(f);
     if (p != e->palette())
         e->setPalette(p);
-    liveSearch();
+    liveSearch(DataField::SearchOnChange);
 }
 
 void EventRouter::onCloseUp()
@@ -133,8 +130,7 @@ void EventRouter::onCloseUp()
     call("dbOnCloseUp");
     if (ScriptHost().LastCallFailed())
         return;
-    if (qobject_cast<TdbDateTimePicker *>(m_control))
-        liveSearch();
+    liveSearch(DataField::SearchOnCloseUp);
 }
 
 void EventRouter::onChange()
@@ -149,8 +145,7 @@ void EventRouter::onChange()
     call("dbOnChange");
     if (ScriptHost().LastCallFailed())
         return;
-    if (qobject_cast<TdbEdit *>(m_control) || qobject_cast<TdbDateTimePicker *>(m_control))
-        liveSearch();
+    liveSearch(DataField::SearchOnChange);
 }
 
 namespace {
@@ -180,7 +175,7 @@ void EventRouter::onKeyUp(int &key, int shift)
         return;
     // Moving through a grid with the arrow keys searches like a click does.
     if (TdbStringGridEx::isRecordGrid(m_control) && (key == 0x26 || key == 0x28))
-        liveSearch();
+        liveSearch(DataField::SearchOnClick);
 }
 
 void EventRouter::onKeyPress(QChar &key)
@@ -320,7 +315,7 @@ void AttachRouters(TAForm *form)
                 w->setFocus(Qt::TabFocusReason);
                 break;
             }
-        if (form == TfrmMainVorn::instance() && G().DatabaseReady)
+        if (form == TfrmMainVorn::instance() && form->context() && form->context()->DatabaseReady)
             for (QWidget *w : form->components())
                 if (TdbStringGridEx::isRecordGrid(w) && static_cast<TdbStringGridEx *>(w)->dbAutoExecute)
                     static_cast<TdbStringGridEx *>(w)->dbExecute();

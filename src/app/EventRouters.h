@@ -53,7 +53,9 @@ private:
     // Calls the procedure named by `property` with the sender first; false when none ran or
     // it stopped on an error (the follow-up is then skipped).
     bool call(const char *property, QVariantList args = {}, bool writeBack = false, QVariantList *back = nullptr);
-    void liveSearch();
+    // Runs the live search of the grids that list the control, when `event` (a
+    // DataField::LiveSearchOn value) is one of the control's.
+    void liveSearch(int event);
     void editChanged(class TdbEdit *e);
     QPointer<QWidget> m_control;
 };

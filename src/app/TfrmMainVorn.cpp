@@ -2,15 +2,19 @@
 
 #include "actions/FillDictionaries.h"
 #include "controls/GridColumnsSettings.h"
-#include "app/Dialogs.h"
-#include "app/Globals.h"
-#include "app/ScriptSeam.h"
+#include "core/Dialogs.h"
+#include "actions/OnButtonClick.h"
+#include "actions/SqlRun.h"
+#include "app/EventRouters.h"
+#include "core/BusyCursor.h"
+#include "core/RunMode.h"
+#include "core/ScriptSeam.h"
 #include "db/Connection.h"
-#include "db/MysqlConnection.h"
+#include "db/mysql/MysqlConnection.h"
 #include "db/Schema.h"
 #include "db/SchemaCreate.h"
 #include "db/SqlExec.h"
-#include "db/SqliteConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "loader/FormsLoader.h"
 #include "loader/ImagePack.h"
 #include "reports/ReportFunctions.h"
@@ -31,16 +35,16 @@ namespace {
 TfrmMainVorn *g_main = nullptr;
 const QString CR = QStringLiteral("\r");
 const QString ExceptionRaised = QStringLiteral("Exception raised with message: ");
-
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 TfrmMainVorn::TfrmMainVorn(QWidget *parent) : TAForm(parent)
 {
     g_main = this;
+    setContext(&m_project);
+    TAForm::setMainForm(this);
+    // The loader hands every action button's click to the dispatcher and every form it builds
+    // to the event routers.
+    SetLoaderHooks({[](TdbButton *button) { OnButtonClick(button); }, [](TAForm *form) { AttachRouters(form); }});
     setObjectName(QStringLiteral("frmMainVorn"));
     setWindowTitle(QStringLiteral("Orvanta"));
 
@@ -75,8 +79,10 @@ TfrmMainVorn::TfrmMainVorn(QWidget *parent) : TAForm(parent)
 
 TfrmMainVorn::~TfrmMainVorn()
 {
-    if (g_main == this)
+    if (g_main == this) {
         g_main = nullptr;
+        SetLoaderHooks({});
+    }
     ReportDataSet().reset();
 }
 
@@ -86,6 +92,10 @@ void TfrmMainVorn::setDialogs(TfrmOptionsVorn *options, TfrmMySQLLogin *login, Q
 {
     m_options = options;
     m_login = login;
+    if (m_options)
+        m_options->setContext(&m_project);
+    if (m_login)
+        m_login->setContext(&m_project);
     m_about = about;
     m_imageViewer = imageViewer;
 }
@@ -110,68 +120,62 @@ void TfrmMainVorn::applyRussianTexts()
 
 bool TfrmMainVorn::Init()
 {
-    Globals &g = G();
-    // 1. Language strings.
+    AppContext &g = m_project;
+    // Language strings.
     SetLangDefaults();
     if (LanguageIsRussian())
         applyRussianTexts();
 
-    // 2. Folders. The project folder was chosen from the command line before start-up.
+    // Folders. The project folder was chosen from the command line before start-up.
     if (g.ProjectFolder.isEmpty())
         g.ProjectFolder = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
     g.SettingsFolder = g.ProjectFolder;
-
-    // 3. Settings folder.
-    if (!Settings::ChooseSettingsFolder(this))
+    if (!Settings::ChooseSettingsFolder(g, this))
         m_initError = true;
 
-    // 4. Forms.
+    // Forms.
     QString formsError;
-    if (!LoadForms(this, g.ProjectFolder + QStringLiteral("forms.xml"), &formsError))
+    if (!LoadForms(this, g.projectFile(QStringLiteral("forms.xml")), &formsError))
         startupError(formsError, QStringLiteral("Error"), Dialogs::Error);
 
-    // 5. Grid column widths.
+    // Grid column widths.
     InstallGridColumnsSettings();
-    Settings::LoadGridColumns();
+    Settings::LoadGridColumns(g);
 
-    // 6. Image pack.
-    const QString pack = g.ProjectFolder + QStringLiteral("graphics.dll");
+    // Image pack.
+    const QString pack = g.projectFile(QStringLiteral("graphics.dll"));
     if (QFileInfo::exists(pack)) {
         QString packError;
         if (!LoadImagePack(pack, &packError))
             startupError(packError, QStringLiteral("Error"), Dialogs::Error);
     }
 
-    // 7. Database settings.
-    const Settings::MySQLSettings my = Settings::ReadMySQLSettings();
-    g.IsMySQL = my.isMySQL;
+    // Database settings: which database, the MySQL login, and the menu entries, which follow
+    // settings.ini for both databases.
+    const Settings::MySQLSettings my = Settings::ReadMySQLSettings(g);
+    g.dbms = my.dbms;
     if (m_login)
         m_login->loadSettings(my);
-    // The menu entries follow settings.ini in both dialects.
-    const Settings::DatabaseOptions options = Settings::ReadDatabaseOptions();
+    const Settings::DatabaseOptions options = Settings::ReadDatabaseOptions(g);
     mniOptions->menuAction()->setVisible(options.visibleOptions);
     mniReport->setVisible(options.visibleReport);
     mniSettings->setVisible(options.visibleDBLocation);
 
-    // 8. Identifier quote.
-    g.QuoteChar = g.IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
-
-    if (!g.IsMySQL) {
+    if (g.dbms == Dbms::SQLite) {
+        g.connection = &SQLConnection();
         if (!openSqlite(options.server))
             return !m_initError;
     } else {
+        g.connection = &MySQLConnection();
         if (!openMySQL())
             return !m_initError;
     }
 
-    // 11. Schema lists.
-    LoadSchema(g.ProjectFolder + QStringLiteral("tables.ini"));
-    // 12. Report functions.
+    g.schema = Schema::Load(g.projectFile(QStringLiteral("tables.ini")));
     RegisterReportFunctions();
-    // 13. Lookup lists.
     if (g.DatabaseReady)
         FillDictionaries(QString());
-    // 14. The main form's show and close procedures learn that the program has just started.
+    // The main form's show and close procedures learn that the program has just started.
     if (g.ScriptEnabled)
         dbAction = QStringLiteral("Start");
     return !m_initError;
@@ -179,9 +183,9 @@ bool TfrmMainVorn::Init()
 
 bool TfrmMainVorn::openSqlite(const QString &configured)
 {
-    Globals &g = G();
-    // 9a. Which file (the settings were read with the menu's visibility).
-    g.DatabaseFile = g.ProjectFolder + QStringLiteral("sqlite.db");
+    AppContext &g = m_project;
+    // The database file: sqlite.db in the project folder, or the one settings.ini names.
+    g.DatabaseFile = g.projectFile(QStringLiteral("sqlite.db"));
     if (!configured.isEmpty()) {
         QString path = configured;
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -191,14 +195,13 @@ bool TfrmMainVorn::openSqlite(const QString &configured)
             g.DatabaseFile = path;
         } else {
             startupError(Lang().The_database_file_is_not_found + CR + configured, Lang().Error, Dialogs::Information);
-            if (m_options && !g.BatchMode)
+            if (m_options && !RunMode::current().batch)
                 m_options->show();
             return false;
         }
     }
-    // 9b.
     const bool existed = QFileInfo::exists(g.DatabaseFile);
-    // 9c, 9d. Open, creating a missing file.
+    // Open, creating a missing file.
     {
         BusyCursor busy;
         try {
@@ -211,18 +214,18 @@ bool TfrmMainVorn::openSqlite(const QString &configured)
                                            Dialogs::NoIcon, Dialogs::Ok);
         }
     }
-    // 9e. Script.
+    // The script's main block runs before the tables exist, so that it may prepare them.
     if (g.ScriptEnabled && !ScriptHost().RunScript())
         m_initError = true;
-    // 9f. Tables of a new database.
+    // A new database gets the tables of tables.ini.
     if (!existed) {
         QString error;
-        if (!CreateSqliteTables(&error)) {
+        if (!CreateTables(SQLConnection(), g.projectFile(QStringLiteral("tables.ini")), &error)) {
             m_initError = true;
             Dialogs::instance().showMessage(ExceptionRaised + error, this);
         }
     }
-    // 9g. Check.
+    // The database answers.
     g.DatabaseReady = true;
     try {
         SQLConnection().query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = \"table\""));
@@ -235,17 +238,15 @@ bool TfrmMainVorn::openSqlite(const QString &configured)
 
 bool TfrmMainVorn::openMySQL()
 {
-    Globals &g = G();
-    // 10a.
+    AppContext &g = m_project;
     if (m_options)
         m_options->setDatabasePageVisible(false);
-    // 10b. The script connects by itself.
+    // The script connects by itself.
     if (g.ConnectDialogDisabled) {
         if (g.ScriptEnabled && !ScriptHost().RunScript())
             m_initError = true;
         return true;
     }
-    // 10c. Login.
     try {
         if (m_login)
             m_login->Execute();
@@ -253,16 +254,16 @@ bool TfrmMainVorn::openMySQL()
         startupError(QStringLiteral("Can't connect to MySQL server"), QStringLiteral("Error"), Dialogs::Error);
         return false;
     }
-    // 10d.
     if (g.ScriptEnabled && !ScriptHost().RunScript())
         m_initError = true;
-    // 10e.
     if (MySQLConnection().isOpen()) {
         g.DatabaseReady = true;
         QString error;
-        if (!CreateMySQLTables(&error))
+        if (!CreateTables(MySQLConnection(), g.projectFile(QStringLiteral("tables.ini")), &error)) {
             m_initError = true;
-    } else if (g.BatchMode) {
+            Dialogs::instance().showMessage(ExceptionRaised + error);
+        }
+    } else if (RunMode::current().batch) {
         // Nobody could log in: batch jobs report it.
         m_initError = true;
     }
@@ -276,7 +277,7 @@ void TfrmMainVorn::Shutdown()
     m_shutDown = true;
     if (!dbOnClose.isEmpty())
         ScriptHost().CallFunction(dbOnClose, {QVariant::fromValue(static_cast<QObject *>(this)), QVariant(dbAction)});
-    Settings::SaveSettings();
+    Settings::SaveSettings(m_project);
     MySQLConnection().close();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the project's first form, with the player's menu, and the start-up
 // and shut-down of the whole program.
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
+#include "settings/AppContext.h"
 
 class QAction;
 class QMenu;
@@ -55,5 +56,7 @@ private:
     QWidget *m_about = nullptr;
     QWidget *m_imageViewer = nullptr;
     bool m_initError = false;
+    // The project this window runs; every form the loader builds finds it through here.
+    AppContext m_project;
     bool m_shutDown = false;
 };

@@ -1,12 +1,10 @@
 // Program entry: creates the five forms in their order, runs start-up, then the message loop.
-#include "app/Dialogs.h"
-#include "app/Globals.h"
+#include "core/Dialogs.h"
 #include "app/StartupArgs.h"
 #include "app/TfrmMainVorn.h"
-#include "app/ScriptSeam.h"
-#ifdef ORVANTA_SCRIPT_HOST
+#include "core/RunMode.h"
+#include "core/ScriptSeam.h"
 #include "script/host/TScript.h"
-#endif
 #include "app/TfrmVornAbout.h"
 #include "controls/TfrmVornImageViewer.h"
 #include "settings/TfrmMySQLLogin.h"
@@ -31,11 +29,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    Globals &g = G();
-    g.DebugMode = args.debug;
-    g.BatchMode = args.batch;
-    g.BatchScript = args.scriptFile;
-    g.ProjectFolder = args.projectFolder(QApplication::applicationDirPath());
+    RunMode::set({args.batch, args.debug});
 
     BatchDialogs *batchDialogs = nullptr;
     if (args.batch) {
@@ -50,19 +44,18 @@ int main(int argc, char **argv)
     TfrmVornAbout about(&mainForm);
     TfrmMySQLLogin login(&mainForm);
     mainForm.setDialogs(&options, &login, &about, &imageViewer);
+    AppContext &project = *mainForm.context();
+    project.ProjectFolder = args.projectFolder(QApplication::applicationDirPath());
+    project.BatchScript = args.scriptFile;
 
-#ifdef ORVANTA_SCRIPT_HOST
     auto host = std::make_unique<TScript>();
     TScript *script = host.get();
     InstallScriptHost(std::move(host));
-#endif
     const bool ok = mainForm.Init();
     if (args.batch) {
         int code = 0;
-#ifdef ORVANTA_SCRIPT_HOST
-        if (ok && !g.BatchScript.isEmpty())
-            code = script->RunBatchScript(g.BatchScript);
-#endif
+        if (ok && !project.BatchScript.isEmpty())
+            code = script->RunBatchScript(project.BatchScript);
         mainForm.Shutdown();
         const bool errors = !ok || (batchDialogs && batchDialogs->errorCount() > 0);
         if (code != 0)

@@ -1,12 +1,13 @@
 #include "controls/ComboChain.h"
 
-#include "app/Globals.h"
-#include "app/ScriptSeam.h"
+#include "controls/TAForm.h"
+#include "core/ScriptSeam.h"
 #include "controls/ComboSql.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "db/Connection.h"
-#include "db/SqlExec.h"
+#include "core/SqlErrorPolicy.h"
+#include "settings/AppContext.h"
 
 #include <QPointer>
 #include <QSet>
@@ -56,12 +57,13 @@ bool fillChild(TdbComboBox *c, const QString &keyColumn, qint64 parentId)
     const QString table = c->dbGetTableName();
     const QStringList fields = ComboSql::FieldList(c->dbField);
     const ComboSql::EntryText entryText(c->dbField, fields);
+    const AppContext &ctx = TAForm::contextOf(c);
     const QString sql = ComboSql::ChildStatement(table, c->dbField, c->dbFilter, c->dbSort, keyColumn, parentId,
-                                                 G().IsMySQL);
+                                                 ctx.dialect(), ctx.schema);
     QList<QString> texts;
     QList<qint64> ids;
     try {
-        auto rs = CurrentConnection().query(sql);
+        auto rs = ctx.db().query(sql);
         QList<int> columns;
         for (const QString &f : fields) {
             const int column = rs->columnIndex(f);
@@ -161,12 +163,12 @@ void SetLinkedComboBoxValue(TdbComboBox *c, qint64 v)
     while (p && !seen.contains(p) && !c->dbForeignKey.isEmpty() && !c->dbField.isEmpty()) {
         seen.insert(p);
         const QString k = ComboSql::LinkedParentColumn(p->dbForeignKey);
-        const QString sql = ComboSql::LinkedLookupStatement(k, c->dbGetTableName(), v, G().IsMySQL);
+        const QString sql = ComboSql::LinkedLookupStatement(k, c->dbGetTableName(), v, TAForm::contextOf(c).dialect());
         // A child record that is not found (or has no parent) leaves the parent with no choice:
         // the parent shows nothing and its own parents are looked up for id -1.
         qint64 parentId = -1;
         try {
-            auto rs = CurrentConnection().query(sql);
+            auto rs = TAForm::contextOf(c).db().query(sql);
             if (!rs->eof() && rs->columnCount() > 0 && !rs->isNull(0)) {
                 bool ok = false;
                 const qint64 n = rs->value(0).toLongLong(&ok);

@@ -1,5 +1,7 @@
 #include "controls/ComboSql.h"
 
+#include "db/SqlDialect.h"
+
 #include "db/Schema.h"
 #include "db/SqlLiterals.h"
 
@@ -55,22 +57,23 @@ QStringList FieldList(const QString &dbField)
     return fields;
 }
 
-QString SelectList(const QString &table, const QStringList &fields, bool isMySQL)
+QString SelectList(const QString &table, const QStringList &fields, const SqlDialect &dialect, const Schema &schema)
 {
-    const QString q = SqlQuoteChar(isMySQL);
+    const QString q = dialect.quoteChar();
     QStringList items;
     items.reserve(fields.size());
     for (const QString &f : fields)
         items << quoted(table, q) + QLatin1Char('.') + quoted(f, q);
-    return ExpandCalculatedFields(items.join(QLatin1Char(',')), false, q);
+    return schema.ExpandCalculatedFields(items.join(QLatin1Char(',')), false, dialect);
 }
 
-QString SortList(const QString &table, const QStringList &fields, bool isMySQL, bool withCalculated)
+QString SortList(const QString &table, const QStringList &fields, const SqlDialect &dialect, const Schema &schema,
+                 bool withCalculated)
 {
-    const QString q = SqlQuoteChar(isMySQL);
+    const QString q = dialect.quoteChar();
     QStringList items;
     for (const QString &f : fields) {
-        if (IsCalculatedField(table + QLatin1Char('.') + f)) {
+        if (schema.IsCalculatedField(table + QLatin1Char('.') + f)) {
             if (withCalculated)
                 items << quoted(f, q);
         } else {
@@ -81,15 +84,15 @@ QString SortList(const QString &table, const QStringList &fields, bool isMySQL, 
 }
 
 QString UpdateStatement(const QString &table, const QString &dbField, const QString &filter, bool sort,
-                        bool isMySQL)
+                        const SqlDialect &dialect, const Schema &schema)
 {
     const QStringList fields = FieldList(dbField);
-    QString sql = QStringLiteral("SELECT id, ") + SelectList(table, fields, isMySQL) + QStringLiteral(" FROM ")
-        + quoted(table, SqlQuoteChar(isMySQL));
+    QString sql = QStringLiteral("SELECT id, ") + SelectList(table, fields, dialect, schema) + QStringLiteral(" FROM ")
+        + dialect.quote(table);
     if (!filter.isEmpty())
         sql += QStringLiteral(" WHERE ") + filter;
     if (sort)
-        sql += QStringLiteral(" ORDER BY ") + SortList(table, fields, isMySQL, true);
+        sql += QStringLiteral(" ORDER BY ") + SortList(table, fields, dialect, schema, true);
     return sql;
 }
 
@@ -100,16 +103,17 @@ QString ChildKeyColumn(const QString &parentForeignKey)
 }
 
 QString ChildStatement(const QString &table, const QString &dbField, const QString &filter, bool sort,
-                       const QString &keyColumn, qint64 parentId, bool isMySQL)
+                       const QString &keyColumn, qint64 parentId, const SqlDialect &dialect,
+                       const Schema &schema)
 {
     const QStringList fields = FieldList(dbField);
-    QString sql = QStringLiteral("SELECT id, ") + SelectList(table, fields, isMySQL) + QStringLiteral(" FROM ")
-        + quoted(table, SqlQuoteChar(isMySQL)) + QStringLiteral(" WHERE ") + keyColumn + QLatin1Char('=')
+    QString sql = QStringLiteral("SELECT id, ") + SelectList(table, fields, dialect, schema) + QStringLiteral(" FROM ")
+        + dialect.quote(table) + QStringLiteral(" WHERE ") + keyColumn + QLatin1Char('=')
         + SqlInteger(parentId);
     if (!filter.isEmpty())
         sql += QStringLiteral(" AND ") + filter;
     if (sort) {
-        const QString order = SortList(table, fields, isMySQL, false);
+        const QString order = SortList(table, fields, dialect, schema, false);
         if (!order.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + order;
     }
@@ -125,9 +129,9 @@ QString LinkedParentColumn(const QString &parentForeignKey)
     return QStringLiteral("id_") + TableName(parentForeignKey);
 }
 
-QString LinkedLookupStatement(const QString &keyColumn, const QString &table, qint64 childId, bool isMySQL)
+QString LinkedLookupStatement(const QString &keyColumn, const QString &table, qint64 childId, const SqlDialect &dialect)
 {
-    return QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + quoted(table, SqlQuoteChar(isMySQL))
+    return QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + dialect.quote(table)
         + QStringLiteral(" WHERE id=") + SqlInteger(childId);
 }
 

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+class Schema;
+class SqlDialect;
+
 namespace ComboSql {
 
 // The listed table of a dbForeignKey: empty for empty; a name without a point is the table;
@@ -27,14 +30,15 @@ QStringList FieldList(const QString &dbField);
 
 // Q(table).Q(field) for every field, comma-joined, with calculated fields expanded to their
 // expression (aliased to the field's name).
-QString SelectList(const QString &table, const QStringList &fields, bool isMySQL);
+QString SelectList(const QString &table, const QStringList &fields, const SqlDialect &dialect, const Schema &schema);
 // The ORDER BY list: Q(field) for a calculated field (its alias), else Q(table).Q(field).
 // Without `withCalculated` calculated fields are left out.
-QString SortList(const QString &table, const QStringList &fields, bool isMySQL, bool withCalculated);
+QString SortList(const QString &table, const QStringList &fields, const SqlDialect &dialect, const Schema &schema,
+                 bool withCalculated);
 
 // The statement that fills a combo (dbUpdate).
 QString UpdateStatement(const QString &table, const QString &dbField, const QString &filter, bool sort,
-                        bool isMySQL);
+                        const SqlDialect &dialect, const Schema &schema);
 
 // The column of a child's table that points to its parent: the parent's dbForeignKeyShort with
 // "id_" in front unless it already starts with it.
@@ -42,14 +46,15 @@ QString ChildKeyColumn(const QString &parentForeignKey);
 // The statement that fills a child combo with the records of the parent's choice. The key
 // column is a column name and is written as it stands.
 QString ChildStatement(const QString &table, const QString &dbField, const QString &filter, bool sort,
-                       const QString &keyColumn, qint64 parentId, bool isMySQL);
+                       const QString &keyColumn, qint64 parentId, const SqlDialect &dialect,
+                       const Schema &schema);
 
 // The column of a child's table read to find the parent's id of a linked value: the parent's
 // dbForeignKeyShort. A parent whose dbForeignKey names no field (a bare table name, or
 // "table.id") would give a name that is no column of the child's table, so the column is then
 // "id_" + the parent's table, the name a link to that table has everywhere else.
 QString LinkedParentColumn(const QString &parentForeignKey);
-QString LinkedLookupStatement(const QString &keyColumn, const QString &table, qint64 childId, bool isMySQL);
+QString LinkedLookupStatement(const QString &keyColumn, const QString &table, qint64 childId, const SqlDialect &dialect);
 
 // The display text of one record: a template with every "{field}" (any case) replaced by the
 // field's value, or the value itself when dbField is no template. Values are put in once: a

@@ -1,6 +1,6 @@
 #include "controls/GridColumnsSettings.h"
 
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
 #include "controls/TdbStringGridEx.h"
 #include "settings/Settings.h"
 #include "util/IniFile.h"

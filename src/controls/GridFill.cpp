@@ -5,6 +5,7 @@
 #include "controls/LookupList.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/SqlDialect.h"
 #include "db/SqlLiterals.h"
 #include "settings/Lang.h"
 #include "util/FormatFloat.h"
@@ -59,33 +60,10 @@ void setNumberCell(GridModel &m, ResultSet &rs, int row, int col, int source)
         m.setNumber(row, col, d);
 }
 
-void setDateCell(GridModel &m, ResultSet &rs, int row, int col, int source, bool isMySQL)
+void setDateCell(GridModel &m, ResultSet &rs, int row, int col, int source, const SqlDialect &dialect)
 {
-    if (rs.isNull(source))
-        return;
-    if (!isMySQL) {
-        // Stored as text; a text that is no date gives the zero date, which the column hides.
-        m.setNumber(row, col, ReadSQLiteTDateTime(rs.text(source)));
-        return;
-    }
-    const QVariant v = rs.value(source);
     double value = 0;
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        if (v.toDate().isValid())
-            value = ToTDateTime(v.toDate(), QTime(0, 0));
-        break;
-    case QMetaType::QTime:
-        if (v.toTime().isValid())
-            value = ToTDateTime(ZeroDateTime().date(), v.toTime());
-        break;
-    case QMetaType::QDateTime:
-        if (v.toDateTime().isValid())
-            value = ToTDateTime(v.toDateTime());
-        break;
-    default: value = ReadSQLiteTDateTime(v.toString()); break;
-    }
-    if (value != 0)
+    if (dialect.cellTDateTime(rs, source, &value))
         m.setNumber(row, col, value);
 }
 
@@ -139,14 +117,9 @@ GridModel::Column keyColumn()
 
 } // namespace
 
-bool IsAutoIncColumnName(const QString &name, bool isMySQL)
+void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in, Connection &db, const Schema &schema)
 {
-    const QString cut = name.left(isMySQL ? 8 : 10);
-    return cut == QLatin1String("\"$autoinc\"") || cut == QLatin1String("$autoinc");
-}
-
-void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in)
-{
+    const SqlDialect &dialect = db.dialect();
     const TLang &lang = Lang();
     std::vector<ColumnPlan> plans;
     const int n = int(in.entries.size());
@@ -161,17 +134,17 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
         plan.source = i;
         col.TableName = t;
         col.FieldName = f;
-        if (IsAutoIncColumnName(rs.columnName(i), in.isMySQL) || entry == QLatin1String("#")) {
+        if (dialect.isAutoIncColumnName(rs.columnName(i)) || entry == QLatin1String("#")) {
             col.kind = Kind::Increment;
             col.FieldType = QStringLiteral("AUTOINC");
             col.TableName.clear();
             col.FieldName.clear();
             plan.rule = Rule::AutoInc;
-        } else if (t.compare(in.table, Qt::CaseInsensitive) != 0 && FieldExists(in.table, QStringLiteral("id_") + t)
+        } else if (t.compare(in.table, Qt::CaseInsensitive) != 0 && schema.FieldExists(in.table, QStringLiteral("id_") + t)
                    && !(type == QLatin1String("CALC")
-                        && CalculatedFieldExpr(t, f).contains(QLatin1String("select "), Qt::CaseInsensitive))) {
+                        && schema.CalculatedFieldExpr(t, f).contains(QLatin1String("select "), Qt::CaseInsensitive))) {
             col.kind = Kind::List;
-            const LookupItems items = FillLookupList(t, f, true, type);
+            const LookupItems items = FillLookupList(db, schema, t, f, true, type);
             col.items = items.texts;
             col.itemIds = items.ids;
             col.ForeignKey = QStringLiteral("id_") + t;
@@ -190,9 +163,9 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
             plan.rule = Rule::Boolean;
         } else if (type == QLatin1String("CURRENCY")) {
             col.kind = Kind::Number;
-            col.textBefore = FieldAffix(t, f, 1);
-            col.textAfter = FieldAffix(t, f, 2);
-            col.formatMask = NumberFormatOf(t, f);
+            col.textBefore = schema.FieldAffix(t, f, 1);
+            col.textAfter = schema.FieldAffix(t, f, 2);
+            col.formatMask = schema.NumberFormatOf(t, f);
             col.FieldType = type;
             col.editable = in.allowEdit;
             plan.rule = Rule::Currency;
@@ -299,7 +272,7 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
                 if (!rs.isNull(p.source))
                     setNumberCell(model, rs, r, c, p.source);
                 break;
-            case Rule::Date: setDateCell(model, rs, r, c, p.source, in.isMySQL); break;
+            case Rule::Date: setDateCell(model, rs, r, c, p.source, dialect); break;
             case Rule::Image: setPictureCell(model, rs, r, c, p.source); break;
             case Rule::Text: setTextCell(model, rs, r, c, p.source); break;
             }
@@ -310,7 +283,7 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
     model.endFill();
 }
 
-void FillFreeSqlResult(GridModel &model, ResultSet &rs, const QString &listFieldsNames, bool isMySQL,
+void FillFreeSqlResult(GridModel &model, ResultSet &rs, const QString &listFieldsNames, const SqlDialect &dialect,
                        bool rightToLeft)
 {
     const int n = rs.columnCount();
@@ -320,7 +293,7 @@ void FillFreeSqlResult(GridModel &model, ResultSet &rs, const QString &listField
         GridModel::Column col;
         Rule rule = Rule::Text;
         const QString name = rs.columnName(i);
-        if (IsAutoIncColumnName(name, isMySQL)) {
+        if (dialect.isAutoIncColumnName(name)) {
             col.kind = Kind::Increment;
             rule = Rule::AutoInc;
         } else if (rs.columnClass(i) == ResultSet::ColumnClass::Blob) {

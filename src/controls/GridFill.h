@@ -5,29 +5,28 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
 class GridModel;
 class ResultSet;
+class Schema;
+class SqlDialect;
 
 struct SearchFillInput {
     QString table;           // the grid table T
     QStringList entries;     // dbListFields split at commas
     QStringList fieldTypes;  // schema type of each entry, as the statement was built
     QString listFieldsNames; // dbListFieldsNames
-    bool isMySQL = false;
     bool allowEdit = false;
     bool rightToLeft = false;
 };
 
 // The columns of a search result (one per entry, then the hidden key column) and its rows.
 // A value that does not convert leaves its cell empty; filling never stops for it. Lookup
-// columns read their items from the dictionary tables, whose errors pass to the caller.
-void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in);
+// columns read their items from the dictionary tables on `db`, whose errors pass to the caller.
+void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in, Connection &db, const Schema &schema);
 
 // The columns of a free SQL result: one per field (row numbers, numbers, pictures, text), the
 // hidden key column holding the field "id", captions without the ";comma" rule, and every
 // column whose caption contains "delete_col" removed.
-void FillFreeSqlResult(GridModel &model, ResultSet &rs, const QString &listFieldsNames, bool isMySQL,
+void FillFreeSqlResult(GridModel &model, ResultSet &rs, const QString &listFieldsNames, const SqlDialect &dialect,
                        bool rightToLeft);
-
-// The row-number entry of a result column name (cut as each dialect reports it).
-bool IsAutoIncColumnName(const QString &name, bool isMySQL);

@@ -1,13 +1,12 @@
 #include "controls/GridSearchSql.h"
 
 #include "db/Schema.h"
+#include "db/SqlDialect.h"
 #include "db/SqlLiterals.h"
 
 namespace {
 
 const QString DQ = QStringLiteral("\"");
-
-QString q(const QString &name, const QString &quote) { return quote + name + quote; }
 
 } // namespace
 
@@ -23,13 +22,12 @@ QString GridTableOf(const QString &generalTable)
     return t;
 }
 
-GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
+GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema)
 {
     GridSearchSql out;
-    const QString quote = SqlQuoteChar(isMySQL);
-    auto Q = [&](const QString &name) { return SqlIdentifier(name, quote); };
-    const QString T = GridTableOf(in.generalTable);
-    out.table = T;
+    auto Q = [&](const QString &name) { return dialect.qualified(name); };
+    const QString table = GridTableOf(in.generalTable);
+    out.table = table;
 
     // Select list.
     QString select;
@@ -42,32 +40,32 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
         const qsizetype dot = entry.indexOf(QLatin1Char('.'));
         const QString t = dot < 0 ? entry : entry.left(dot);
         const QString f = dot < 0 ? QString() : entry.mid(dot + 1);
-        const QString type = SchemaFieldType(t, f);
+        const QString type = schema.SchemaFieldType(t, f);
         out.fieldTypes << type;
         if (type == QLatin1String("CALC"))
-            select += q(t, quote) + QLatin1Char('.') + q(f, quote) + QStringLiteral(" as ") + q(t + QLatin1Char('.') + f, quote)
+            select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QStringLiteral(" as ") + dialect.quote(t + QLatin1Char('.') + f)
                 + QLatin1Char(',');
         else
-            select += q(t, quote) + QLatin1Char('.') + q(f, quote) + QLatin1Char(',');
+            select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QLatin1Char(',');
     }
     if (select.endsWith(QLatin1Char(',')))
         select.chop(1);
-    select = ExpandCalculatedFields(select, true, quote);
+    select = schema.ExpandCalculatedFields(select, true, dialect);
 
     // Tables to join: those of the search controls, then those of the columns.
     QString entries;
     for (const QString &e : in.controlEntries)
         entries += e + QLatin1Char(',');
-    const QStringList M = TablesOfFieldList(T, entries + in.listFields);
-    const QStringList N = QStringList{T} + M;
+    const QStringList linkedTables = schema.TablesOfFieldList(table, entries + in.listFields);
+    const QStringList joinOrder = QStringList{table} + linkedTables;
 
-    // Each table joins through the first table of N it links to, taking only tables already
-    // in the statement (T or joined before): an ON clause naming a table joined later fails on
+    // Each table joins through the first table of joinOrder it links to, taking only tables already
+    // in the statement (table or joined before): an ON clause naming a table joined later fails on
     // both databases. A table linked only through a later one waits for the next pass.
     QString joins, extra;
-    QStringList available{T};
+    QStringList available{table};
     QStringList pending;
-    for (const QString &m : M)
+    for (const QString &m : linkedTables)
         if (!m.isEmpty())
             pending << m;
     for (bool progress = true; progress && !pending.isEmpty();) {
@@ -75,24 +73,24 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
         for (qsizetype i = 0; i < pending.size();) {
             const QString m = pending[i];
             bool joined = false;
-            for (const QString &n : N) {
+            for (const QString &n : joinOrder) {
                 // A table never joins itself: a self-referencing link would name the table twice.
                 if (n.compare(m, Qt::CaseInsensitive) == 0 || !available.contains(n, Qt::CaseInsensitive))
                     continue;
-                const QString idM = QStringLiteral("id_") + m;
-                const QString idN = QStringLiteral("id_") + n;
-                if (FieldExists(n, idM)) {
-                    joins += QStringLiteral(" LEFT OUTER JOIN ") + q(m, quote) + QStringLiteral(" ON ") + q(n, quote)
-                        + QLatin1Char('.') + q(idM, quote) + QLatin1Char('=') + q(m, quote) + QStringLiteral(".id");
-                    extra += q(n, quote) + QLatin1Char('.') + q(idM, quote) + QStringLiteral(" as ") + DQ + n
+                const QString idLinked = QStringLiteral("id_") + m;
+                const QString idOther = QStringLiteral("id_") + n;
+                if (schema.FieldExists(n, idLinked)) {
+                    joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(m) + QStringLiteral(" ON ") + dialect.quote(n)
+                        + QLatin1Char('.') + dialect.quote(idLinked) + QLatin1Char('=') + dialect.quote(m) + QStringLiteral(".id");
+                    extra += dialect.quote(n) + QLatin1Char('.') + dialect.quote(idLinked) + QStringLiteral(" as ") + DQ + n
                         + QStringLiteral(".id_") + m + DQ + QLatin1Char(',');
                     joined = true;
                     break;
                 }
-                if (FieldExists(m, idN)) {
-                    joins += QStringLiteral(" LEFT OUTER JOIN ") + q(m, quote) + QStringLiteral(" ON ") + q(n, quote)
-                        + QStringLiteral(".id=") + q(m, quote) + QLatin1Char('.') + q(idN, quote);
-                    extra += q(m, quote) + QLatin1Char('.') + q(idN, quote) + QStringLiteral(" as ") + DQ + m
+                if (schema.FieldExists(m, idOther)) {
+                    joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(m) + QStringLiteral(" ON ") + dialect.quote(n)
+                        + QStringLiteral(".id=") + dialect.quote(m) + QLatin1Char('.') + dialect.quote(idOther);
+                    extra += dialect.quote(m) + QLatin1Char('.') + dialect.quote(idOther) + QStringLiteral(" as ") + DQ + m
                         + QStringLiteral(".id_") + n + DQ + QLatin1Char(',');
                     joined = true;
                     break;
@@ -109,14 +107,14 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
         }
     }
 
-    QString sql = QStringLiteral("SELECT DISTINCT ") + select + QLatin1Char(',') + q(T, quote);
+    QString sql = QStringLiteral("SELECT DISTINCT ") + select + QLatin1Char(',') + dialect.quote(table);
     if (!extra.isEmpty()) {
         extra.chop(1);
         sql += QStringLiteral(".id,") + extra;
     } else {
         sql += QStringLiteral(".id");
     }
-    sql += QStringLiteral(" FROM ") + q(T, quote) + joins;
+    sql += QStringLiteral(" FROM ") + dialect.quote(table) + joins;
 
     bool hasWhere = false;
     if (in.parentTableId == -1) {
@@ -128,8 +126,8 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
         }
     } else if (in.parentTableId >= 0) {
         const QString link = QStringLiteral("id_") + in.parentTable;
-        if (FieldExists(in.generalTable, link)) {
-            sql += QStringLiteral(" WHERE (") + Q(in.generalTable) + QLatin1Char('.') + q(link, quote) + QLatin1Char('=')
+        if (schema.FieldExists(in.generalTable, link)) {
+            sql += QStringLiteral(" WHERE (") + Q(in.generalTable) + QLatin1Char('.') + dialect.quote(link) + QLatin1Char('=')
                 + QString::number(in.parentTableId) + QLatin1Char(')');
             hasWhere = true;
         }
@@ -140,15 +138,11 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
     if (!in.customOrderBy.isEmpty()) {
         sql += QStringLiteral(" ORDER BY ") + in.customOrderBy;
     } else if (!in.sortField.isEmpty()) {
-        QString expr = IsCalculatedField(in.sortField) ? q(in.sortField, quote) : Q(in.sortField);
-        if (!isMySQL) {
-            const qsizetype dot = in.sortField.indexOf(QLatin1Char('.'));
-            const QString st = dot < 0 ? T : in.sortField.left(dot);
-            const QString sf = dot < 0 ? in.sortField : in.sortField.mid(dot + 1);
-            const QString type = SchemaFieldType(st, sf);
-            if (type == QLatin1String("REAL") || type == QLatin1String("CURRENCY"))
-                expr = QStringLiteral("CAST(") + expr + QStringLiteral(" as REAL)");
-        }
+        QString expr = schema.IsCalculatedField(in.sortField) ? dialect.quote(in.sortField) : Q(in.sortField);
+        const qsizetype dot = in.sortField.indexOf(QLatin1Char('.'));
+        const QString st = dot < 0 ? table : in.sortField.left(dot);
+        const QString sf = dot < 0 ? in.sortField : in.sortField.mid(dot + 1);
+        expr = dialect.sortKey(expr, schema.SchemaFieldType(st, sf));
         sql += QStringLiteral(" ORDER BY ") + expr + (in.sortAsc ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     }
     if (in.limit != 0)
@@ -159,21 +153,8 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL)
 
 // ---- Conditions of the search controls
 
-namespace {
-// Text inside a LIKE pattern. MySQL reads a backslash in a pattern as its escape character, so
-// a typed backslash is doubled once for the pattern and again for the string literal;
-// otherwise a search for "a\b" would find "ab". SQLite patterns have no escape character.
-QString likeText(const QString &v, bool isMySQL)
-{
-    if (!isMySQL)
-        return SqlEscape(v, false);
-    QString p = v;
-    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return SqlEscape(p, true);
-}
-} // namespace
 
-QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber)
+QString EditSearchCondition(const EditSearch &in, const SqlDialect &dialect, bool *notANumber)
 {
     if (notANumber)
         *notANumber = false;
@@ -203,8 +184,8 @@ QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber
             return QString();
         }
     }
-    const QString e = SqlEscape(v, isMySQL);
-    const QString l = likeText(v, isMySQL);
+    const QString e = dialect.escape(v);
+    const QString l = dialect.likeText(v);
     const QString &col = in.column;
     if (in.filter == QLatin1String("="))
         return numeric ? col + QLatin1Char('=') + e : col + QStringLiteral(" LIKE '") + l + QLatin1Char('\'');
@@ -218,7 +199,7 @@ QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber
     return numeric ? col + in.filter + e : col + in.filter + QLatin1Char('\'') + e + QLatin1Char('\'');
 }
 
-PickerConditions PickerSearchConditions(const PickerSearch &in, bool isMySQL)
+PickerConditions PickerSearchConditions(const PickerSearch &in, const SqlDialect &dialect)
 {
     PickerConditions out;
     out.shownValue = in.value;
@@ -236,7 +217,7 @@ PickerConditions PickerSearchConditions(const PickerSearch &in, bool isMySQL)
         const QTime t = in.value.time();
         out.shownValue = QDateTime(ZeroDateTime().date(), t);
         out.conditions << QStringLiteral("Time(") + col + QStringLiteral(") ") + op + QStringLiteral(" Time(")
-                + SqlTimeLiteral(t, isMySQL) + QLatin1Char(')');
+                + dialect.timeLiteral(t) + QLatin1Char(')');
     }
     if (!in.timeKind && in.monthYear && isDate) {
         out.shownValue = midnight;
@@ -281,11 +262,7 @@ PickerConditions PickerSearchConditions(const PickerSearch &in, bool isMySQL)
     if (in.timeKind && in.hasCalendar && in.fieldType == QLatin1String("DATETIME")) {
         const QDateTime v(in.calendarDate, in.value.time());
         out.shownValue = v;
-        if (isMySQL)
-            out.conditions << QStringLiteral(" ") + col + QLatin1Char(' ') + op + QLatin1Char(' ') + SqlDateTimeLiteral(v, true);
-        else
-            out.conditions << QStringLiteral("datetime(") + col + QStringLiteral(") ") + op + QStringLiteral(" datetime(")
-                    + SqlDateTimeLiteral(v, false) + QLatin1Char(')');
+        out.conditions << dialect.dateTimeComparison(col, op, v);
     }
     return out;
 }
@@ -318,35 +295,33 @@ QString idTerms(const QString &left, const QList<qint64> &ids)
 
 } // namespace
 
-QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &ids, bool isMySQL)
+QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &ids, const SqlDialect &dialect)
 {
-    const QString quote = SqlQuoteChar(isMySQL);
-    return idTerms(SqlIdentifier(foreignKey, quote)
+    return idTerms(dialect.qualified(foreignKey)
                        + (foreignKey.contains(QLatin1Char('.')) ? QString() : QStringLiteral(".id")),
                    ids);
 }
 
 QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable,
-                               const QList<qint64> &ids, bool isMySQL)
+                               const QList<qint64> &ids, const SqlDialect &dialect)
 {
-    const QString quote = SqlQuoteChar(isMySQL);
     QString left;
     const qsizetype dot = otherGeneralTable.indexOf(QLatin1Char('.'));
     if (dot >= 0)
-        left = q(otherGeneralTable.left(dot), quote) + QLatin1Char('.') + q(otherGeneralTable.mid(dot + 1), quote);
+        left = dialect.quote(otherGeneralTable.left(dot)) + QLatin1Char('.') + dialect.quote(otherGeneralTable.mid(dot + 1));
     else if (gridTable.compare(otherGeneralTable, Qt::CaseInsensitive) != 0)
-        left = q(gridTable, quote) + QLatin1Char('.') + q(QStringLiteral("id_") + otherGeneralTable, quote);
+        left = dialect.quote(gridTable) + QLatin1Char('.') + dialect.quote(QStringLiteral("id_") + otherGeneralTable);
     else
-        left = q(gridTable, quote) + QStringLiteral(".id");
+        left = dialect.quote(gridTable) + QStringLiteral(".id");
     return idTerms(left, ids);
 }
 
-QString MemoSearchCondition(const QString &column, const QString &text, bool isMySQL)
+QString MemoSearchCondition(const QString &column, const QString &text, const SqlDialect &dialect)
 {
-    return column + QStringLiteral(" LIKE '") + likeText(text, isMySQL) + QLatin1Char('\'');
+    return column + QStringLiteral(" LIKE '") + dialect.likeText(text) + QLatin1Char('\'');
 }
 
-QString CounterSearchCondition(const QString &table, const QString &text, bool isMySQL)
+QString CounterSearchCondition(const QString &table, const QString &text, const SqlDialect &dialect)
 {
     // The counter edit takes digits only, but a script may put any text in it: only a whole
     // number reaches the statement, anything else adds no condition.
@@ -354,7 +329,7 @@ QString CounterSearchCondition(const QString &table, const QString &text, bool i
     const qint64 n = text.trimmed().toLongLong(&ok);
     if (!ok)
         return QString();
-    return q(table, SqlQuoteChar(isMySQL)) + QStringLiteral(".record_count = ") + QString::number(n);
+    return dialect.quote(table) + QStringLiteral(".record_count = ") + QString::number(n);
 }
 
 QString CheckBoxSearchCondition(const QString &column, bool checked)

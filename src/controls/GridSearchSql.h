@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+class Schema;
+class SqlDialect;
+
 struct GridSearchInput {
     QString generalTable;       // dbGeneralTable
     QString listFields;         // dbListFields
@@ -31,8 +34,8 @@ struct GridSearchSql {
 // two trailing digits 1 to 9; a name without a point is the table itself.
 QString GridTableOf(const QString &generalTable);
 
-// The statement in the dialect given; schema questions go to the loaded schema lists.
-GridSearchSql BuildGridSearchSql(const GridSearchInput &in, bool isMySQL);
+// The statement in the dialect given, with the schema's fields, types and calculated fields.
+GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema);
 
 // ---- Conditions of the search controls
 
@@ -48,7 +51,7 @@ struct EditSearch {
 };
 // The condition; empty with *notANumber set when a comparison gets a value that is not a
 // number (the caller tells the user and empties the edit).
-QString EditSearchCondition(const EditSearch &in, bool isMySQL, bool *notANumber);
+QString EditSearchCondition(const EditSearch &in, const SqlDialect &dialect, bool *notANumber);
 
 // A checked TdbDateTimePicker.
 struct PickerSearch {
@@ -66,7 +69,7 @@ struct PickerConditions {
     QStringList conditions;
     QDateTime shownValue; // what the picker shows afterwards (cut to midnight, the time of day...)
 };
-PickerConditions PickerSearchConditions(const PickerSearch &in, bool isMySQL);
+PickerConditions PickerSearchConditions(const PickerSearch &in, const SqlDialect &dialect);
 
 // A TdbMonthCalendar: only DATE and calculated fields give a condition.
 QString CalendarSearchCondition(const QString &column, const QString &fieldType, bool calculated,
@@ -75,11 +78,11 @@ QString CalendarSearchCondition(const QString &column, const QString &fieldType,
 // Lookup controls: the combo box and the tree view compare their link field with the chosen
 // record ids (one id: a plain term; several: terms joined by OR in parentheses; none: nothing).
 // `foreignKey` is dbForeignKey; without a point it names a table and ".id" follows.
-QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &ids, bool isMySQL);
+QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &ids, const SqlDialect &dialect);
 // Another record grid G with its selected record ids, searched from grid table T.
 QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable,
-                               const QList<qint64> &ids, bool isMySQL);
+                               const QList<qint64> &ids, const SqlDialect &dialect);
 // The simple controls.
-QString MemoSearchCondition(const QString &column, const QString &text, bool isMySQL);
-QString CounterSearchCondition(const QString &table, const QString &text, bool isMySQL);
+QString MemoSearchCondition(const QString &column, const QString &text, const SqlDialect &dialect);
+QString CounterSearchCondition(const QString &table, const QString &text, const SqlDialect &dialect);
 QString CheckBoxSearchCondition(const QString &column, bool checked);

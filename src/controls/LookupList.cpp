@@ -1,8 +1,8 @@
 #include "controls/LookupList.h"
 
-#include "app/Globals.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
+#include "db/SqlDialect.h"
 #include "db/SqlLiterals.h"
 #include "settings/Lang.h"
 #include "util/FormatFloat.h"
@@ -18,15 +18,15 @@ namespace {
 bool readNumber(const QString &text, double *value) { return ReadLocaleNumber(text, value); }
 } // namespace
 
-QString LookupDisplayText(const QVariant &value, const QString &table, const QString &field,
-                          const QString &fieldType, bool isMySQL, bool *keep)
+QString LookupDisplayText(const QVariant &value, const Schema &schema, const QString &table, const QString &field,
+                          const QString &fieldType, const SqlDialect &dialect, bool *keep)
 {
     *keep = true;
     const QString text = value.isNull() ? QString() : value.toString();
     if (fieldType == QLatin1String("CURRENCY")) {
         double v = 0;
         if (!text.isEmpty() && readNumber(text, &v))
-            return CurrencyDisplayText(v, table, field);
+            return schema.CurrencyDisplayText(v, table, field);
         return text;
     }
     if (fieldType == QLatin1String("BOOLEAN")) {
@@ -37,23 +37,11 @@ QString LookupDisplayText(const QVariant &value, const QString &table, const QSt
         return text;
     }
     if (fieldType == QLatin1String("DATE") || fieldType == QLatin1String("TIME") || fieldType == QLatin1String("DATETIME")) {
-        QDateTime dt;
-        if (isMySQL) {
-            if (value.typeId() == QMetaType::QDate)
-                dt = QDateTime(value.toDate(), QTime(0, 0));
-            else if (value.typeId() == QMetaType::QTime)
-                dt = QDateTime(ZeroDateTime().date(), value.toTime());
-            else
-                dt = value.toDateTime();
-            if (!dt.isValid() || dt == ZeroDateTime()) {
-                *keep = false; // MySQL's zero value adds no item
-                return QString();
-            }
-        } else {
-            bool ok = false;
-            dt = ReadSQLiteDateTime(text, &ok);
-            if (!ok || dt == ZeroDateTime())
-                return QString(); // SQLite: an item with an empty text
+        bool ok = false;
+        const QDateTime dt = dialect.storedDateTime(value, &ok);
+        if (!ok) {
+            *keep = !dialect.dropsItemsWithoutDate();
+            return QString();
         }
         const QLocale locale;
         if (fieldType == QLatin1String("DATE"))
@@ -71,21 +59,20 @@ QString LookupDisplayText(const QVariant &value, const QString &table, const QSt
     return text;
 }
 
-LookupItems FillLookupList(const QString &table, const QString &field, bool sorted, const QString &fieldType)
+LookupItems FillLookupList(Connection &db, const Schema &schema, const QString &table, const QString &field,
+                           bool sorted, const QString &fieldType)
 {
-    const bool mysql = G().IsMySQL;
-    const QString quote = SqlQuoteChar(mysql);
-    const QString display = ExpandCalculatedFields(quote + table + quote + QLatin1Char('.') + quote + field + quote,
-                                                   false, quote);
-    QString sql = QStringLiteral("SELECT id, ") + display + QStringLiteral(" FROM ") + quote + table + quote;
+    const SqlDialect &d = db.dialect();
+    const QString display = schema.ExpandCalculatedFields(d.quote(table) + QLatin1Char('.') + d.quote(field), false, d);
+    QString sql = QStringLiteral("SELECT id, ") + display + QStringLiteral(" FROM ") + d.quote(table);
     if (sorted)
-        sql += QStringLiteral(" ORDER BY ") + quote + field + quote;
+        sql += QStringLiteral(" ORDER BY ") + d.quote(field);
     LookupItems items;
     items.texts << QString();
     items.ids << -1;
-    for (auto rs = CurrentConnection().query(sql); !rs->eof(); rs->next()) {
+    for (auto rs = db.query(sql); !rs->eof(); rs->next()) {
         bool keep = true;
-        const QString text = LookupDisplayText(rs->value(1), table, field, fieldType, mysql, &keep);
+        const QString text = LookupDisplayText(rs->value(1), schema, table, field, fieldType, d, &keep);
         if (!keep)
             continue;
         items.texts << text;

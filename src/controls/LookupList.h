@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+class Connection;
+class Schema;
+class SqlDialect;
+
 struct LookupItems {
     QStringList texts;
     QList<qint64> ids;
@@ -12,11 +16,12 @@ struct LookupItems {
     int indexOf(qint64 id) const;
 };
 
-// Reads the items from the table in the current dialect. Errors of the query pass to the
-// caller (SqlError), which ends its action.
-LookupItems FillLookupList(const QString &table, const QString &field, bool sorted, const QString &fieldType);
+// Reads the items from the table. Errors of the query pass to the caller (SqlError), which
+// ends its action.
+LookupItems FillLookupList(Connection &db, const Schema &schema, const QString &table, const QString &field,
+                           bool sorted, const QString &fieldType);
 
 // The display text of one stored value of a field type (currency, yes/no, dates, reals).
-// `keep` is false when the value adds no item (a zero date from MySQL).
-QString LookupDisplayText(const QVariant &value, const QString &table, const QString &field,
-                          const QString &fieldType, bool isMySQL, bool *keep);
+// `keep` is false when the value adds no item (a missing date, where the dialect drops those).
+QString LookupDisplayText(const QVariant &value, const Schema &schema, const QString &table, const QString &field,
+                          const QString &fieldType, const SqlDialect &dialect, bool *keep);

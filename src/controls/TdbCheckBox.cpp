@@ -1,5 +1,14 @@
 #include "controls/TdbCheckBox.h"
 
+#include "controls/GridSearchControls.h"
+#include "controls/GridSearchSql.h"
+#include "controls/TAForm.h"
+#include "core/Dialogs.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
+#include "settings/AppContext.h"
+#include "settings/Lang.h"
+
 #include "controls/VclTypes.h"
 
 #include <QStyle>
@@ -95,3 +104,69 @@ void TdbCheckBox::updateText()
     layout.endLayout();
     setText(lines.join(QLatin1Char('\n')));
 }
+
+// ---- Data field
+
+bool TdbCheckBox::boundColumn(QString *table, QString *field) const
+{
+    *table = dbTable, *field = dbField;
+    return !dbTable.isEmpty() && !dbField.isEmpty();
+}
+
+void TdbCheckBox::showValue(const ShownRecord &record, const FieldScope &)
+{
+    QString t, f;
+    if (!boundColumn(&t, &f))
+        return;
+    const int c = record.column(t, f);
+    if (c < 0)
+        return;
+    if (record.rs.isNull(c)) {
+        setVclState(cbGrayed);
+        return;
+    }
+    const QString s = record.rs.text(c);
+    if (s == QLatin1String("1") || s == QLatin1String("True"))
+        setVclState(cbChecked);
+    else if (s == QLatin1String("0") || s == QLatin1String("False"))
+        setVclState(cbUnchecked);
+}
+
+void TdbCheckBox::setDefault(const FieldScope &) { setVclState(defaultState()); }
+
+namespace {
+QString checkValue(Qt::CheckState s)
+{
+    return s == Qt::PartiallyChecked ? QStringLiteral("NULL") : s == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+}
+} // namespace
+
+bool TdbCheckBox::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
+{
+    if (dbTable.isEmpty() || dbField.isEmpty())
+        return false;
+    ctx.add(scope.app.dialect().quote(dbField), checkValue(checkState()));
+    return true;
+}
+
+bool TdbCheckBox::sqlPlaceholder(QString *out, const FieldScope &)
+{
+    *out = checkValue(checkState());
+    return true;
+}
+
+DataField::Required TdbCheckBox::checkRequired(const FieldScope &scope)
+{
+    return checkState() == Qt::PartiallyChecked && scope.app.schema.IsRequiredField(dbTable, dbField) ? Required::Missing
+                                                                                                      : Required::Given;
+}
+
+void TdbCheckBox::addSearch(SearchControls &out, const SearchScope &scope)
+{
+    if (checkState() == Qt::PartiallyChecked)
+        return;
+    out.entries << dbTable + QLatin1Char('.') + dbField;
+    out.conditions << CheckBoxSearchCondition(SearchColumnOf(dbTable, dbField, scope).text, checkState() == Qt::Checked);
+}
+
+int TdbCheckBox::liveSearchOn() const { return SearchOnClick; }

@@ -7,10 +7,11 @@
 // width). A click is raised whenever the state changes, by the user or by a program, as the
 // platform's check box does.
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 
 #include <QCheckBox>
 
-class TdbCheckBox : public QCheckBox {
+class TdbCheckBox : public QCheckBox, public DataField {
     Q_OBJECT
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
@@ -40,6 +41,16 @@ class TdbCheckBox : public QCheckBox {
 
 public:
     explicit TdbCheckBox(QWidget *parent = nullptr);
+
+    // What record forms, button SQL and live searches ask of the control.
+    bool boundColumn(QString *table, QString *field) const override;
+    void showValue(const ShownRecord &record, const FieldScope &scope) override;
+    void setDefault(const FieldScope &scope) override;
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
+    bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
+    Required checkRequired(const FieldScope &scope) override;
+    void addSearch(SearchControls &out, const SearchScope &scope) override;
+    int liveSearchOn() const override;
 
     QString dbTable, dbField, dbIncremSearch;
     QString dbOnClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp, dbOnMouseDown,

@@ -1,12 +1,18 @@
 #include "controls/TdbComboBox.h"
+#include "controls/ComboChain.h"
 
-#include "app/Dialogs.h"
-#include "app/Globals.h"
-#include "app/TAForm.h"
+#include "controls/GridSearchControls.h"
+#include "controls/GridSearchSql.h"
+#include "db/SqlDialect.h"
+#include "settings/Lang.h"
+
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "controls/ComboSql.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
-#include "db/SqlExec.h"
+#include "core/SqlErrorPolicy.h"
+#include "settings/AppContext.h"
 #include "db/SqlLiterals.h"
 
 #include <QAbstractItemView>
@@ -196,24 +202,25 @@ void TdbComboBox::dbUpdate()
     const qint64 remembered = dbItemID();
     Clear();
 
+    const AppContext &ctx = TAForm::contextOf(this);
     const QString table = dbGetTableName();
     const QStringList fields = ComboSql::FieldList(dbField);
     const ComboSql::EntryText entryText(dbField, fields);
     QList<bool> currency(fields.size(), false);
     QList<CurrencyFormat> formats(fields.size());
     for (int f = 0; f < fields.size(); ++f) {
-        if (SchemaFieldType(table, fields.at(f)).compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
+        if (ctx.schema.SchemaFieldType(table, fields.at(f)).compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
             currency[f] = true;
-            formats[f] = CurrencyFormatOf(table, fields.at(f));
+            formats[f] = ctx.schema.CurrencyFormatOf(table, fields.at(f));
         }
     }
-    const QString sql = ComboSql::UpdateStatement(table, dbField, dbFilter, dbSort, G().IsMySQL);
+    const QString sql = ComboSql::UpdateStatement(table, dbField, dbFilter, dbSort, ctx.dialect(), ctx.schema);
 
     QList<QString> texts;
     QList<qint64> ids;
     QString error;
     try {
-        auto rs = CurrentConnection().query(sql);
+        auto rs = ctx.db().query(sql);
         if (FirstEmptyItem()) {
             texts << QString();
             ids << -1;
@@ -273,7 +280,7 @@ void TdbComboBox::dbSQLExecute(const QString &sql)
     QList<QString> texts;
     QList<qint64> ids;
     try {
-        auto rs = CurrentConnection().query(sql);
+        auto rs = TAForm::contextOf(this).db().query(sql);
         if (!rs->eof() && rs->columnCount() >= 1) {
             texts << QString();
             ids << -1;
@@ -499,4 +506,94 @@ bool TdbComboBox::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TCheckComboBox::eventFilter(watched, event);
+}
+
+// ---- Data field
+
+void TdbComboBox::clearValue() { setDbItemID(-1); }
+
+void TdbComboBox::showValue(const ShownRecord &record, const FieldScope &)
+{
+    const ResultSet &rs = record.rs;
+    for (int c = 0; c < rs.columnCount(); ++c) {
+        if (dbForeignKey.compare(record.table + QLatin1Char('.') + rs.columnName(c), Qt::CaseInsensitive) != 0)
+            continue;
+        qint64 value = -1;
+        if (!rs.isNull(c)) {
+            bool ok = false;
+            value = rs.text(c).toLongLong(&ok);
+            if (!ok)
+                value = -1;
+        }
+        if (!rs.isNull(c) && !dbParentCombo.isEmpty())
+            SetLinkedComboBoxValue(this, value);
+        else
+            setDbItemID(value);
+        return;
+    }
+}
+
+void TdbComboBox::setDefault(const FieldScope &)
+{
+    if (!dbParentCombo.isEmpty())
+        Clear();
+    else
+        setCurrentIndex(dbDefaultID > 0 && dbDefaultID < count() ? dbDefaultID : -1);
+}
+
+bool TdbComboBox::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
+{
+    const QString key = dbForeignKeyShort();
+    if (key.isEmpty())
+        return false;
+    // The INSERT quotes the link column, the UPDATE writes it bare.
+    ctx.add(ctx.insert ? scope.app.dialect().quote(key) : key,
+            dbItemID() == -1 ? QStringLiteral("NULL") : QString::number(dbItemID()));
+    return true;
+}
+
+bool TdbComboBox::sqlPlaceholder(QString *out, const FieldScope &)
+{
+    *out = QString::number(dbItemID());
+    return true;
+}
+
+DataField::Required TdbComboBox::checkRequired(const FieldScope &scope)
+{
+    if (MultiSelect()) {
+        const QString formName = scope.form ? scope.form->objectName() : QString();
+        Dialogs::instance().messageBox(scope.form,
+                                       Lang().Component + QStringLiteral(": ") + formName + QLatin1Char('.')
+                                           + objectName() + QStringLiteral("\r\r")
+                                           + Lang().Not_permitted_to_use_ComboBox_for_saving_record,
+                                       QStringLiteral("Error"), Dialogs::Information, Dialogs::Ok);
+        return Required::Refused;
+    }
+    const qsizetype dot = dbForeignKey.indexOf(QLatin1Char('.'));
+    return dbItemID() == -1 && dot >= 0 && scope.app.schema.IsRequiredField(dbForeignKey.left(dot), dbForeignKeyShort())
+        ? Required::Missing
+        : Required::Given;
+}
+
+void TdbComboBox::addSearch(SearchControls &out, const SearchScope &scope)
+{
+    // The chosen entry, or the checked ones of a check list (not the empty first entry).
+    QList<qint64> ids;
+    if (!MultiSelect()) {
+        if (dbItemID() != -1)
+            ids << dbItemID();
+    } else if (SelectedCount() > 0) {
+        // The empty first entry has the id -1 and is skipped by it; a list without one (a
+        // child combo's) starts with a real entry that counts.
+        for (int i = 0; i < count(); ++i)
+            if (isChecked(i)) {
+                const qint64 id = dbIndexToID(i);
+                if (id != -1)
+                    ids << id;
+            }
+    }
+    if (ids.isEmpty())
+        return; // also a stale check count: never an empty group
+    out.entries << dbGetTableName() + QLatin1Char('.') + dbField << dbForeignKey;
+    out.conditions << LookupSearchCondition(dbForeignKey, ids, scope.dialect);
 }

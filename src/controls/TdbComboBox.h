@@ -23,6 +23,7 @@
 // the editable text), AutoDropDown (typing drops the list down), CharCase, MaxLength (of the
 // editable text), TextHint. Stored without effect: AutoCloseUp, AutoCompleteDelay.
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 #include "controls/TCheckComboBox.h"
 
 #include <QString>
@@ -31,7 +32,7 @@ enum TComboBoxStyle : int {
     csDropDown = 0, csSimple = 1, csDropDownList = 2, csOwnerDrawFixed = 3, csOwnerDrawVariable = 4
 };
 
-class TdbComboBox : public TCheckComboBox {
+class TdbComboBox : public TCheckComboBox, public DataField {
     Q_OBJECT
     Q_PROPERTY(QString dbForeignKey MEMBER dbForeignKey)
     Q_PROPERTY(QString dbField MEMBER dbField)
@@ -77,6 +78,15 @@ class TdbComboBox : public TCheckComboBox {
 
 public:
     explicit TdbComboBox(QWidget *parent = nullptr);
+
+    // What record forms, button SQL and live searches ask of the control.
+    void clearValue() override;
+    void showValue(const ShownRecord &record, const FieldScope &scope) override;
+    void setDefault(const FieldScope &scope) override;
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
+    bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
+    Required checkRequired(const FieldScope &scope) override;
+    void addSearch(SearchControls &out, const SearchScope &scope) override;
 
     QString dbForeignKey, dbField, dbParentCombo, dbIncremSearch, dbFilter;
     int dbDefaultID = 0;

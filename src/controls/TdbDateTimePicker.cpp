@@ -1,10 +1,18 @@
 #include "controls/TdbDateTimePicker.h"
 
-#include "app/TAForm.h"
+#include "controls/GridSearchControls.h"
+#include "controls/GridSearchSql.h"
+#include "core/Dialogs.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
+#include "settings/Lang.h"
+
+#include "controls/TAForm.h"
 #include "controls/TdbMonthCalendar.h"
 
 #include "controls/DateTimeText.h"
 #include "db/SqlLiterals.h"
+#include "settings/AppContext.h"
 
 #include <QCalendarWidget>
 #include <QEvent>
@@ -58,17 +66,17 @@ TdbDateTimePicker::TdbDateTimePicker(QWidget *parent) : QDateTimeEdit(QDateTime:
 
 QString TdbDateTimePicker::sqlDateTime() const
 {
-    return hasValue() ? SqlDateTimeLiteral(dateTime()) : SqlNull();
+    return hasValue() ? TAForm::contextOf(this).dialect().dateTimeLiteral(dateTime()) : SqlNull();
 }
 
 QString TdbDateTimePicker::sqlDate() const
 {
-    return hasValue() ? SqlDateLiteral(date()) : SqlNull();
+    return hasValue() ? TAForm::contextOf(this).dialect().dateLiteral(date()) : SqlNull();
 }
 
 QString TdbDateTimePicker::sqlTime() const
 {
-    return hasValue() ? SqlTimeLiteral(time()) : SqlNull();
+    return hasValue() ? TAForm::contextOf(this).dialect().timeLiteral(time()) : SqlNull();
 }
 
 QString TdbDateTimePicker::dbSQLDateTime() const
@@ -258,3 +266,112 @@ bool CalendarControlDate(const TdbDateTimePicker *picker, QDate *date)
     }
     return false;
 }
+
+// ---- Data field
+
+bool TdbDateTimePicker::boundColumn(QString *table, QString *field) const
+{
+    *table = dbTable, *field = dbField;
+    return !dbTable.isEmpty() && !dbField.isEmpty();
+}
+
+void TdbDateTimePicker::clearValue()
+{
+    setChecked(true);
+    Now();
+    setChecked(false);
+}
+
+void TdbDateTimePicker::showValue(const ShownRecord &record, const FieldScope &scope)
+{
+    QString t, f;
+    if (!boundColumn(&t, &f))
+        return;
+    const int c = record.column(t, f);
+    if (c < 0 || record.rs.isNull(c))
+        return;
+    setDbSQLDateTime(StoredDateText(record.rs.value(c)));
+    // The calendar that holds the date of a time picker shows the same day.
+    if (QWidget *cal = scope.form ? scope.form->findComponent(dbCalendarControl) : nullptr) {
+        if (auto *cm = qobject_cast<TdbMonthCalendar *>(cal))
+            cm->setSelectedDate(dateTime().date());
+        else if (auto *cp = qobject_cast<TdbDateTimePicker *>(cal))
+            cp->setDateTime(QDateTime(dateTime().date(), cp->dateTime().time()));
+    }
+}
+
+void TdbDateTimePicker::setDefault(const FieldScope &)
+{
+    Now();
+    setChecked(defaultChecked());
+}
+
+bool TdbDateTimePicker::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
+{
+    if (dbTable.isEmpty() || dbField.isEmpty())
+        return false;
+    QString value = QStringLiteral("NULL");
+    if (hasValue()) {
+        // The picker is first brought to what the field stores, so that the user then sees
+        // the saved value.
+        QDateTime v = dateTime();
+        if (QDate d; kind() == QLatin1String("dtkTime") && CalendarControlDate(this, &d))
+            v.setDate(d);
+        const QString type = scope.app.schema.SchemaFieldType(dbTable, dbField);
+        if (type == QLatin1String("DATE")) {
+            v.setTime(QTime(0, 0));
+            if (kind() == QLatin1String("dtkMonthYear"))
+                v.setDate(QDate(v.date().year(), v.date().month(), 1));
+        } else if (type == QLatin1String("TIME")) {
+            v.setDate(ZeroDateTime().date());
+        }
+        if (v != dateTime())
+            setDateTime(v);
+        value = dbSQLDateTime();
+    }
+    ctx.add(scope.app.dialect().quote(dbField), value);
+    return true;
+}
+
+bool TdbDateTimePicker::sqlPlaceholder(QString *out, const FieldScope &)
+{
+    if (!hasValue()) {
+        *out = QStringLiteral("NULL");
+    } else if (kind() != QLatin1String("dtkTime")) {
+        *out = sqlDate();
+    } else if (QDate d; CalendarControlDate(this, &d)) {
+        setDateTime(QDateTime(d, dateTime().time()));
+        *out = sqlDateTime();
+    } else {
+        *out = sqlTime();
+    }
+    return true;
+}
+
+DataField::Required TdbDateTimePicker::checkRequired(const FieldScope &scope)
+{
+    return !hasValue() && scope.app.schema.IsRequiredField(dbTable, dbField) ? Required::Missing : Required::Given;
+}
+
+void TdbDateTimePicker::addSearch(SearchControls &out, const SearchScope &scope)
+{
+    if (!hasValue())
+        return;
+    out.entries << dbTable + QLatin1Char('.') + dbField;
+    const SearchColumn col = SearchColumnOf(dbTable, dbField, scope);
+    PickerSearch s;
+    s.column = col.text;
+    s.fieldType = col.type;
+    s.calculated = col.calculated;
+    s.timeKind = kind() == QLatin1String("dtkTime");
+    s.monthYear = kind() == QLatin1String("dtkMonthYear");
+    s.filter = dbFilter;
+    s.value = dateTime();
+    s.hasCalendar = CalendarControlDate(this, &s.calendarDate);
+    const PickerConditions pc = PickerSearchConditions(s, scope.dialect);
+    if (pc.shownValue != dateTime())
+        setDateTime(pc.shownValue);
+    out.conditions << pc.conditions;
+}
+
+int TdbDateTimePicker::liveSearchOn() const { return SearchOnChange | SearchOnCloseUp; }

@@ -9,6 +9,7 @@
 // (0 drop-down calendar, 1 up-down), ShowCheckbox, Checked, dbDefaultChecked.
 // Stored without effect: CalAlignment (the drop-down calendar opens where the style puts it).
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 
 #include <QDateTimeEdit>
 
@@ -18,7 +19,7 @@ enum TDTDateFormat : int { dfShort = 0, dfLong = 1 };
 enum TDTDateMode : int { dmComboBox = 0, dmUpDown = 1 };
 enum TDTCalAlignment : int { dtaLeft = 0, dtaRight = 1 };
 
-class TdbDateTimePicker : public QDateTimeEdit {
+class TdbDateTimePicker : public QDateTimeEdit, public DataField {
     Q_OBJECT
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
@@ -65,6 +66,17 @@ Q_SIGNALS:
 
 public:
     explicit TdbDateTimePicker(QWidget *parent = nullptr);
+
+    // What record forms, button SQL and live searches ask of the control.
+    bool boundColumn(QString *table, QString *field) const override;
+    void clearValue() override;
+    void showValue(const ShownRecord &record, const FieldScope &scope) override;
+    void setDefault(const FieldScope &scope) override;
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
+    bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
+    Required checkRequired(const FieldScope &scope) override;
+    void addSearch(SearchControls &out, const SearchScope &scope) override;
+    int liveSearchOn() const override;
 
     QString dbTable, dbField, dbCalendarControl, dbFilter, dbIncremSearch;
     int CalAlignment = dtaLeft;

@@ -1,7 +1,16 @@
 #include "controls/TdbEdit.h"
 
+#include "controls/GridSearchControls.h"
+#include "controls/GridSearchSql.h"
+#include "core/Dialogs.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
+#include "settings/Lang.h"
+
 #include "controls/VclTypes.h"
+#include "controls/TAForm.h"
 #include "db/SqlLiterals.h"
+#include "settings/AppContext.h"
 #include "util/FormatFloat.h"
 
 #include <QAction>
@@ -265,7 +274,7 @@ QString TdbEdit::sqlValue() const
         return SqlNull();
     if (numberMode())
         return SqlReal(value());
-    return SqlTextLiteral(t);
+    return TAForm::contextOf(this).dialect().textLiteral(t);
 }
 
 QString TdbEdit::numberForField(const QString &fieldType) const
@@ -436,3 +445,98 @@ void TdbEdit::contextMenuEvent(QContextMenuEvent *event)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
+
+// ---- Data field
+
+bool TdbEdit::boundColumn(QString *table, QString *field) const
+{
+    *table = dbTable, *field = dbField;
+    return !dbTable.isEmpty() && !dbField.isEmpty();
+}
+
+void TdbEdit::clearValue() { clear(); }
+
+void TdbEdit::showValue(const ShownRecord &record, const FieldScope &)
+{
+    QString t, f;
+    if (!boundColumn(&t, &f))
+        return;
+    const int c = record.column(t, f);
+    if (c < 0)
+        return;
+    setText(record.rs.isNull(c) ? QString() : record.rs.text(c));
+    if (currency() && !record.rs.isNull(c))
+        setValue(record.rs.number(c)); // shows the currency display
+}
+
+void TdbEdit::setDefault(const FieldScope &)
+{
+    if (currency()) {
+        bool ok = false;
+        const double v = dbDefaultValue.toDouble(&ok); // a point as the separator
+        setValue(ok ? v : 0);
+    } else {
+        setText(dbDefaultValue);
+    }
+}
+
+bool TdbEdit::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
+{
+    if (dbTable.isEmpty() || dbField.isEmpty())
+        return false;
+    const SqlDialect &dialect = scope.app.dialect();
+    QString value;
+    if (isEmpty())
+        value = QStringLiteral("NULL");
+    else if (const QString number = numberForField(scope.app.schema.SchemaFieldType(dbTable, dbField)); !number.isNull())
+        value = number;
+    else
+        value = dialect.textLiteral(text());
+    ctx.add(dialect.quote(dbField), value);
+    return true;
+}
+
+bool TdbEdit::sqlPlaceholder(QString *out, const FieldScope &scope)
+{
+    QString v = text();
+    if (!v.isEmpty()) {
+        const QString number = numberForField(scope.app.schema.SchemaFieldType(dbTable, dbField));
+        if (!number.isNull())
+            v = number;
+    }
+    *out = scope.app.dialect().escape(v);
+    return true;
+}
+
+DataField::Required TdbEdit::checkRequired(const FieldScope &scope)
+{
+    return isEmpty() && scope.app.schema.IsRequiredField(dbTable, dbField) ? Required::Missing : Required::Given;
+}
+
+void TdbEdit::addSearch(SearchControls &out, const SearchScope &scope)
+{
+    if (isEmpty())
+        return;
+    out.entries << dbTable + QLatin1Char('.') + dbField;
+    const SearchColumn col = SearchColumnOf(dbTable, dbField, scope);
+    EditSearch s;
+    s.column = col.text;
+    s.text = editMask().isEmpty() ? text() : text().trimmed();
+    s.filter = dbFilter;
+    s.fieldType = col.type;
+    s.calculated = col.calculated;
+    s.numberMode = NumbersOnly || currency();
+    s.value = value();
+    bool notANumber = false;
+    const QString cond = EditSearchCondition(s, scope.dialect, &notANumber);
+    if (notANumber) {
+        Dialogs::instance().messageBox(scope.messageOwner, QLatin1Char('"') + s.text + QStringLiteral("\" ") + Lang().Not_a_number,
+                                       Lang().Error, Dialogs::Information, Dialogs::Ok);
+        clear();
+        return;
+    }
+    if (!cond.isEmpty())
+        out.conditions << cond;
+}
+
+int TdbEdit::liveSearchOn() const { return SearchOnChange; }

@@ -16,12 +16,13 @@
 // Stored without effect: BevelInner, BevelOuter, BevelKind (the frame is the style's),
 // dbDefaultFontColor, dbDefaultFontStyle and dbDefaultCursor (kept for the change handler).
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 #include "controls/EditMask.h"
 
 #include <QLineEdit>
 #include <QString>
 
-class TdbEdit : public QLineEdit {
+class TdbEdit : public QLineEdit, public DataField {
     Q_OBJECT
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
@@ -79,6 +80,17 @@ Q_SIGNALS:
 
 public:
     explicit TdbEdit(QWidget *parent = nullptr);
+
+    // What record forms, button SQL and live searches ask of the control.
+    bool boundColumn(QString *table, QString *field) const override;
+    void clearValue() override;
+    void showValue(const ShownRecord &record, const FieldScope &scope) override;
+    void setDefault(const FieldScope &scope) override;
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
+    bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
+    Required checkRequired(const FieldScope &scope) override;
+    void addSearch(SearchControls &out, const SearchScope &scope) override;
+    int liveSearchOn() const override;
 
     QString dbTable, dbField, dbFilter, dbDefaultValue, dbIncremSearch;
     bool NumbersOnly = false;

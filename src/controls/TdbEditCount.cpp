@@ -1,4 +1,15 @@
 #include "controls/TdbEditCount.h"
+#include "db/SqlExec.h"
+#include "core/SqlErrorPolicy.h"
+
+#include "controls/GridSearchControls.h"
+#include "controls/GridSearchSql.h"
+#include "controls/TAForm.h"
+#include "core/Dialogs.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
+#include "settings/AppContext.h"
+#include "settings/Lang.h"
 
 #include "controls/VclTypes.h"
 
@@ -46,4 +57,67 @@ void TdbEditCount::changeEvent(QEvent *event)
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_autoSize)
         resize(width(), sizeHint().height());
+}
+
+// ---- Data field
+
+void TdbEditCount::clearValue() { clear(); }
+
+void TdbEditCount::showValue(const ShownRecord &record, const FieldScope &)
+{
+    if (dbTable.compare(record.table, Qt::CaseInsensitive) != 0)
+        return;
+    for (int c = 0; c < record.rs.columnCount(); ++c)
+        if (record.rs.columnName(c) == QLatin1String("record_count"))
+            setText(record.rs.isNull(c) ? QString() : record.rs.text(c));
+}
+
+void TdbEditCount::setDefault(const FieldScope &scope)
+{
+    if (dbTable.isEmpty())
+        return;
+    try {
+        setText(QString::number(NextCounterValue(scope.app.db(), dbTable, dbBeginValue)));
+    } catch (const SqlError &e) {
+        ReportSQLError(this, e.message(), QString(), ComponentLocation(scope.form, this), scope.form);
+    }
+}
+
+bool TdbEditCount::saveValue(SaveContext &ctx, const FieldScope &scope, QString *error)
+{
+    if (dbTable.isEmpty())
+        return false;
+    if (ctx.insert && isReadOnly()) {
+        try {
+            setText(QString::number(NextCounterValue(scope.app.db(), dbTable, dbBeginValue)));
+        } catch (const SqlError &e) {
+            *error = e.message();
+            return false;
+        }
+    }
+    const QString value = text().trimmed();
+    bool isNumber = false;
+    const qint64 number = value.toLongLong(&isNumber);
+    // Digits go in as a number; any other text a script put there is stored as text, never
+    // as SQL.
+    ctx.add(QStringLiteral("record_count"), value.isEmpty() ? QStringLiteral("NULL")
+                                            : isNumber      ? QString::number(number)
+                                                            : scope.app.dialect().textLiteral(value));
+    return true;
+}
+
+bool TdbEditCount::sqlPlaceholder(QString *out, const FieldScope &scope)
+{
+    *out = scope.app.dialect().escape(text());
+    return true;
+}
+
+void TdbEditCount::addSearch(SearchControls &out, const SearchScope &scope)
+{
+    if (text().isEmpty())
+        return;
+    out.entries << dbTable + QStringLiteral(".null");
+    const QString cond = CounterSearchCondition(dbTable, text(), scope.dialect);
+    if (!cond.isEmpty())
+        out.conditions << cond;
 }

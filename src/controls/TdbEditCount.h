@@ -5,10 +5,11 @@
 // Visible effects: ReadOnly, Alignment, BorderStyle, AutoSize (height follows the font),
 // AutoSelect. Stored without effect: BevelInner, BevelOuter, BevelKind.
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 
 #include <QLineEdit>
 
-class TdbEditCount : public QLineEdit {
+class TdbEditCount : public QLineEdit, public DataField {
     Q_OBJECT
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(int dbBeginValue MEMBER dbBeginValue)
@@ -43,6 +44,14 @@ Q_SIGNALS:
 
 public:
     explicit TdbEditCount(QWidget *parent = nullptr);
+
+    // What record forms, button SQL and live searches ask of the control.
+    void clearValue() override;
+    void showValue(const ShownRecord &record, const FieldScope &scope) override;
+    void setDefault(const FieldScope &scope) override;
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
+    bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
+    void addSearch(SearchControls &out, const SearchScope &scope) override;
 
     QString dbTable;
     int dbBeginValue = 0;

@@ -1,7 +1,16 @@
 #include "controls/TdbMemo.h"
 
+#include "controls/GridSearchControls.h"
+#include "controls/GridSearchSql.h"
+#include "core/Dialogs.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
+#include "settings/Lang.h"
+
 #include "controls/VclTypes.h"
+#include "controls/TAForm.h"
 #include "db/SqlLiterals.h"
+#include "settings/AppContext.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -26,7 +35,7 @@ TdbMemo::TdbMemo(QWidget *parent) : QPlainTextEdit(parent)
 QString TdbMemo::sqlValue() const
 {
     const QString t = toPlainText();
-    return t.isEmpty() ? SqlNull() : SqlTextLiteral(t);
+    return t.isEmpty() ? SqlNull() : TAForm::contextOf(this).dialect().textLiteral(t);
 }
 
 void TdbMemo::setText(const QString &text)
@@ -156,4 +165,55 @@ void TdbMemo::insertFromMimeData(const QMimeData *source)
     m_userInput = true;
     QPlainTextEdit::insertFromMimeData(source);
     m_userInput = false;
+}
+
+// ---- Data field
+
+bool TdbMemo::boundColumn(QString *table, QString *field) const
+{
+    *table = dbTable, *field = dbField;
+    return !dbTable.isEmpty() && !dbField.isEmpty();
+}
+
+void TdbMemo::clearValue() { clear(); }
+
+void TdbMemo::showValue(const ShownRecord &record, const FieldScope &)
+{
+    QString t, f;
+    if (!boundColumn(&t, &f))
+        return;
+    if (const int c = record.column(t, f); c >= 0)
+        setPlainText(record.rs.isNull(c) ? QString() : record.rs.text(c));
+}
+
+void TdbMemo::setDefault(const FieldScope &) { setPlainText(dbDefaultValue); }
+
+bool TdbMemo::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
+{
+    if (dbTable.isEmpty() || dbField.isEmpty())
+        return false;
+    const QString text = toPlainText();
+    ctx.add(scope.app.dialect().quote(dbField),
+            text.isEmpty() ? QStringLiteral("NULL") : scope.app.dialect().textLiteral(text));
+    return true;
+}
+
+bool TdbMemo::sqlPlaceholder(QString *out, const FieldScope &scope)
+{
+    *out = scope.app.dialect().escape(toPlainText());
+    return true;
+}
+
+DataField::Required TdbMemo::checkRequired(const FieldScope &scope)
+{
+    return toPlainText().isEmpty() && scope.app.schema.IsRequiredField(dbTable, dbField) ? Required::Missing
+                                                                                          : Required::Given;
+}
+
+void TdbMemo::addSearch(SearchControls &out, const SearchScope &scope)
+{
+    if (toPlainText().isEmpty())
+        return;
+    out.entries << dbTable + QLatin1Char('.') + dbField;
+    out.conditions << MemoSearchCondition(SearchColumnOf(dbTable, dbField, scope).text, toPlainText(), scope.dialect);
 }

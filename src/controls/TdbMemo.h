@@ -7,10 +7,11 @@
 // highlighted without focus), Alignment, BorderStyle. Stored without effect: BevelInner,
 // BevelOuter, BevelKind.
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 
 #include <QPlainTextEdit>
 
-class TdbMemo : public QPlainTextEdit {
+class TdbMemo : public QPlainTextEdit, public DataField {
     Q_OBJECT
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
@@ -52,6 +53,16 @@ Q_SIGNALS:
 
 public:
     explicit TdbMemo(QWidget *parent = nullptr);
+
+    // What record forms, button SQL and live searches ask of the control.
+    bool boundColumn(QString *table, QString *field) const override;
+    void clearValue() override;
+    void showValue(const ShownRecord &record, const FieldScope &scope) override;
+    void setDefault(const FieldScope &scope) override;
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
+    bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
+    Required checkRequired(const FieldScope &scope) override;
+    void addSearch(SearchControls &out, const SearchScope &scope) override;
 
     QString dbTable, dbField, dbDefaultValue;
     bool WantReturns = true;

@@ -1,5 +1,14 @@
 #include "controls/TdbMonthCalendar.h"
 
+#include "controls/GridSearchControls.h"
+#include "controls/GridSearchSql.h"
+#include "controls/TAForm.h"
+#include "core/Dialogs.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
+#include "settings/AppContext.h"
+#include "settings/Lang.h"
+
 #include "controls/DateTimeText.h"
 #include "db/SqlLiterals.h"
 
@@ -63,3 +72,49 @@ void TdbMonthCalendar::setWeekNumbers(bool on)
 {
     setVerticalHeaderFormat(on ? QCalendarWidget::ISOWeekNumbers : QCalendarWidget::NoVerticalHeader);
 }
+
+// ---- Data field
+
+bool TdbMonthCalendar::boundColumn(QString *table, QString *field) const
+{
+    *table = dbTable, *field = dbField;
+    return !dbTable.isEmpty() && !dbField.isEmpty();
+}
+
+void TdbMonthCalendar::clearValue() { setSelectedDate(QDate::currentDate()); }
+
+void TdbMonthCalendar::showValue(const ShownRecord &record, const FieldScope &)
+{
+    QString t, f;
+    if (!boundColumn(&t, &f))
+        return;
+    if (const int c = record.column(t, f); c >= 0 && !record.rs.isNull(c))
+        setDbSQLDateTime(StoredDateText(record.rs.value(c)));
+}
+
+void TdbMonthCalendar::setDefault(const FieldScope &) { setSelectedDate(QDate::currentDate()); }
+
+bool TdbMonthCalendar::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
+{
+    if (dbTable.isEmpty() || dbField.isEmpty())
+        return false;
+    ctx.add(scope.app.dialect().quote(dbField), dbSQLDateTime());
+    return true;
+}
+
+bool TdbMonthCalendar::sqlPlaceholder(QString *out, const FieldScope &)
+{
+    *out = dbSQLDateTime();
+    return true;
+}
+
+void TdbMonthCalendar::addSearch(SearchControls &out, const SearchScope &scope)
+{
+    out.entries << dbTable + QLatin1Char('.') + dbField;
+    const SearchColumn col = SearchColumnOf(dbTable, dbField, scope);
+    const QString cond = CalendarSearchCondition(col.text, col.type, col.calculated, dbFilter, selectedDate());
+    if (!cond.isEmpty())
+        out.conditions << cond;
+}
+
+int TdbMonthCalendar::liveSearchOn() const { return SearchOnClick; }

@@ -6,10 +6,11 @@
 // Stored without effect: AutoSize, MaxSelectRange and MultiSelect (one date is selected at a
 // time), ShowToday (there is no "today" footer line).
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 
 #include <QCalendarWidget>
 
-class TdbMonthCalendar : public QCalendarWidget {
+class TdbMonthCalendar : public QCalendarWidget, public DataField {
     Q_OBJECT
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
@@ -41,6 +42,16 @@ class TdbMonthCalendar : public QCalendarWidget {
 
 public:
     explicit TdbMonthCalendar(QWidget *parent = nullptr);
+
+    // What record forms, button SQL and live searches ask of the control.
+    bool boundColumn(QString *table, QString *field) const override;
+    void clearValue() override;
+    void showValue(const ShownRecord &record, const FieldScope &scope) override;
+    void setDefault(const FieldScope &scope) override;
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
+    bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
+    void addSearch(SearchControls &out, const SearchScope &scope) override;
+    int liveSearchOn() const override;
 
     QString dbTable, dbField, dbFilter, dbIncremSearch;
     bool AutoSize = false;

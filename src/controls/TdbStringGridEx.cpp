@@ -1,16 +1,23 @@
 #include "controls/TdbStringGridEx.h"
 
-#include "app/Globals.h"
-#include "app/ScriptSeam.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
+#include "settings/Lang.h"
+
+#include "core/BusyCursor.h"
+#include "core/SqlErrorPolicy.h"
+#include "settings/AppContext.h"
+#include "core/ScriptSeam.h"
+#include "controls/TAForm.h"
 #include "controls/GridFill.h"
 #include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
 #include "db/Connection.h"
-#include "db/SqlExec.h"
 #include "util/FormatFloat.h"
 #include "util/VclColor.h"
 
+#include <optional>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLocale>
@@ -696,8 +703,9 @@ void TdbStringGridEx::dbExecute()
     if (dbGeneralTable.isEmpty() || dbListFields.isEmpty())
         return;
     dbSQL.clear();
-    const bool mysql = G().IsMySQL;
     TAForm *form = TAForm::ownerForm(this);
+    const AppContext &ctx = TAForm::contextOf(this);
+    const SqlDialect &dialect = ctx.dialect();
     GridSearchInput in;
     in.generalTable = dbGeneralTable;
     in.listFields = dbListFields;
@@ -710,38 +718,36 @@ void TdbStringGridEx::dbExecute()
     in.limit = dbLimit;
     const QString table = GridTableOf(dbGeneralTable);
     if (dbParentTableId == -1) {
-        const SearchControls sc = ReadSearchControls(form, dbListControls, table, mysql, form);
+        const SearchControls sc = ReadSearchControls(form, dbListControls, table, dialect, ctx.schema, form);
         in.controlEntries = sc.entries;
         in.conditions = sc.conditions;
     }
-    const GridSearchSql q = BuildGridSearchSql(in, mysql);
+    const GridSearchSql q = BuildGridSearchSql(in, dialect, ctx.schema);
 
     const View view = rememberView();
     dbClear();
-    const QString location = mysql ? QStringLiteral("Action (Search): ") + CR + (form ? form->objectName() : QString())
-                                   : ComponentLocation(form, this);
-    if (!mysql)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString location = dialect.searchErrorNamesAction()
+        ? QStringLiteral("Action (Search): ") + CR + (form ? form->objectName() : QString())
+        : ComponentLocation(form, this);
+    std::optional<BusyCursor> busy;
+    busy.emplace(dialect.showsWaitWhileQuerying(), Qt::WaitCursor);
     try {
-        std::unique_ptr<ResultSet> rs = CurrentConnection().query(q.sql);
+        std::unique_ptr<ResultSet> rs = ctx.db().query(q.sql);
         SearchFillInput fill;
         fill.table = q.table;
         fill.entries = dbListFields.split(QLatin1Char(','));
         fill.fieldTypes = q.fieldTypes;
         fill.listFieldsNames = dbListFieldsNames;
-        fill.isMySQL = mysql;
         fill.allowEdit = AllowEdit;
         fill.rightToLeft = layoutDirection() == Qt::RightToLeft;
-        FillSearchResult(m_model, *rs, fill);
+        FillSearchResult(m_model, *rs, fill, ctx.db(), ctx.schema);
     } catch (const SqlError &e) {
-        if (!mysql)
-            QGuiApplication::restoreOverrideCursor();
+        busy.reset();
         dbClear(); // rows read before the failure are not a result
         ReportSQLError(this, e.message(), q.sql, location, form);
         return;
     }
-    if (!mysql)
-        QGuiApplication::restoreOverrideCursor();
+    busy.reset();
     dbGetSqlStatement = q.sql;
     finishFill(view, true);
 }
@@ -751,13 +757,13 @@ QString TdbStringGridEx::dbSQLExecute()
     const QString sql = dbSQL;
     if (dbGeneralTable.isEmpty())
         dbGeneralTable = GeneralTableOfSql(sql);
-    const bool mysql = G().IsMySQL;
     TAForm *form = TAForm::ownerForm(this);
+    const AppContext &ctx = TAForm::contextOf(this);
     const View view = rememberView();
     dbClear();
     try {
-        std::unique_ptr<ResultSet> rs = CurrentConnection().query(sql);
-        FillFreeSqlResult(m_model, *rs, dbListFieldsNames, mysql, layoutDirection() == Qt::RightToLeft);
+        std::unique_ptr<ResultSet> rs = ctx.db().query(sql);
+        FillFreeSqlResult(m_model, *rs, dbListFieldsNames, ctx.dialect(), layoutDirection() == Qt::RightToLeft);
     } catch (const SqlError &e) {
         dbClear();
         ShowSQLErrorBox(e.message(), sql, ComponentLocation(form, this), nullptr);
@@ -1003,3 +1009,84 @@ bool TdbStringGridEx::askInputAccept()
 }
 
 void TdbStringGridEx::inputSelectCell(int column) { emit OnInputSelectCell(column); }
+
+// ---- Data field: a record grid stands for the link to its selected record. A tree view,
+// which shares this class, is none.
+
+namespace {
+// The link column of another table to the grid's table: the part after a point in
+// dbGeneralTable ("table.link"), or "id_" + the table.
+QString linkColumn(const QString &generalTable)
+{
+    const qsizetype dot = generalTable.indexOf(QLatin1Char('.'));
+    return dot >= 0 ? generalTable.mid(dot + 1) : QStringLiteral("id_") + generalTable;
+}
+} // namespace
+
+void TdbStringGridEx::showValue(const ShownRecord &record, const FieldScope &)
+{
+    if (!isRecordGrid(this) || dbListFields.isEmpty() || dbGeneralTable.isEmpty())
+        return;
+    if (dbAutoExecute) {
+        dbFillColumnsName();
+        dbExecute();
+    } else {
+        // The grid now lists the children of the shown record.
+        dbParentTable = record.parentTable;
+        dbParentTableId = record.parentTableId;
+        dbListControls.clear();
+        dbExecute();
+    }
+    const QString key = linkColumn(dbGeneralTable);
+    for (int c = 0; c < record.rs.columnCount(); ++c)
+        if (record.rs.columnName(c) == key && !record.rs.isNull(c))
+            setItemId(int(record.rs.integer(c)));
+}
+
+void TdbStringGridEx::setDefault(const FieldScope &)
+{
+    if (!isRecordGrid(this))
+        return;
+    dbFillColumnsName();
+    if (dbAutoExecute)
+        dbExecute();
+}
+
+bool TdbStringGridEx::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
+{
+    if (!isRecordGrid(this) || dbGeneralTable.isEmpty())
+        return false;
+    const QString key = linkColumn(dbGeneralTable);
+    // The INSERT quotes the link column, the UPDATE writes it bare.
+    ctx.add(ctx.insert ? scope.app.dialect().quote(key) : key,
+            itemId() == -1 ? QStringLiteral("NULL") : QString::number(itemId()));
+    return true;
+}
+
+bool TdbStringGridEx::sqlPlaceholder(QString *out, const FieldScope &)
+{
+    if (!isRecordGrid(this))
+        return false;
+    *out = QString::number(itemId());
+    return true;
+}
+
+DataField::Required TdbStringGridEx::checkRequired(const FieldScope &scope)
+{
+    return isRecordGrid(this) && itemId() == -1 && scope.app.schema.IsRequiredField(fkTable(), fkName())
+        ? Required::Missing
+        : Required::Given;
+}
+
+void TdbStringGridEx::addSearch(SearchControls &out, const SearchScope &scope)
+{
+    const QString kind = property("_orvKind").toString();
+    if (kind != QLatin1String("TdbStringGrid") && !kind.isEmpty())
+        return; // the exact class only (a tree view shares the grid's base)
+    if (itemId() == -1)
+        return;
+    out.entries << dbGeneralTable + QStringLiteral(".id");
+    out.conditions << GridSelectionCondition(scope.gridTable, dbGeneralTable, selectedIds(), scope.dialect);
+}
+
+int TdbStringGridEx::liveSearchOn() const { return isRecordGrid(this) ? SearchOnClick : NoLiveSearch; }

@@ -18,6 +18,7 @@
 // SelectionMoveDirection, SortedStyle, TabLeaveControl, WantReturns, WantTabs (editing and
 // keys belong to the grid's editing support).
 #include "controls/ControlEvents.h"
+#include "controls/DataField.h"
 #include "controls/GridFooters.h"
 #include "controls/GridModel.h"
 
@@ -42,7 +43,7 @@ enum TGridOption : unsigned {
 QStringList GridOptionNames();
 QStringList GridAppearanceOptionNames();
 
-class TdbStringGridEx : public QTableView {
+class TdbStringGridEx : public QTableView, public DataField {
     Q_OBJECT
     Q_PROPERTY(QString dbGeneralTable MEMBER dbGeneralTable)
     Q_PROPERTY(QString dbParentTable MEMBER dbParentTable)
@@ -136,6 +137,15 @@ class TdbStringGridEx : public QTableView {
 
 public:
     explicit TdbStringGridEx(QWidget *parent = nullptr);
+
+    // What record forms, button SQL and live searches ask of the control.
+    void showValue(const ShownRecord &record, const FieldScope &scope) override;
+    void setDefault(const FieldScope &scope) override;
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
+    bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
+    Required checkRequired(const FieldScope &scope) override;
+    void addSearch(SearchControls &out, const SearchScope &scope) override;
+    int liveSearchOn() const override;
     ~TdbStringGridEx() override;
 
     // A record grid of a project form (the exact class; a tree view shares the base).

@@ -1,7 +1,6 @@
 #include "db/Connection.h"
-#include "db/MysqlConnection.h"
-#include "db/SqliteConnection.h"
-#include "app/Globals.h"
+#include "db/mysql/MysqlConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 
 int ResultSet::columnIndex(const QString &name) const
 {
@@ -27,11 +26,4 @@ MysqlConnection &MySQLConnection()
 {
     static MysqlConnection c;
     return c;
-}
-
-Connection &CurrentConnection()
-{
-    if (G().IsMySQL)
-        return MySQLConnection();
-    return SQLConnection();
 }

@@ -54,12 +54,16 @@ public:
     QVariant value(const QString &name) const;
 };
 
+class SqlDialect;
+
 class Connection {
 public:
     virtual ~Connection() = default;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
     virtual bool isMySQL() const = 0;
+    // What the statements of this connection are written in.
+    virtual const SqlDialect &dialect() const = 0;
     // Runs a statement that returns no rows.
     virtual void exec(const QString &sql, const SqlParams &params = {}) = 0;
     // Runs a query and returns its rows.
@@ -73,5 +77,4 @@ class SqliteConnection;
 class MysqlConnection;
 SqliteConnection &SQLConnection();
 MysqlConnection &MySQLConnection();
-// The connection of the dialect in use (IsMySQL).
-Connection &CurrentConnection();
+

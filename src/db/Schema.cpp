@@ -1,6 +1,6 @@
 #include "db/Schema.h"
 
-#include "app/Globals.h"
+#include "db/SqlDialect.h"
 #include "db/SqlLiterals.h"
 #include "util/IniFile.h"
 
@@ -24,7 +24,9 @@ QString valueOr(const QString &value, const QString &whenEmpty)
 
 // Column type of a "_" or "-" field. The builder writes the known names in capitals; other
 // spellings of them are taken as the same type, any other text goes to the database as is.
-QString columnType(const QString &declared, bool isMySQL)
+} // namespace
+
+QString SchemaColumnType(const QString &declared, bool isMySQL)
 {
     const QString t = declared.toUpper();
     if (t == QLatin1String("TEXT") || t == QLatin1String("INTEGER") || t == QLatin1String("REAL"))
@@ -39,6 +41,8 @@ QString columnType(const QString &declared, bool isMySQL)
         return isMySQL ? QStringLiteral("MEDIUMBLOB") : QStringLiteral("BLOB");
     return declared;
 }
+
+namespace {
 
 bool isLinkMarker(QChar c)
 {
@@ -64,7 +68,7 @@ QString createTableSQL(const IniFile &ini, const QString &table, bool isMySQL)
         const QString field = key.mid(1);
         if (marker == QLatin1Char('_') || marker == QLatin1Char('-')) {
             const QString declared = valueOr(value, QStringLiteral("INTEGER"));
-            const QString column = columnType(declared, isMySQL);
+            const QString column = SchemaColumnType(declared, isMySQL);
             const QString nullClause = marker == QLatin1Char('-') ? notNull : nullable;
             // Defaults are written into the text; quotes in them are escaped so that the
             // table is still created.
@@ -121,34 +125,6 @@ QString createTableSQL(const IniFile &ini, const QString &table, bool isMySQL)
     return sql;
 }
 
-// An entry "table=field=type" split at its first two '=' (a field name never holds one).
-struct SchemaEntry {
-    QString table;
-    QString field;
-    QString type;
-};
-
-// The entries of `table`, in list order.
-std::vector<SchemaEntry> entriesOf(const QString &table)
-{
-    std::vector<SchemaEntry> r;
-    const QString prefix = table + QLatin1Char('=');
-    for (const QString &e : G().SchemaFields) {
-        if (!e.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const qsizetype fieldEnd = e.indexOf(QLatin1Char('='), prefix.size());
-        if (fieldEnd < 0)
-            continue;
-        r.push_back({e.left(table.size()), e.mid(prefix.size(), fieldEnd - prefix.size()), e.mid(fieldEnd + 1)});
-    }
-    return r;
-}
-
-QString quoteOrDefault(const QString &quote)
-{
-    return quote.isEmpty() ? G().QuoteChar : quote;
-}
-
 // The stored expression with its line-break and equals-sign stand-ins replaced.
 QString plainExpression(QString expr)
 {
@@ -162,11 +138,6 @@ QString plainExpression(QString expr)
 constexpr int kMaxDecimals = 64;
 
 } // namespace
-
-QString SchemaIniPath()
-{
-    return G().ProjectFolder + QStringLiteral("tables.ini");
-}
 
 QStringList CreateTablesSQL(const IniFile &ini, bool isMySQL, const QString &table)
 {
@@ -184,9 +155,10 @@ QStringList CreateTablesSQL(const QString &iniPath, bool isMySQL, const QString 
     return CreateTablesSQL(IniFile(iniPath), isMySQL, table);
 }
 
-SchemaLists BuildSchemaLists(const IniFile &ini)
+Schema Schema::FromIni(const IniFile &ini, const QString &iniPath)
 {
-    SchemaLists lists;
+    Schema s;
+    s.m_iniPath = iniPath;
     for (const QString &table : ini.sections()) {
         for (const auto &[key, rawValue] : ini.entries(table)) {
             // Exactly this spelling: other spellings are ordinary keys without a marker.
@@ -196,55 +168,73 @@ SchemaLists BuildSchemaLists(const IniFile &ini)
             const QChar marker = key.isEmpty() ? QChar() : key[0];
             QString field = key;
             QString type = value;
+            if (QStringView(u"_->^~+*%").contains(marker) && !key.isEmpty())
+                field = key.mid(1);
             if (marker == QLatin1Char('%')) {
-                lists.CalculatedFields.append(table + QLatin1Char('.') + key.mid(1) + QLatin1Char('=') + value);
+                s.m_calculated.push_back({table + QLatin1Char('.') + field, table, field, value});
                 type = QStringLiteral("CALC");
             } else if (isLinkMarker(marker)) {
                 type = QStringLiteral("INTEGER");
             }
-            if (QStringView(u"_->^~+*%").contains(marker) && !key.isEmpty())
-                field = key.mid(1);
-            lists.SchemaFields.append(table + QLatin1Char('=') + field + QLatin1Char('=') + type);
+            const qsizetype index = qsizetype(s.m_fields.size());
+            s.m_fields.push_back({table, field, type});
+            const QString k = Schema::key(table, field);
+            if (!s.m_firstOf.contains(k)) // a repeated field answers with its first entry
+                s.m_firstOf.insert(k, index);
+            s.m_ofTable[table.toCaseFolded()].append(index);
         }
     }
-    return lists;
+    return s;
 }
 
-void LoadSchema(const QString &iniPath)
+Schema Schema::Load(const QString &iniPath) { return FromIni(IniFile(iniPath), iniPath); }
+
+QString Schema::key(const QString &table, const QString &field)
 {
-    SchemaLists lists = BuildSchemaLists(IniFile(iniPath));
-    G().SchemaFields = std::move(lists.SchemaFields);
-    G().CalculatedFields = std::move(lists.CalculatedFields);
+    return table.toCaseFolded() + QLatin1Char('=') + field.toCaseFolded();
 }
 
-bool FieldExists(const QString &table, const QString &field)
+const Schema::Field *Schema::find(const QString &table, const QString &field) const
 {
-    const QString prefix = table + QLatin1Char('=') + field + QLatin1Char('=');
-    for (const QString &e : G().SchemaFields)
-        if (e.startsWith(prefix, Qt::CaseInsensitive))
-            return true;
-    return false;
+    const auto it = m_firstOf.constFind(key(table, field));
+    return it == m_firstOf.cend() ? nullptr : &m_fields[size_t(*it)];
 }
 
-QString SchemaFieldType(const QString &table, const QString &field)
+QStringList Schema::fieldEntries() const
 {
-    const QString prefix = table + QLatin1Char('=') + field + QLatin1Char('=');
-    for (const QString &e : G().SchemaFields) {
-        if (!e.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        if (QStringView(e).mid(table.size() + 1, field.size()) == kRecordCount)
-            return QStringLiteral("COUNTER");
-        return e.mid(prefix.size());
-    }
-    return QString();
+    QStringList r;
+    for (const Field &f : m_fields)
+        r << f.table + QLatin1Char('=') + f.field + QLatin1Char('=') + f.type;
+    return r;
 }
 
-QString QualifiedFieldList(const QString &table, const QString &quote)
+QStringList Schema::calculatedEntries() const
 {
-    const QString q = quoteOrDefault(quote);
+    QStringList r;
+    for (const Calculated &c : m_calculated)
+        r << c.name + QLatin1Char('=') + c.expression;
+    return r;
+}
+
+bool Schema::FieldExists(const QString &table, const QString &field) const { return find(table, field) != nullptr; }
+
+QString Schema::SchemaFieldType(const QString &table, const QString &field) const
+{
+    const Field *f = find(table, field);
+    if (!f)
+        return QString();
+    if (f->field == kRecordCount)
+        return QStringLiteral("COUNTER");
+    return f->type;
+}
+
+QString Schema::QualifiedFieldList(const QString &table, const SqlDialect &dialect) const
+{
+    const QString q = dialect.quoteChar();
     const QString prefix = q + table + q + QLatin1Char('.') + q;
     QString r;
-    for (const SchemaEntry &e : entriesOf(table)) {
+    for (qsizetype i : m_ofTable.value(table.toCaseFolded())) {
+        const Field &e = m_fields[size_t(i)];
         r += prefix + e.field + q + QLatin1Char(',');
         if (sameText(e.type, QStringLiteral("FILE")) || sameText(e.type, QStringLiteral("IMAGE")))
             r += prefix + e.field + QStringLiteral("_filename") + q + QLatin1Char(',');
@@ -254,54 +244,42 @@ QString QualifiedFieldList(const QString &table, const QString &quote)
     return r;
 }
 
-int CounterStart(const QString &table)
+int Schema::CounterStart(const QString &table) const
 {
-    const QString prefix = table + QLatin1Char('=') + kRecordCount + QLatin1Char('=');
-    for (const QString &e : G().SchemaFields)
-        if (e.startsWith(prefix, Qt::CaseInsensitive))
-            return StrToIntDef(e.mid(prefix.size()), 0);
-    return 0;
+    const Field *f = find(table, kRecordCount);
+    return f ? StrToIntDef(f->type, 0) : 0;
 }
 
-bool IsCalculatedField(const QString &tableDotField)
+bool Schema::IsCalculatedField(const QString &tableDotField) const
 {
-    for (const QString &e : G().CalculatedFields)
-        if (QStringView(e).left(e.indexOf(QLatin1Char('='))) == tableDotField)
-            return true;
-    return false;
+    return std::any_of(m_calculated.cbegin(), m_calculated.cend(),
+                       [&](const Calculated &c) { return c.name == tableDotField; });
 }
 
-QString CalculatedFieldExpr(const QString &table, const QString &field)
+QString Schema::CalculatedFieldExpr(const QString &table, const QString &field) const
 {
     const QString name = table + QLatin1Char('.') + field;
-    for (const QString &e : G().CalculatedFields) {
-        const qsizetype eq = e.indexOf(QLatin1Char('='));
-        if (eq >= 0 && QStringView(e).left(eq) == name)
-            return QLatin1Char('(') + plainExpression(e.mid(eq + 1)) + QLatin1Char(')');
-    }
+    for (const Calculated &c : m_calculated)
+        if (c.name == name)
+            return QLatin1Char('(') + plainExpression(c.expression) + QLatin1Char(')');
     return QString();
 }
 
-QString ExpandCalculatedFields(const QString &list, bool withTable, const QString &quote)
+QString Schema::ExpandCalculatedFields(const QString &list, bool withTable, const SqlDialect &dialect) const
 {
-    const QString q = quoteOrDefault(quote);
+    const QString q = dialect.quoteChar();
     QStringList items = list.split(QLatin1Char(','));
     for (QString &item : items) {
-        for (const QString &e : G().CalculatedFields) {
-            const qsizetype eq = e.indexOf(QLatin1Char('='));
-            const qsizetype dot = e.indexOf(QLatin1Char('.'));
-            if (eq < 0 || dot < 0 || dot > eq)
-                continue;
-            const QString table = e.left(dot);
-            const QString field = e.mid(dot + 1, eq - dot - 1);
-            const QString plain = q + table + q + QLatin1Char('.') + q + field + q;
-            const QString aliased = plain + QStringLiteral(" AS ") + q + table + QLatin1Char('.') + field + q;
+        for (const Calculated &c : m_calculated) {
+            const QString plain = q + c.table + q + QLatin1Char('.') + q + c.field + q;
+            const QString aliased = plain + QStringLiteral(" AS ") + q + c.table + QLatin1Char('.') + c.field + q;
             if (!sameText(item, plain) && !sameText(item, aliased))
                 continue;
-            QString expr = plainExpression(e.mid(eq + 1));
+            QString expr = plainExpression(c.expression);
             if (expr.isEmpty() || expr == QLatin1String(" "))
                 expr = QStringLiteral("' '");
-            item = expr + QStringLiteral(" AS '") + (withTable ? table + QLatin1Char('.') + field : field) + QLatin1Char('\'');
+            item = expr + QStringLiteral(" AS '") + (withTable ? c.table + QLatin1Char('.') + c.field : c.field)
+                + QLatin1Char('\'');
             break;
         }
     }
@@ -311,7 +289,7 @@ QString ExpandCalculatedFields(const QString &list, bool withTable, const QStrin
     return r;
 }
 
-QStringList TablesOfFieldList(const QString &mainTable, const QString &list)
+QStringList Schema::TablesOfFieldList(const QString &mainTable, const QString &list) const
 {
     QStringList tables;
     for (const QString &item : list.split(QLatin1Char(','))) {
@@ -328,11 +306,38 @@ QStringList TablesOfFieldList(const QString &mainTable, const QString &list)
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     // Dictionary (lookup) tables are joined after the others.
-    const IniFile ini(SchemaIniPath());
+    const IniFile ini(m_iniPath);
     for (qsizetype i = 0; i < tables.size(); ++i)
-        if (IsDictionaryTable(ini, tables[i]))
+        if (::IsDictionaryTable(ini, tables[i]))
             tables.swapItemsAt(i, tables.size() - 1);
     return tables;
+}
+
+bool Schema::IsRequiredField(const QString &table, const QString &field) const
+{
+    return ::IsRequiredField(IniFile(m_iniPath), table, field);
+}
+
+bool Schema::IsDictionaryTable(const QString &table) const { return ::IsDictionaryTable(IniFile(m_iniPath), table); }
+
+QString Schema::NumberFormatOf(const QString &table, const QString &field) const
+{
+    return ::NumberFormatOf(IniFile(m_iniPath), table, field);
+}
+
+QString Schema::FieldAffix(const QString &table, const QString &field, int n) const
+{
+    return ::FieldAffix(IniFile(m_iniPath), table, field, n);
+}
+
+CurrencyFormat Schema::CurrencyFormatOf(const QString &table, const QString &field) const
+{
+    return ::CurrencyFormatOf(IniFile(m_iniPath), table, field);
+}
+
+QString Schema::CurrencyDisplayText(double value, const QString &table, const QString &field) const
+{
+    return ::CurrencyDisplayText(value, CurrencyFormatOf(table, field));
 }
 
 bool IsRequiredField(const IniFile &ini, const QString &table, const QString &field)
@@ -373,22 +378,3 @@ QString FieldAffix(const IniFile &ini, const QString &table, const QString &fiel
     return text;
 }
 
-bool IsRequiredField(const QString &table, const QString &field)
-{
-    return IsRequiredField(IniFile(SchemaIniPath()), table, field);
-}
-
-bool IsDictionaryTable(const QString &table)
-{
-    return IsDictionaryTable(IniFile(SchemaIniPath()), table);
-}
-
-QString NumberFormatOf(const QString &table, const QString &field)
-{
-    return NumberFormatOf(IniFile(SchemaIniPath()), table, field);
-}
-
-QString FieldAffix(const QString &table, const QString &field, int n)
-{
-    return FieldAffix(IniFile(SchemaIniPath()), table, field, n);
-}

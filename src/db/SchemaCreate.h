@@ -1,8 +1,10 @@
 #pragma once
+// Creates every table of a tables.ini on an open connection, in its dialect. At the first
+// failing statement the rest is skipped and false comes back with the error; nothing is
+// shown, the caller tells the user. MySQL: foreign key checks are off while the tables are
+// created and always turned back on. False too when the connection is not open.
 #include <QString>
-// Creates every table of the project's tables.ini on the open connection of the dialect.
-// At the first failing statement the rest is skipped and false comes back with the error.
-bool CreateSqliteTables(QString *error);
-// MySQL: foreign key checks are off while the tables are created and always turned back on.
-// False when not connected or when a statement failed (the message has been shown then).
-bool CreateMySQLTables(QString *error = nullptr);
+
+class Connection;
+
+bool CreateTables(Connection &db, const QString &iniPath, QString *error = nullptr);

@@ -1,6 +1,5 @@
 #include "db/SqlLiterals.h"
 
-#include "app/Globals.h"
 #include "db/Schema.h"
 #include "util/FormatFloat.h"
 #include "util/IniFile.h"
@@ -233,7 +232,7 @@ QString SqlQuoteChar(bool isMySQL)
 
 QString SqlIdentifier(const QString &name, const QString &quote)
 {
-    const QString q = quote.isEmpty() ? G().QuoteChar : quote;
+    const QString &q = quote;
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     if (dot < 0)
         return q + name + q;
@@ -262,19 +261,9 @@ QString SqlEscape(const QString &text, bool isMySQL)
     return r;
 }
 
-QString SqlEscape(const QString &text)
-{
-    return SqlEscape(text, G().IsMySQL);
-}
-
 QString SqlTextLiteral(const QString &text, bool isMySQL)
 {
     return QLatin1Char('\'') + SqlEscape(text, isMySQL) + QLatin1Char('\'');
-}
-
-QString SqlTextLiteral(const QString &text)
-{
-    return SqlTextLiteral(text, G().IsMySQL);
 }
 
 QString SqlNull()
@@ -304,19 +293,9 @@ QString SqlDateTimeLiteral(const QDateTime &value, bool isMySQL)
     return enclose(dateTimeText(value.date(), value.time()), isMySQL);
 }
 
-QString SqlDateTimeLiteral(const QDateTime &value)
-{
-    return SqlDateTimeLiteral(value, G().IsMySQL);
-}
-
 QString SqlDateAsDateTimeLiteral(const QDate &value, bool isMySQL)
 {
     return enclose(dateTimeText(value, QTime(0, 0)), isMySQL);
-}
-
-QString SqlDateAsDateTimeLiteral(const QDate &value)
-{
-    return SqlDateAsDateTimeLiteral(value, G().IsMySQL);
 }
 
 QString SqlDateLiteral(const QDate &value, bool isMySQL)
@@ -324,19 +303,9 @@ QString SqlDateLiteral(const QDate &value, bool isMySQL)
     return enclose(dateText(value), isMySQL);
 }
 
-QString SqlDateLiteral(const QDate &value)
-{
-    return SqlDateLiteral(value, G().IsMySQL);
-}
-
 QString SqlTimeLiteral(const QTime &value, bool isMySQL)
 {
     return enclose(dateTimeText(kZeroDate, value), isMySQL);
-}
-
-QString SqlTimeLiteral(const QTime &value)
-{
-    return SqlTimeLiteral(value, G().IsMySQL);
 }
 
 QString SqlCompareDateTimeLiteral(const QDateTime &value)
@@ -547,11 +516,6 @@ CurrencyFormat CurrencyFormatOf(const IniFile &schema, const QString &table, con
     return f;
 }
 
-CurrencyFormat CurrencyFormatOf(const QString &table, const QString &field)
-{
-    return CurrencyFormatOf(IniFile(SchemaIniPath()), table, field);
-}
-
 QString CurrencyDisplayText(double value, const CurrencyFormat &format, const QLocale &locale)
 {
     return format.prefix + FormatFloat(format.mask, value, locale) + format.suffix;
@@ -560,9 +524,4 @@ QString CurrencyDisplayText(double value, const CurrencyFormat &format, const QL
 QString CurrencyDisplayText(double value, const CurrencyFormat &format)
 {
     return CurrencyDisplayText(value, format, QLocale::system());
-}
-
-QString CurrencyDisplayText(double value, const QString &table, const QString &field)
-{
-    return CurrencyDisplayText(value, CurrencyFormatOf(table, field));
 }

@@ -4,8 +4,8 @@
 // date display formats translated for SQLite strftime and MySQL DATE_FORMAT, and the display
 // text of CURRENCY values.
 //
-// Functions with an `isMySQL` argument serve either dialect; the overloads without it use
-// the dialect of the running player (G().IsMySQL, G().QuoteChar).
+// Functions with an `isMySQL` argument serve either dialect; code above the database layer
+// reaches them through its SqlDialect.
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -19,8 +19,7 @@ class IniFile;
 // The identifier quote of a dialect: backquote for MySQL, double quote for SQLite.
 QString SqlQuoteChar(bool isMySQL);
 // "name" -> Q(name); "table.field" -> Q(table).Q(field), split at the first point.
-// An empty quote means G().QuoteChar.
-QString SqlIdentifier(const QString &name, const QString &quote = QString());
+QString SqlIdentifier(const QString &name, const QString &quote);
 // The text after the first point, or the whole name when it has none.
 QString FieldPart(const QString &name);
 
@@ -29,10 +28,8 @@ QString FieldPart(const QString &name);
 // Text made safe inside single quotes (the caller adds them): ' is doubled; MySQL also
 // doubles \ and puts \ before ".
 QString SqlEscape(const QString &text, bool isMySQL);
-QString SqlEscape(const QString &text);
 // '…' around the escaped text.
 QString SqlTextLiteral(const QString &text, bool isMySQL);
-QString SqlTextLiteral(const QString &text);
 
 QString SqlNull();                     // "NULL"
 QString SqlInteger(qint64 value);      // decimal digits
@@ -44,17 +41,13 @@ QString SqlBool(bool value);           // "1" / "0"
 // Date and time values. The dialect's enclosing quote is ' for MySQL and " for SQLite.
 // 'yyyy-mm-dd hh:nn:ss.000' (milliseconds are always written as .000).
 QString SqlDateTimeLiteral(const QDateTime &value, bool isMySQL);
-QString SqlDateTimeLiteral(const QDateTime &value);
 // A date in a date-time column: 'yyyy-mm-dd 00:00:00.000'.
 QString SqlDateAsDateTimeLiteral(const QDate &value, bool isMySQL);
-QString SqlDateAsDateTimeLiteral(const QDate &value);
 // A date picker's sqlDate: 'yyyy-mm-dd'.
 QString SqlDateLiteral(const QDate &value, bool isMySQL);
-QString SqlDateLiteral(const QDate &value);
 // A time (picker's sqlTime, grid cell): the time of day on 1899-12-30,
 // '1899-12-30 hh:nn:ss.000'.
 QString SqlTimeLiteral(const QTime &value, bool isMySQL);
-QString SqlTimeLiteral(const QTime &value);
 // Values for comparisons (a picker's dbSQLDateTime): single quotes in both dialects.
 QString SqlCompareDateTimeLiteral(const QDateTime &value);
 // A month calendar's dbSQLDateTime and sqlValue: 'yyyy-mm-dd 00:00:00.000', single quotes.
@@ -115,8 +108,6 @@ struct CurrencyFormat {
 // From tables.ini (FieldAffix 1, NumberFormatOf, FieldAffix 2). Read it once per column
 // and format every value with it.
 CurrencyFormat CurrencyFormatOf(const IniFile &schema, const QString &table, const QString &field);
-CurrencyFormat CurrencyFormatOf(const QString &table, const QString &field);   // reads tables.ini
 // prefix + value with the mask and the locale's separators + suffix.
 QString CurrencyDisplayText(double value, const CurrencyFormat &format, const QLocale &locale);
 QString CurrencyDisplayText(double value, const CurrencyFormat &format);       // user's locale
-QString CurrencyDisplayText(double value, const QString &table, const QString &field);

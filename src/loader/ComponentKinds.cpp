@@ -2,14 +2,6 @@
 // kind reads its own keys in order; the loader then applies the keys every kind shares.
 #include "loader/ComponentKinds.h"
 
-#if __has_include("controls/TdbButton.h") && __has_include("controls/TdbCheckBox.h") && \
-    __has_include("controls/TdbDateTimePicker.h") && __has_include("controls/TdbEdit.h") && \
-    __has_include("controls/TdbEditCount.h") && __has_include("controls/TdbGroupBox.h") && \
-    __has_include("controls/TdbImage.h") && __has_include("controls/TdbLabel.h") && \
-    __has_include("controls/TdbMemo.h") && __has_include("controls/TdbMonthCalendar.h") && \
-    __has_include("controls/TdbPageControl.h") && __has_include("controls/TdbPanel.h") && \
-    __has_include("controls/TdbTabSheet.h")
-#define ORVANTA_HAVE_FIELD_CONTROLS 1
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbDateTimePicker.h"
@@ -23,15 +15,13 @@
 #include "controls/TdbPageControl.h"
 #include "controls/TdbPanel.h"
 #include "controls/TdbTabSheet.h"
-#endif
 #include "loader/ComponentLoader.h"
 #include "loader/GridKind.h"
-#include "actions/OnButtonClick.h"
+#include "loader/FormsLoader.h"
 #include "loader/ComboBoxKind.h"
 
 #include <QTabWidget>
 
-#ifdef ORVANTA_HAVE_FIELD_CONTROLS
 namespace {
 
 using C = ComponentKind;
@@ -61,7 +51,10 @@ void readButton(KeyReader &r, QWidget *w)
 {
     // Every action button's click runs the main form's dispatcher, whoever clicks it.
     auto *button = static_cast<TdbButton *>(w);
-    QObject::connect(button, &TdbButton::OnClick, button, [button] { OnButtonClick(button); });
+    QObject::connect(button, &TdbButton::OnClick, button, [button] {
+        if (const auto &clicked = CurrentLoaderHooks().buttonClicked)
+            clicked(button);
+    });
     r.enumeration("Style", {{"bsPushButton", 0}, {"bsCommandLink", 1}, {"bsSplitButton", 2}}, 0);
     r.text("Caption");
     r.text("dbIconName");
@@ -328,11 +321,8 @@ QWidget *makeTabSheet(QWidget *parent)
 
 } // namespace
 
-#endif
-
 void RegisterBuiltInComponentKinds()
 {
-#ifdef ORVANTA_HAVE_FIELD_CONTROLS
     static bool done = false;
     if (done)
         return;
@@ -373,5 +363,4 @@ void RegisterBuiltInComponentKinds()
 
     RegisterGridKind();
     RegisterComboBoxKind();
-#endif
 }

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
 #include "loader/Anchors.h"
 #include "util/VclColor.h"
 

@@ -1,10 +1,8 @@
 #include "loader/FormsLoader.h"
 
-#include "app/EventRouters.h"
 
-#include "app/Globals.h"
-#include "app/TAForm.h"
-#include "app/TfrmMainVorn.h"
+#include "settings/AppContext.h"
+#include "controls/TAForm.h"
 #include "loader/Anchors.h"
 #include "loader/ComponentKinds.h"
 #include "loader/ComponentLoader.h"
@@ -233,7 +231,21 @@ void ScaleForm(TAForm *form, double factor)
         Anchors::rebase(w);
 }
 
-bool LoadForms(TfrmMainVorn *mainForm, const QString &path, QString *error)
+namespace {
+LoaderHooks g_hooks;
+
+void formBuilt(TAForm *form)
+{
+    if (g_hooks.formBuilt)
+        g_hooks.formBuilt(form);
+}
+} // namespace
+
+void SetLoaderHooks(LoaderHooks hooks) { g_hooks = std::move(hooks); }
+
+const LoaderHooks &CurrentLoaderHooks() { return g_hooks; }
+
+bool LoadForms(TAForm *mainForm, const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -244,7 +256,7 @@ bool LoadForms(TfrmMainVorn *mainForm, const QString &path, QString *error)
     return LoadFormsFromData(mainForm, file.readAll(), path, error);
 }
 
-bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QString &path, QString *error)
+bool LoadFormsFromData(TAForm *mainForm, const QByteArray &data, const QString &path, QString *error)
 {
     FormNode root;
     QString message;
@@ -262,9 +274,12 @@ bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QSt
                 FormReader r{e, mainForm};
                 r.position();
                 r.clientSize();
-                G().ScriptEnabled = FormValue::toBoolean(r.attr("ScriptEnabled"), false);
-                if (G().ScriptEnabled && r.attr("Directives").contains(QLatin1String("{$MySQL disable_connectdialog}")))
-                    G().ConnectDialogDisabled = true;
+                if (AppContext *ctx = mainForm->context()) {
+                    ctx->ScriptEnabled = FormValue::toBoolean(r.attr("ScriptEnabled"), false);
+                    if (ctx->ScriptEnabled
+                        && r.attr("Directives").contains(QLatin1String("{$MySQL disable_connectdialog}")))
+                        ctx->ConnectDialogDisabled = true;
+                }
                 LoadComponents(mainForm, mainForm->clientArea(), e);
                 ApplyTabIndexes(mainForm);
                 r.caption();
@@ -286,7 +301,7 @@ bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QSt
                 scaleForm(mainForm);
                 applyWindowFrame(mainForm);
                 ApplyTabOrder(mainForm);
-                AttachRouters(mainForm);
+                formBuilt(mainForm);
                 continue;
             }
             // Further forms stay hidden until an action or a script shows them.
@@ -316,7 +331,7 @@ bool LoadFormsFromData(TfrmMainVorn *mainForm, const QByteArray &data, const QSt
             ApplyTabIndexes(form);
             applyWindowFrame(form);
             ApplyTabOrder(form);
-            AttachRouters(form);
+            formBuilt(form);
         }
     } catch (const FormLoadError &e) {
         if (error)

@@ -1,6 +1,6 @@
 #include "reports/ReportFunctions.h"
 
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
 
 // The report engine is not part of the player yet: nothing to register.
 void RegisterReportFunctions() {}

@@ -1,7 +1,6 @@
 #include "settings/Settings.h"
 
-#include "app/Dialogs.h"
-#include "app/Globals.h"
+#include "core/Dialogs.h"
 #include "settings/PasswordStore.h"
 #include "settings/Registry.h"
 #include "util/IniFile.h"
@@ -22,38 +21,38 @@ const QString Options = QStringLiteral("Options");
 const QString MySql = QStringLiteral("mysql");
 } // namespace
 
-QString AppName()
+QString AppName(const AppContext &ctx)
 {
     if (!g_appName.isEmpty())
         return g_appName;
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     const QString exeDir = QDir(QCoreApplication::applicationDirPath()).absolutePath();
-    const QString project = QDir(G().ProjectFolder).absolutePath();
-    if (G().ProjectFolder.isEmpty() || project == exeDir)
+    const QString project = QDir(ctx.ProjectFolder).absolutePath();
+    if (ctx.ProjectFolder.isEmpty() || project == exeDir)
         return exe.isEmpty() ? QStringLiteral("orvanta-player") : exe;
     return QDir(project).dirName();
 }
 
 void SetAppName(const QString &name) { g_appName = name; }
 
-QString RegistryKey() { return QStringLiteral("Software\\OrvantaConfigs\\") + AppName() + QStringLiteral("\\"); }
+QString RegistryKey(const AppContext &ctx) { return QStringLiteral("Software\\OrvantaConfigs\\") + AppName(ctx) + QStringLiteral("\\"); }
 
-QString PerUserSettingsFolder()
+QString PerUserSettingsFolder(const AppContext &ctx)
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Orvanta/Configs/")
-        + AppName() + QStringLiteral("/");
+        + AppName(ctx) + QStringLiteral("/");
 }
 
-bool SettingsInAppData() { return Registry::readBool(RegistryKey(), QStringLiteral("SettingsInAppData"), false); }
+bool SettingsInAppData(const AppContext &ctx) { return Registry::readBool(RegistryKey(ctx), QStringLiteral("SettingsInAppData"), false); }
 
-bool ChooseSettingsFolder(QWidget *owner)
+bool ChooseSettingsFolder(AppContext &ctx, QWidget *owner)
 {
-    G().SettingsFolder = G().ProjectFolder;
-    if (!SettingsInAppData())
+    ctx.SettingsFolder = ctx.ProjectFolder;
+    if (!SettingsInAppData(ctx))
         return true;
-    const QString folder = PerUserSettingsFolder();
+    const QString folder = PerUserSettingsFolder(ctx);
     if (QDir().mkpath(folder)) {
-        G().SettingsFolder = folder;
+        ctx.SettingsFolder = folder;
         return true;
     }
     Dialogs::instance().messageBox(owner, QStringLiteral("Can't create directory for settings.ini"),
@@ -61,11 +60,11 @@ bool ChooseSettingsFolder(QWidget *owner)
     return false;
 }
 
-QString SettingsFileName() { return G().SettingsFolder + QStringLiteral("settings.ini"); }
+QString SettingsFileName(const AppContext &ctx) { return ctx.SettingsFolder + QStringLiteral("settings.ini"); }
 
-DatabaseOptions ReadDatabaseOptions()
+DatabaseOptions ReadDatabaseOptions(const AppContext &ctx)
 {
-    const IniFile ini(SettingsFileName());
+    const IniFile ini(SettingsFileName(ctx));
     DatabaseOptions o;
     o.server = ini.readString(Options, QStringLiteral("server"));
     o.visibleOptions = ini.readBool(Options, QStringLiteral("VisibleOptions"), true);
@@ -80,7 +79,7 @@ static QString scrambleKeyOf(const IniFile &ini)
     return key.isEmpty() ? PasswordStore::defaultScrambleKey() : key;
 }
 
-QString ScrambleKey() { return scrambleKeyOf(IniFile(SettingsFileName())); }
+QString ScrambleKey(const AppContext &ctx) { return scrambleKeyOf(IniFile(SettingsFileName(ctx))); }
 
 void ShowWriteError(QWidget *owner, const QString &errorClass, const QString &message)
 {
@@ -88,25 +87,26 @@ void ShowWriteError(QWidget *owner, const QString &errorClass, const QString &me
                                    Dialogs::Error, Dialogs::Ok);
 }
 
-MySQLSettings ReadMySQLSettings()
+MySQLSettings ReadMySQLSettings(const AppContext &ctx)
 {
-    const IniFile ini(SettingsFileName());
+    const IniFile ini(SettingsFileName(ctx));
     MySQLSettings s;
-    s.isMySQL = ini.readString(Options, QStringLiteral("DBMS"), QStringLiteral("sqlite")) == QLatin1String("mysql");
+    s.dbms = ini.readString(Options, QStringLiteral("DBMS"), QStringLiteral("sqlite")) == QLatin1String("mysql") ? Dbms::MySQL
+                                                                                                         : Dbms::SQLite;
     s.login.host = ini.readString(MySql, QStringLiteral("host"));
     s.login.port = ini.readInteger(MySql, QStringLiteral("port"), 3306);
     s.login.user = ini.readString(MySql, QStringLiteral("username"));
     s.login.database = ini.readString(MySql, QStringLiteral("database"));
     s.savePassword = ini.readBool(MySql, QStringLiteral("savepassword"), false);
     if (s.savePassword)
-        s.login.password = PasswordStore::load(RegistryKey(), scrambleKeyOf(ini));
+        s.login.password = PasswordStore::load(RegistryKey(ctx), scrambleKeyOf(ini));
     return s;
 }
 
-void SaveMySQLSettings(const MySQLSettings &s, QWidget *owner)
+void SaveMySQLSettings(const AppContext &ctx, const MySQLSettings &s, QWidget *owner)
 {
-    IniFile ini(SettingsFileName());
-    if (G().IsMySQL)
+    IniFile ini(SettingsFileName(ctx));
+    if (s.dbms == Dbms::MySQL)
         ini.writeString(Options, QStringLiteral("DBMS"), QStringLiteral("mysql"));
     ini.writeString(MySql, QStringLiteral("host"), s.login.host);
     ini.writeInteger(MySql, QStringLiteral("port"), s.login.port > 0 ? s.login.port : 3306);
@@ -116,13 +116,13 @@ void SaveMySQLSettings(const MySQLSettings &s, QWidget *owner)
     QString error;
     if (!ini.save(&error))
         ShowWriteError(owner, QStringLiteral("EIniFileException"), error);
-    if (s.savePassword && !PasswordStore::store(RegistryKey(), s.login.password, scrambleKeyOf(ini), &error))
+    if (s.savePassword && !PasswordStore::store(RegistryKey(ctx), s.login.password, scrambleKeyOf(ini), &error))
         ShowWriteError(owner, QStringLiteral("ERegistryException"), error);
 }
 
-bool CheckSettingsWritable(QString *errorClass, QString *message)
+bool CheckSettingsWritable(const AppContext &ctx, QString *errorClass, QString *message)
 {
-    IniFile ini(SettingsFileName());
+    IniFile ini(SettingsFileName(ctx));
     ini.writeString(QStringLiteral("check"), QStringLiteral("check"), QStringLiteral("check"));
     ini.eraseSection(QStringLiteral("check"));
     QString error;
@@ -135,27 +135,27 @@ bool CheckSettingsWritable(QString *errorClass, QString *message)
     return false;
 }
 
-void SaveSettings()
+void SaveSettings(const AppContext &ctx)
 {
     QString cls, msg;
-    if (!CheckSettingsWritable(&cls, &msg)) {
+    if (!CheckSettingsWritable(ctx, &cls, &msg)) {
         ShowWriteError(nullptr, cls, msg);
         return;
     }
     if (!g_saveGrids)
         return;
-    IniFile ini(SettingsFileName());
+    IniFile ini(SettingsFileName(ctx));
     g_saveGrids(ini);
     QString error;
     if (!ini.save(&error))
         ShowWriteError(nullptr, QStringLiteral("EIniFileException"), error);
 }
 
-void LoadGridColumns()
+void LoadGridColumns(const AppContext &ctx)
 {
     if (!g_loadGrids)
         return;
-    IniFile ini(SettingsFileName());
+    IniFile ini(SettingsFileName(ctx));
     g_loadGrids(ini);
 }
 

@@ -1,7 +1,7 @@
 #include "settings/TfrmMySQLLogin.h"
 
-#include "app/Dialogs.h"
-#include "app/Globals.h"
+#include "core/Dialogs.h"
+#include "core/RunMode.h"
 #include "db/Connection.h"
 
 #include <QApplication>
@@ -108,7 +108,7 @@ void TfrmMySQLLogin::loadSettings(const Settings::MySQLSettings &s)
 Settings::MySQLSettings TfrmMySQLLogin::currentSettings() const
 {
     Settings::MySQLSettings s;
-    s.isMySQL = G().IsMySQL;
+    s.dbms = context().dbms;
     s.login.host = edServer->text();
     bool ok = false;
     s.login.port = edPort->text().toInt(&ok);
@@ -230,7 +230,7 @@ bool TfrmMySQLLogin::connectClicked()
         showError(e.message());
         return false;
     }
-    Settings::SaveMySQLSettings(currentSettings(), this);
+    Settings::SaveMySQLSettings(context(), currentSettings(), this);
     return true;
 }
 
@@ -238,7 +238,7 @@ void TfrmMySQLLogin::cancelClicked() { MySQLConnection().close(); }
 
 bool TfrmMySQLLogin::Execute()
 {
-    if (G().BatchMode) {
+    if (RunMode::current().batch) {
         // No one can answer the dialog: try the stored values once.
         if (connectClicked())
             return true;
@@ -246,4 +246,10 @@ bool TfrmMySQLLogin::Execute()
         return false;
     }
     return exec() == QDialog::Accepted;
+}
+
+const AppContext &TfrmMySQLLogin::context() const
+{
+    static const AppContext none;
+    return m_context ? *m_context : none;
 }

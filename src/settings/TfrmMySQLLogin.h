@@ -13,6 +13,8 @@ class TfrmMySQLLogin : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmMySQLLogin(QWidget *parent = nullptr);
+    // The project whose settings the dialog edits; set by the main form before use.
+    void setContext(AppContext *context) { m_context = context; }
     ~TfrmMySQLLogin() override;
     static TfrmMySQLLogin *instance();
 
@@ -43,4 +45,6 @@ private:
     void showError(const QString &text);
     bool connectToServer();
     void focusFirstEmpty();
+    AppContext *m_context = nullptr;
+    const AppContext &context() const;
 };

@@ -1,7 +1,7 @@
 #include "settings/TfrmOptionsVorn.h"
 
-#include "app/Dialogs.h"
-#include "app/Globals.h"
+#include "core/Dialogs.h"
+#include "core/RunMode.h"
 #include "settings/Lang.h"
 #include "settings/Registry.h"
 #include "settings/Settings.h"
@@ -119,7 +119,7 @@ void TfrmOptionsVorn::showEvent(QShowEvent *event)
 void TfrmOptionsVorn::prepare()
 {
     setFileControlsEnabled(false);
-    const QString server = IniFile(Settings::SettingsFileName()).readString(QStringLiteral("Options"), QStringLiteral("server"));
+    const QString server = IniFile(Settings::SettingsFileName(context())).readString(QStringLiteral("Options"), QStringLiteral("server"));
     if (!server.isEmpty()) {
         rbDBFilename->setChecked(true);
         setFileControlsEnabled(true);
@@ -127,7 +127,7 @@ void TfrmOptionsVorn::prepare()
     } else {
         rbAppFolder->setChecked(true);
     }
-    if (Settings::SettingsInAppData())
+    if (Settings::SettingsInAppData(context()))
         rbSettingsIniAppData->setChecked(true);
     else
         rbSettingsIniApp->setChecked(true);
@@ -144,7 +144,7 @@ void TfrmOptionsVorn::chooseFile()
 void TfrmOptionsVorn::applyAndClose()
 {
     {
-        IniFile ini(Settings::SettingsFileName());
+        IniFile ini(Settings::SettingsFileName(context()));
         bool changed = false;
         if (rbAppFolder->isChecked()) {
             changed = ini.hasKey(QStringLiteral("Options"), QStringLiteral("server"));
@@ -160,12 +160,13 @@ void TfrmOptionsVorn::applyAndClose()
     Dialogs::instance().messageBox(this, Lang().Restart_the_program_to_apply_the_settings, Lang().Info,
                                    Dialogs::Information, Dialogs::Ok);
     QString error;
-    if (!Registry::writeBool(Settings::RegistryKey(), QStringLiteral("SettingsInAppData"),
+    if (!Registry::writeBool(Settings::RegistryKey(context()), QStringLiteral("SettingsInAppData"),
                              rbSettingsIniAppData->isChecked(), &error))
         Settings::ShowWriteError(this, QStringLiteral("ERegistryException"), error);
-    Settings::ChooseSettingsFolder(this);
-    Settings::SaveMySQLSettings(TfrmMySQLLogin::instance() ? TfrmMySQLLogin::instance()->currentSettings()
-                                                           : Settings::ReadMySQLSettings(),
+    if (m_context)
+        Settings::ChooseSettingsFolder(*m_context, this);
+    Settings::SaveMySQLSettings(context(), TfrmMySQLLogin::instance() ? TfrmMySQLLogin::instance()->currentSettings()
+                                                           : Settings::ReadMySQLSettings(context()),
                                 this);
     accept();
 }
@@ -182,4 +183,10 @@ void TfrmOptionsVorn::setRussianTexts()
     GroupBoxSettings->setTitle(RussianUiText(QStringLiteral("GroupBoxSettings")));
     rbSettingsIniApp->setText(RussianUiText(QStringLiteral("rbSettingsIniApp")));
     rbSettingsIniAppData->setText(widgetText(RussianUiText(QStringLiteral("rbSettingsIniAppData"))));
+}
+
+const AppContext &TfrmOptionsVorn::context() const
+{
+    static const AppContext none;
+    return m_context ? *m_context : none;
 }

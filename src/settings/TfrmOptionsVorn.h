@@ -1,5 +1,7 @@
 #pragma once
 // The options dialog: where the SQLite file is, and where settings.ini is kept.
+#include "settings/AppContext.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -14,6 +16,8 @@ class TfrmOptionsVorn : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmOptionsVorn(QWidget *parent = nullptr);
+    // The project whose settings the dialog edits; set by the main form before use.
+    void setContext(AppContext *context) { m_context = context; }
 
     // The "Database location" page; hidden in MySQL mode.
     void setDatabasePageVisible(bool visible);
@@ -45,4 +49,6 @@ private:
     void setFileControlsEnabled(bool on);
     void chooseFile();
     bool m_dbPageVisible = true;
+    AppContext *m_context = nullptr;
+    const AppContext &context() const;
 };

@@ -2,13 +2,14 @@
 // lock within the busy time-out, every save succeeds, and no row or update is lost. The two
 // players are this test program started twice more, each running the worker below.
 #include "actions/OnButtonClick.h"
-#include "app/Globals.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
 #include "db/Schema.h"
-#include "db/SqliteConnection.h"
+#include "db/SqlDialect.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "loader/FormsLoader.h"
+#include "settings/AppContext.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
@@ -38,12 +39,14 @@ TEST(ConcurrentSaves, Worker)
         GTEST_SKIP() << "started by TwoPlayersOneFile only";
     ResetPlayerState();
     ScriptedDialogs *dialogs = ScriptedDialogs::install();
-    G().ProjectFolder = QString::fromUtf8(project);
-    SQLConnection().open(G().ProjectFolder + QStringLiteral("sqlite.db"), false);
-    LoadSchema(G().ProjectFolder + QStringLiteral("tables.ini"));
     TfrmMainVorn main;
+    AppContext &app = *main.context();
+    app.ProjectFolder = QString::fromUtf8(project);
+    SQLConnection().open(app.ProjectFolder + QStringLiteral("sqlite.db"), false);
+    app.connection = &SQLConnection();
+    app.schema = Schema::Load(app.ProjectFolder + QStringLiteral("tables.ini"));
     QString error;
-    ASSERT_TRUE(LoadForms(&main, G().ProjectFolder + QStringLiteral("forms.xml"), &error));
+    ASSERT_TRUE(LoadForms(&main, app.ProjectFolder + QStringLiteral("forms.xml"), &error));
     auto *save = main.findChild<TdbButton *>(QStringLiteral("btnSave"));
     auto *body = main.findChild<TdbEdit *>(QStringLiteral("edBody"));
     main.findChild<TdbEdit *>(QStringLiteral("edAuthor"))->setText(author);
@@ -54,7 +57,7 @@ TEST(ConcurrentSaves, Worker)
         save->dbGeneralTableId = -1;
         OnButtonClick(save);
         if (first == -1)
-            first = G().LastSavedId;
+            first = main.InsertedId;
     }
     for (int i = 0; i < Saves; ++i) {
         body->setText(QStringLiteral("edit %1").arg(i));
@@ -76,7 +79,7 @@ TEST(ConcurrentSaves, TwoPlayersOneFile)
     {
         SqliteConnection db;
         db.open(project.path() + QStringLiteral("sqlite.db"), true);
-        for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), false))
+        for (const QString &sql : SqliteDialect().createTables(project.path() + QStringLiteral("tables.ini")))
             db.exec(sql);
     }
     QList<QProcess *> players;

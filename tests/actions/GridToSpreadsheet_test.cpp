@@ -5,14 +5,15 @@
 // desktop, batch mode, and the quiet and loud ways the action ends.
 #include "actions/GridToExcelAction.h"
 #include "actions/OnButtonClick.h"
-#include "app/Globals.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/Schema.h"
-#include "db/SqliteConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "loader/FormsLoader.h"
 #include "settings/Lang.h"
+#include "core/RunMode.h"
+#include "settings/AppContext.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
@@ -160,12 +161,14 @@ protected:
         exportFolder = QDir(tmp.path()).filePath(QStringLiteral("orvanta-export"));
 
         SQLConnection().open(dbDir.path() + QStringLiteral("/t.db"), true);
-        G().ProjectFolder = project.path();
         project.write(QStringLiteral("tables.ini"), Tables);
-        for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), false))
+        for (const QString &sql : SqliteDialect().createTables(project.path() + QStringLiteral("tables.ini")))
             SQLConnection().exec(sql);
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
         main = std::make_unique<TfrmMainVorn>();
+        AppContext &app = *main->context();
+        app.ProjectFolder = project.path();
+        app.connection = &SQLConnection();
+        app.schema = Schema::Load(project.path() + QStringLiteral("tables.ini"));
         project.write(QStringLiteral("forms.xml"), Forms);
         QString error;
         ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
@@ -332,7 +335,7 @@ TEST_F(GridToSpreadsheet, BatchModePrintsThePathAndOpensNothing)
 {
     insertCustomers();
     OnButtonClick(search);
-    G().BatchMode = true;
+    RunMode::set({true, false});
     testing::internal::CaptureStdout();
     const bool goOn = GridToExcelAction(exportButton);
     const QString out = QString::fromUtf8(testing::internal::GetCapturedStdout());

@@ -2,11 +2,11 @@
 // click reaches it: show and save, new records with counters and parent links, a child of an
 // unsaved parent, delete, the SQL action, show and close form, and the data-safety rules.
 #include "actions/FillDictionaries.h"
-#include "actions/ModalForms.h"
+#include "controls/DataField.h"
+#include "controls/ModalForms.h"
 #include "actions/OnButtonClick.h"
 #include "actions/SaveRecord.h"
-#include "app/Globals.h"
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
@@ -87,10 +87,10 @@ protected:
         DialectFixture::SetUp();
         if (IsSkipped())
             return;
-        G().ProjectFolder = project.path();
+        app.ProjectFolder = project.path();
         createTables(Tables);
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
         main = std::make_unique<TfrmMainVorn>();
+        attach(main.get());
         project.write(QStringLiteral("forms.xml"), Forms);
         QString error;
         ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
@@ -111,7 +111,6 @@ protected:
         main.reset();
         DialectFixture::TearDown();
     }
-    QString q(const char *name) const { return G().QuoteChar + QLatin1String(name) + G().QuoteChar; }
     void exec(const QString &sql) { db().exec(sql); }
     QVariant scalar(const QString &sql)
     {
@@ -236,7 +235,7 @@ TEST_P(RecordForms, NewRecordsWithCounterParentLinkAndAnUnsavedParent)
     EXPECT_EQ(scalar(QStringLiteral("SELECT id_customers FROM %1 WHERE record_count=1001").arg(q("orders"))).toLongLong(),
               cleo.toLongLong());
     EXPECT_EQ(scalar(QStringLiteral("SELECT amount FROM %1 WHERE record_count=1001").arg(q("orders"))).toDouble(), 7.25);
-    EXPECT_EQ(G().LastSavedTable, QStringLiteral("orders"));
+    EXPECT_EQ(form("frmOrder")->InsertedTable, QStringLiteral("orders"));
 
     // A refused parent save (a required name left empty) opens no child form.
     shownForms.clear();
@@ -353,25 +352,42 @@ TEST_P(RecordForms, SqlActionShowFormAndCloseForm)
     EXPECT_EQ(closedWith, QStringLiteral("CloseForm"));
 }
 
-// A blob handed over by a control's save contribution reaches the table as a parameter.
+// A field control of another kind (as a picture field is) takes part in saves through the
+// data-field interface alone; the bytes it hands over reach the table as a parameter.
+class PhotoField : public QWidget, public DataField {
+public:
+    PhotoField(QWidget *parent, QByteArray bytes) : QWidget(parent), m_bytes(std::move(bytes)) {}
+    void showValue(const ShownRecord &, const FieldScope &) override {}
+    void setDefault(const FieldScope &) override {}
+    bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *) override
+    {
+        ctx.addBlob(scope.app.dialect().quote(QStringLiteral("photo")), QStringLiteral("photo"), m_bytes);
+        return true;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
 TEST_P(RecordForms, BinaryParametersReachTheTable)
 {
     QByteArray bytes;
     for (int i = 0; i < 512; ++i)
         bytes.append(char(i % 256));
-    RegisterSaveContributor(QStringLiteral("test blob"), [&](QWidget *w, SaveContext &ctx) {
-        if (w->objectName() != QLatin1String("mmNotes"))
-            return false;
-        ctx.addBlob(G().QuoteChar + QStringLiteral("photo") + G().QuoteChar, QStringLiteral("photo"), bytes);
-        return true;
-    });
+    bytes.append("'); DROP TABLE x; --"); // bound, never pasted into the statement
+    TAForm *customer = form("frmCustomer");
+    auto *photo = new PhotoField(customer, bytes);
+    photo->setObjectName(QStringLiteral("phPhoto"));
+    photo->setProperty("_orvKind", QStringLiteral("TdbImageDataBase"));
+    customer->componentNames << QStringLiteral("phPhoto");
     auto *save = on("frmCustomer", "btnSave");
+    save->dbListControls += QStringLiteral(",phPhoto");
     save->dbGeneralTableId = -1;
     save->dbCloseFormAfterSave = false;
     on<TdbEdit>("frmCustomer", "edName")->setText(QStringLiteral("Pic"));
     OnButtonClick(save);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT photo FROM %1 WHERE name='Pic'").arg(q("customers"))).toByteArray(), bytes);
-    RegisterSaveContributor(QStringLiteral("test blob"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, RecordForms, ::testing::Values(false, true), DialectName);

@@ -1,14 +1,14 @@
 // The example project end to end: start-up on each database, its sample data, and the two
 // Search buttons of the main window clicked as the user would.
 #include "actions/FillDictionaries.h"
-#include "actions/ModalForms.h"
-#include "app/Globals.h"
+#include "controls/ModalForms.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/Schema.h"
+#include "db/SqlDialect.h"
 #include "loader/FormsLoader.h"
 #include "support/DialectFixture.h"
 
@@ -24,10 +24,10 @@ protected:
     void openShop()
     {
         project.copyFrom(QStringLiteral("examples/shop"));
-        G().ProjectFolder = project.path();
+        app.ProjectFolder = project.path();
         if (GetParam())
             db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
-        for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
+        for (const QString &sql : dialect().createTables(project.path() + QStringLiteral("tables.ini")))
             db().exec(sql);
         if (GetParam())
             db().exec(QStringLiteral("SET foreign_key_checks = 1;"));
@@ -36,7 +36,6 @@ protected:
         for (const QByteArray &line : data.readAll().split('\n'))
             if (!line.trimmed().isEmpty())
                 db().exec(QString::fromUtf8(line));
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
     }
 };
 
@@ -105,8 +104,8 @@ TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
 
     // The dictionary refresh reaches the combos of the table, not the children, and the
     // visible grids of the table.
-    db().exec(QStringLiteral("INSERT INTO %1countries%1 (name) VALUES ('Spain')").arg(G().QuoteChar));
-    db().exec(QStringLiteral("INSERT INTO %1customers%1 (name, id_cities) VALUES ('Taras Junior', 2)").arg(G().QuoteChar));
+    db().exec(QStringLiteral("INSERT INTO %1countries%1 (name) VALUES ('Spain')").arg(dialect().quoteChar()));
+    db().exec(QStringLiteral("INSERT INTO %1customers%1 (name, id_cities) VALUES ('Taras Junior', 2)").arg(dialect().quoteChar()));
     main.show();
     FillDictionaries(QStringLiteral("Countries"));
     EXPECT_EQ(country->count(), 5);
@@ -153,7 +152,7 @@ TEST_P(ExampleSearch, RecordFormsWorkEndToEnd)
         acts.pop_front();
         act(f);
     });
-    const QString q = G().QuoteChar;
+    const QString q = dialect().quoteChar();
 
     auto *customers = qobject_cast<TdbStringGridEx *>(find("frmMain", "gridCustomers"));
     button("frmMain", "btnSearchCustomers")->click();

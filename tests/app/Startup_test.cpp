@@ -1,7 +1,8 @@
 // Start-up of a whole project: folders, settings, the database, first and second start.
-#include "app/Globals.h"
-#include "db/MysqlConnection.h"
-#include "db/SqliteConnection.h"
+#include "core/RunMode.h"
+#include "db/mysql/MysqlConnection.h"
+#include "db/sqlite/SqliteConnection.h"
+#include "settings/AppContext.h"
 #include "settings/PasswordStore.h"
 #include "settings/Registry.h"
 #include "settings/Settings.h"
@@ -34,6 +35,8 @@ QStringList sqliteTables(const QString &file)
 const QStringList ShopTables = {QStringLiteral("categories"), QStringLiteral("cities"), QStringLiteral("countries"), QStringLiteral("customers"),
                                 QStringLiteral("order_items"), QStringLiteral("orders"), QStringLiteral("products")};
 
+AppContext &ctx(PlayerForms &player) { return *player.main->context(); }
+
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override { dialogs = ScriptedDialogs::install(); }
@@ -48,10 +51,10 @@ TEST_F(StartupTest, FirstStartCreatesEveryTableAndTheSecondCreatesNothing)
     {
         PlayerForms player;
         EXPECT_TRUE(player.start(project.path()));
-        EXPECT_TRUE(G().DatabaseReady);
-        EXPECT_EQ(G().DatabaseFile, project.path() + QStringLiteral("sqlite.db"));
-        EXPECT_EQ(G().QuoteChar, QStringLiteral("\""));
-        EXPECT_FALSE(G().SchemaFields.isEmpty());
+        EXPECT_TRUE(ctx(player).DatabaseReady);
+        EXPECT_EQ(ctx(player).DatabaseFile, project.path() + QStringLiteral("sqlite.db"));
+        EXPECT_EQ(ctx(player).dialect().quoteChar(), QStringLiteral("\""));
+        EXPECT_FALSE(ctx(player).schema.isEmpty());
         EXPECT_EQ(player.main->objectName(), QStringLiteral("frmMain"));
         EXPECT_EQ(player.main->windowTitle(), QStringLiteral("Shop"));
         EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
@@ -63,8 +66,8 @@ TEST_F(StartupTest, FirstStartCreatesEveryTableAndTheSecondCreatesNothing)
     {
         PlayerForms player;
         EXPECT_TRUE(player.start(project.path()));
-        EXPECT_TRUE(G().DatabaseReady);
-        EXPECT_TRUE(G().SchemaFields.contains(QStringLiteral("late=x=TEXT")));
+        EXPECT_TRUE(ctx(player).DatabaseReady);
+        EXPECT_TRUE(ctx(player).schema.fieldEntries().contains(QStringLiteral("late=x=TEXT")));
     }
     EXPECT_EQ(sqliteTables(project.path() + QStringLiteral("sqlite.db")), ShopTables);
 }
@@ -79,8 +82,8 @@ TEST_F(StartupTest, ConfiguredDatabaseFileMissingStopsStartUp)
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("The database file is not found.\r/no/such/dir/data.db"));
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(dialogs->shown[0].icon, Dialogs::Information);
-    EXPECT_FALSE(G().DatabaseReady);
-    EXPECT_TRUE(G().SchemaFields.isEmpty()); // later steps were not run
+    EXPECT_FALSE(ctx(player).DatabaseReady);
+    EXPECT_TRUE(ctx(player).schema.isEmpty()); // later steps were not run
     EXPECT_FALSE(QFileInfo::exists(project.path() + QStringLiteral("sqlite.db")));
 }
 
@@ -94,8 +97,8 @@ TEST_F(StartupTest, ConfiguredDatabaseFileIsUsedAndMenuFollowsSettings)
                   ("[Options]\nserver=" + other + "\nVisibleOptions=0\nVisibleReport=1\nVisibleDBLocation=0\n").toUtf8());
     PlayerForms player;
     EXPECT_TRUE(player.start(project.path()));
-    EXPECT_EQ(G().DatabaseFile, other);
-    EXPECT_TRUE(G().DatabaseReady);
+    EXPECT_EQ(ctx(player).DatabaseFile, other);
+    EXPECT_TRUE(ctx(player).DatabaseReady);
     EXPECT_FALSE(player.main->mniOptions->menuAction()->isVisible());
     EXPECT_TRUE(player.main->mniReport->isVisible());
     EXPECT_FALSE(player.main->mniSettings->isVisible());
@@ -123,7 +126,7 @@ TEST_F(StartupTest, BrokenDatabaseFilesLeaveTheDatabaseNotReady)
         dialogs->shown.clear();
         PlayerForms player;
         EXPECT_FALSE(player.start(p.path(), true)) << c.name;
-        EXPECT_FALSE(G().DatabaseReady) << c.name;
+        EXPECT_FALSE(ctx(player).DatabaseReady) << c.name;
         ASSERT_FALSE(dialogs->shown.isEmpty()) << c.name;
         EXPECT_TRUE(dialogs->shown[0].text.startsWith(QString::fromUtf8(c.firstText))) << c.name;
         // The last box is the failed check query.
@@ -137,8 +140,8 @@ TEST_F(StartupTest, MissingOrMalformedProjectFilesDoNotStopStartUp)
     // No tables.ini: nothing to create, empty schema lists; no forms.xml: message, the rest goes on.
     PlayerForms player;
     EXPECT_FALSE(player.start(project.path(), true));
-    EXPECT_TRUE(G().DatabaseReady);
-    EXPECT_TRUE(G().SchemaFields.isEmpty());
+    EXPECT_TRUE(ctx(player).DatabaseReady);
+    EXPECT_TRUE(ctx(player).schema.isEmpty());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("forms.xml")));
 
@@ -148,7 +151,7 @@ TEST_F(StartupTest, MissingOrMalformedProjectFilesDoNotStopStartUp)
     dialogs->shown.clear();
     PlayerForms second;
     EXPECT_FALSE(second.start(broken.path(), true));
-    EXPECT_TRUE(G().DatabaseReady);
+    EXPECT_TRUE(ctx(second).DatabaseReady);
     ASSERT_FALSE(dialogs->shown.isEmpty());
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("not a valid forms file")));
 }
@@ -157,8 +160,10 @@ TEST_F(StartupTest, SettingsInAppDataMovesOnlyTheSettingsFile)
 {
     project.copyFrom(QStringLiteral("examples/shop"));
     Settings::SetAppName(QStringLiteral("appdata-case"));
-    ASSERT_TRUE(Registry::writeBool(Settings::RegistryKey(), QStringLiteral("SettingsInAppData"), true));
-    const QString folder = Settings::PerUserSettingsFolder();
+    AppContext before;
+    before.ProjectFolder = project.path();
+    ASSERT_TRUE(Registry::writeBool(Settings::RegistryKey(before), QStringLiteral("SettingsInAppData"), true));
+    const QString folder = Settings::PerUserSettingsFolder(before);
     QDir().mkpath(folder);
     const QString elsewhere = project.path() + QStringLiteral("elsewhere.db");
     { SqliteConnection c; c.open(elsewhere, true); }
@@ -168,22 +173,22 @@ TEST_F(StartupTest, SettingsInAppDataMovesOnlyTheSettingsFile)
         f.write(("[Options]\nserver=" + elsewhere + "\n").toUtf8());
     }
     PlayerForms player;
-    G().ProjectFolder = project.path();
+    ctx(player).ProjectFolder = project.path();
     Settings::SetAppName(QStringLiteral("appdata-case"));
     EXPECT_TRUE(player.main->Init());
-    EXPECT_EQ(G().SettingsFolder, folder);
-    EXPECT_EQ(G().DatabaseFile, elsewhere);
-    EXPECT_EQ(Settings::SettingsFile(), folder + QStringLiteral("settings.ini"));
+    EXPECT_EQ(ctx(player).SettingsFolder, folder);
+    EXPECT_EQ(ctx(player).DatabaseFile, elsewhere);
+    EXPECT_EQ(Settings::SettingsFile(ctx(player)), folder + QStringLiteral("settings.ini"));
 
     // A per-user folder that cannot be created keeps the project folder.
     Settings::SetAppName(QStringLiteral("blocked-case"));
-    Registry::writeBool(Settings::RegistryKey(), QStringLiteral("SettingsInAppData"), true);
-    const QString blocked = Settings::PerUserSettingsFolder();
+    Registry::writeBool(Settings::RegistryKey(ctx(player)), QStringLiteral("SettingsInAppData"), true);
+    const QString blocked = Settings::PerUserSettingsFolder(ctx(player));
     QDir().mkpath(QFileInfo(blocked.chopped(1)).absolutePath());
     { QFile f(blocked.chopped(1)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
     dialogs->shown.clear();
-    EXPECT_FALSE(Settings::ChooseSettingsFolder());
-    EXPECT_EQ(G().SettingsFolder, G().ProjectFolder);
+    EXPECT_FALSE(Settings::ChooseSettingsFolder(ctx(player)));
+    EXPECT_EQ(ctx(player).SettingsFolder, ctx(player).ProjectFolder);
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Can't create directory for settings.ini"));
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Error"));
@@ -195,8 +200,8 @@ TEST_F(StartupTest, UnreadableSettingsGiveDefaultsAndUnwritableSettingsTheMessag
     QDir().mkpath(project.path() + QStringLiteral("settings.ini")); // neither readable nor writable as a file
     PlayerForms player;
     EXPECT_TRUE(player.start(project.path()));
-    EXPECT_FALSE(G().IsMySQL);
-    EXPECT_TRUE(G().DatabaseReady);
+    EXPECT_FALSE((ctx(player).dbms == Dbms::MySQL));
+    EXPECT_TRUE(ctx(player).DatabaseReady);
     EXPECT_TRUE(dialogs->shown.isEmpty());
     player.main->Shutdown();
     ASSERT_EQ(dialogs->shown.size(), 1);
@@ -210,9 +215,9 @@ TEST_F(StartupTest, UnreachableMySQLServerReportsAndKeepsRunning)
     project.write(QStringLiteral("settings.ini"), "[Options]\nDBMS=mysql\n[mysql]\nhost=127.0.0.1\nport=1\nusername=x\ndatabase=y\n");
     PlayerForms player;
     EXPECT_FALSE(player.start(project.path(), true));
-    EXPECT_TRUE(G().IsMySQL);
-    EXPECT_EQ(G().QuoteChar, QStringLiteral("`"));
-    EXPECT_FALSE(G().DatabaseReady);
+    EXPECT_TRUE((ctx(player).dbms == Dbms::MySQL));
+    EXPECT_EQ(ctx(player).dialect().quoteChar(), QStringLiteral("`"));
+    EXPECT_FALSE(ctx(player).DatabaseReady);
     EXPECT_FALSE(MySQLConnection().isOpen());
     ASSERT_FALSE(dialogs->shown.isEmpty());
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("127.0.0.1"))) << dialogs->shown[0].text.toStdString();
@@ -235,12 +240,12 @@ TEST_F(StartupTest, MySQLStartConnectsWithTheSavedPasswordAndCreatesTables)
                   QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\ndatabase=%4\nsavepassword=1\n")
                       .arg(server.host).arg(server.port).arg(server.user, db).toUtf8());
     PlayerForms player;
-    G().ProjectFolder = project.path();
-    G().BatchMode = true; // the login tries the stored values instead of waiting for a click
+    ctx(player).ProjectFolder = project.path();
+    RunMode::set({true, false}); // the login tries the stored values instead of waiting for a click
     Settings::SetAppName(QStringLiteral("mysql-case"));
-    ASSERT_TRUE(PasswordStore::store(Settings::RegistryKey(), server.password, Settings::ScrambleKey()));
+    ASSERT_TRUE(PasswordStore::store(Settings::RegistryKey(ctx(player)), server.password, Settings::ScrambleKey(ctx(player))));
     EXPECT_TRUE(player.main->Init()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(G().DatabaseReady);
+    EXPECT_TRUE(ctx(player).DatabaseReady);
     auto rs = MySQLConnection().query(QStringLiteral("SHOW TABLES"));
     QStringList tables;
     for (; !rs->eof(); rs->next())

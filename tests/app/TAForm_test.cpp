@@ -1,5 +1,5 @@
 // The project form class: notification-area minimise and restore, focus stepping.
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
 #include "support/TestProject.h"
 
 #include <QApplication>

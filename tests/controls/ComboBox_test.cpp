@@ -1,8 +1,8 @@
 // The lookup combo box: filling from the database in both dialects (templates, NULLs,
 // currency, the remembered choice), free statements, failure boxes, the two entry lists,
 // the check list, the searchable filter, chains of combos, linked values, and its forms keys.
-#include "app/ScriptSeam.h"
-#include "app/TAForm.h"
+#include "core/ScriptSeam.h"
+#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/ComboChain.h"
 #include "controls/TdbButton.h"
@@ -303,11 +303,11 @@ protected:
         DialectFixture::SetUp();
         if (IsSkipped())
             return;
-        G().ProjectFolder = project.path();
+        app.ProjectFolder = project.path();
         createTables(Tables);
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
         form = std::make_unique<TAForm>();
         form->setObjectName(QStringLiteral("frmSearch"));
+        attach(form.get());
         auto script = std::make_unique<RecordingScript>();
         this->script = script.get();
         InstallScriptHost(std::move(script));
@@ -317,7 +317,6 @@ protected:
         form.reset();
         DialectFixture::TearDown();
     }
-    QString q(const char *name) const { return G().QuoteChar + QString::fromUtf8(name) + G().QuoteChar; }
     TdbComboBox *combo(const char *name, const char *foreignKey, const char *field, const char *parent = "")
     {
         auto c = new TdbComboBox(form.get());
@@ -584,6 +583,7 @@ TEST_P(ComboOnDatabase, FormsKeysAndTheUsersChangeRunTheChain)
     insertPlaces();
     RegisterComboBoxKind();
     auto main = std::make_unique<TfrmMainVorn>();
+    attach(main.get());
     project.write(QStringLiteral("forms.xml"), R"(<main><frmMain/><frmAddr Width="400" Height="300">
   <TdbComboBox Name="cbCountry" Left="8" Top="8" Width="150" Height="22" dbForeignKey="addresses.id_countries"
       dbField="name" dbDefaultID="1" DropDownCount="12" dbSort="True" dbIncremSearch="btn" AutoComplete="False"

@@ -1,7 +1,9 @@
 // Text builders of the lookup combo box: the listed table, the fields of a template, the
 // display text of a record, and the exact statements in both dialects.
-#include "app/Globals.h"
 #include "controls/ComboSql.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
+#include "util/IniFile.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,42 +63,43 @@ TEST(ComboSql, TemplatesListTheirFieldsAndFillEveryPlaceholder)
 
 TEST(ComboSql, StatementsOfBothDialects)
 {
-    ResetGlobals();
-    G().CalculatedFields = {QStringLiteral("people.full=last || ' ' || first")};
+    IniFile ini;
+    ini.loadFromData("[people]\n-last=TEXT\n-first=TEXT\n_age=INTEGER\n%full=last || ' ' || first\n");
+    const Schema schema = Schema::FromIni(ini);
+    auto d = [&](bool my) -> const SqlDialect & { return my ? MysqlDialect() : SqliteDialect(); };
     struct Case {
         const char *what;
         std::function<QString(bool)> build;
         const char *sqlite;
         const char *mysql;
     } cases[] = {
-        {"plain field", [](bool my) { return UpdateStatement("towns", "title", QString(), false, my); },
+        {"plain field", [&](bool my) { return UpdateStatement("towns", "title", QString(), false, d(my), schema); },
          R"(SELECT id, "towns"."title" FROM "towns")", "SELECT id, `towns`.`title` FROM `towns`"},
         {"template, filter and sort",
-         [](bool my) { return UpdateStatement("people", "{last} {first}", "age > 18", true, my); },
+         [&](bool my) { return UpdateStatement("people", "{last} {first}", "age > 18", true, d(my), schema); },
          R"(SELECT id, "people"."last","people"."first" FROM "people" WHERE age > 18 ORDER BY "people"."last","people"."first")",
          "SELECT id, `people`.`last`,`people`.`first` FROM `people` WHERE age > 18 ORDER BY "
          "`people`.`last`,`people`.`first`"},
         {"calculated field sorts by its alias",
-         [](bool my) { return UpdateStatement("people", "{full} {age}", QString(), true, my); },
+         [&](bool my) { return UpdateStatement("people", "{full} {age}", QString(), true, d(my), schema); },
          R"(SELECT id, last || ' ' || first AS 'full',"people"."age" FROM "people" ORDER BY "full","people"."age")",
          "SELECT id, last || ' ' || first AS 'full',`people`.`age` FROM `people` ORDER BY `full`,`people`.`age`"},
         {"child of a parent's choice",
-         [](bool my) { return ChildStatement("cities", "name", "big=1", true, ChildKeyColumn("addr.countries"), 7, my); },
+         [&](bool my) { return ChildStatement("cities", "name", "big=1", true, ChildKeyColumn("addr.countries"), 7, d(my), schema); },
          R"(SELECT id, "cities"."name" FROM "cities" WHERE id_countries=7 AND big=1 ORDER BY "cities"."name")",
          "SELECT id, `cities`.`name` FROM `cities` WHERE id_countries=7 AND big=1 ORDER BY `cities`.`name`"},
         {"child of a parent with nothing chosen, calculated fields not sorted",
-         [](bool my) { return ChildStatement("people", "full", QString(), true, "id_towns", -1, my); },
+         [&](bool my) { return ChildStatement("people", "full", QString(), true, "id_towns", -1, d(my), schema); },
          "SELECT id, last || ' ' || first AS 'full' FROM \"people\" WHERE id_towns=-1",
          "SELECT id, last || ' ' || first AS 'full' FROM `people` WHERE id_towns=-1"},
         {"linked-value lookup",
-         [](bool my) { return LinkedLookupStatement(LinkedParentColumn("addr.id_cities"), "streets", 42, my); },
+         [&](bool my) { return LinkedLookupStatement(LinkedParentColumn("addr.id_cities"), "streets", 42, d(my)); },
          R"(SELECT id_cities FROM "streets" WHERE id=42)", "SELECT id_cities FROM `streets` WHERE id=42"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.build(false), QString::fromUtf8(c.sqlite)) << c.what;
         EXPECT_EQ(c.build(true), QString::fromUtf8(c.mysql)) << c.what;
     }
-    ResetGlobals();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // SQL values of the field controls in both dialects, the picker's and calendar's date
 // values, masks, and the event write-backs of the shared event filter.
-#include "app/Globals.h"
 #include "controls/ButtonIcons.h"
+#include "controls/TAForm.h"
 #include "controls/EditMask.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
@@ -13,6 +13,9 @@
 #include "controls/TdbPageControl.h"
 #include "controls/TdbTabSheet.h"
 #include "controls/VclTypes.h"
+#include "db/mysql/MysqlConnection.h"
+#include "db/sqlite/SqliteConnection.h"
+#include "settings/AppContext.h"
 
 #include <QApplication>
 #include <QImage>
@@ -28,16 +31,15 @@ class FieldControls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
         SetProgramDecimalSeparator(QLatin1Char('.'));
+        form.setContext(&app);
     }
-    void TearDown() override { ResetGlobals(); }
 
-    static void setDialect(bool mysql)
-    {
-        G().IsMySQL = mysql;
-        G().QuoteChar = mysql ? QStringLiteral("`") : QStringLiteral("\"");
-    }
+    // The controls made on `form` write their SQL for this dialect.
+    void setDialect(bool mysql) { app.connection = mysql ? static_cast<Connection *>(&MySQLConnection()) : &SQLConnection(); }
+
+    AppContext app;
+    TAForm form;
 };
 
 void typeKey(QWidget *w, int key, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -56,20 +58,20 @@ TEST_F(FieldControls, SqlValuesOfBothDialects)
         QString sqlite, mysql;
     };
     const std::vector<Case> cases = {
-        {"empty edit", [] { TdbEdit e; return e.sqlValue(); }, "NULL", "NULL"},
-        {"text with a quote", [] { TdbEdit e; e.setText("O'Brien"); return e.sqlValue(); }, "'O''Brien'", "'O''Brien'"},
-        {"text with a backslash", [] { TdbEdit e; e.setText("a\\b"); return e.sqlValue(); }, "'a\\b'", "'a\\\\b'"},
-        {"number edit", [] { TdbEdit e; e.NumbersOnly = true; e.setText("12.50"); return e.sqlValue(); }, "12.5", "12.5"},
-        {"number edit, not a number", [] { TdbEdit e; e.NumbersOnly = true; e.setText("-"); return e.sqlValue(); }, "0", "0"},
-        {"currency edit", [] {
-             TdbEdit e; e.setCurrency(true); e.setPrefix("$ "); e.setSuffix(" USD"); e.setValue(1234.5);
+        {"empty edit", [&] { TdbEdit e(&form); return e.sqlValue(); }, "NULL", "NULL"},
+        {"text with a quote", [&] { TdbEdit e(&form); e.setText("O'Brien"); return e.sqlValue(); }, "'O''Brien'", "'O''Brien'"},
+        {"text with a backslash", [&] { TdbEdit e(&form); e.setText("a\\b"); return e.sqlValue(); }, "'a\\b'", "'a\\\\b'"},
+        {"number edit", [&] { TdbEdit e(&form); e.NumbersOnly = true; e.setText("12.50"); return e.sqlValue(); }, "12.5", "12.5"},
+        {"number edit, not a number", [&] { TdbEdit e(&form); e.NumbersOnly = true; e.setText("-"); return e.sqlValue(); }, "0", "0"},
+        {"currency edit", [&] {
+             TdbEdit e(&form); e.setCurrency(true); e.setPrefix("$ "); e.setSuffix(" USD"); e.setValue(1234.5);
              return e.sqlValue(); }, "1234.5", "1234.5"},
-        {"memo", [] { TdbMemo m; m.setText("two\nlines 'q'"); return m.sqlValue(); }, "'two\nlines ''q'''", "'two\nlines ''q'''"},
-        {"empty memo", [] { TdbMemo m; return m.sqlValue(); }, "NULL", "NULL"},
-        {"checked box", [] { TdbCheckBox c; c.setChecked(true); return c.sqlValue(); }, "1", "1"},
-        {"unchecked box", [] { TdbCheckBox c; return c.sqlValue(); }, "0", "0"},
-        {"grey box", [] { TdbCheckBox c; c.setDefaultState(cbGrayed); return c.sqlValue(); }, "NULL", "NULL"},
-        {"calendar", [] { TdbMonthCalendar c; c.setSelectedDate(QDate(2024, 3, 5)); return c.sqlValue(); },
+        {"memo", [&] { TdbMemo m(&form); m.setText("two\nlines 'q'"); return m.sqlValue(); }, "'two\nlines ''q'''", "'two\nlines ''q'''"},
+        {"empty memo", [&] { TdbMemo m(&form); return m.sqlValue(); }, "NULL", "NULL"},
+        {"checked box", [&] { TdbCheckBox c(&form); c.setChecked(true); return c.sqlValue(); }, "1", "1"},
+        {"unchecked box", [&] { TdbCheckBox c(&form); return c.sqlValue(); }, "0", "0"},
+        {"grey box", [&] { TdbCheckBox c(&form); c.setDefaultState(cbGrayed); return c.sqlValue(); }, "NULL", "NULL"},
+        {"calendar", [&] { TdbMonthCalendar c(&form); c.setSelectedDate(QDate(2024, 3, 5)); return c.sqlValue(); },
          "'2024-03-05 00:00:00.000'", "'2024-03-05 00:00:00.000'"},
     };
     for (bool mysql : {false, true}) {
@@ -81,7 +83,7 @@ TEST_F(FieldControls, SqlValuesOfBothDialects)
 
 TEST_F(FieldControls, PickerValuesFollowTheCheckBoxAndTheDialect)
 {
-    TdbDateTimePicker p;
+    TdbDateTimePicker p(&form);
     p.setDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 345)));
     EXPECT_FALSE(p.isChecked()) << "created unchecked";
     for (bool mysql : {false, true}) {
@@ -111,7 +113,7 @@ TEST_F(FieldControls, PickerValuesFollowTheCheckBoxAndTheDialect)
 
 TEST_F(FieldControls, PickerWritesCheckOnlyWhatReads)
 {
-    TdbDateTimePicker p;
+    TdbDateTimePicker p(&form);
     const QDateTime before(QDate(2020, 1, 2), QTime(3, 4, 5));
     p.setDateTime(before);
     struct Case {
@@ -143,7 +145,7 @@ TEST_F(FieldControls, PickerWritesCheckOnlyWhatReads)
 
 TEST_F(FieldControls, PickerKindsAndNow)
 {
-    TdbDateTimePicker p;
+    TdbDateTimePicker p(&form);
     p.setProperty("dbKind", QStringLiteral("dtkMonthYear"));
     const QDate today = QDate::currentDate();
     EXPECT_EQ(p.date(), QDate(today.year(), today.month(), 1));
@@ -151,14 +153,14 @@ TEST_F(FieldControls, PickerKindsAndNow)
     EXPECT_EQ(p.dateMode(), dmUpDown);
     EXPECT_FALSE(p.calendarPopup());
 
-    TdbDateTimePicker t;
+    TdbDateTimePicker t(&form);
     t.setProperty("Kind", QStringLiteral("dtkTime"));
     EXPECT_FALSE(t.displayFormat().contains(QLatin1String("yy")));
     t.Now();
     EXPECT_LE(qAbs(t.dateTime().secsTo(QDateTime::currentDateTime())), 5);
 
     // A user's change of value gives the picker a value.
-    TdbDateTimePicker u;
+    TdbDateTimePicker u(&form);
     int changes = 0;
     QObject::connect(&u, &TdbDateTimePicker::OnChange, [&] { ++changes; });
     u.setDate(QDate(2022, 5, 6));
@@ -170,7 +172,7 @@ TEST_F(FieldControls, PickerKindsAndNow)
 
 TEST_F(FieldControls, CalendarValues)
 {
-    TdbMonthCalendar c;
+    TdbMonthCalendar c(&form);
     c.setProperty("dbSQLDateTime", QStringLiteral("2024-07-08 13:00:00.000"));
     EXPECT_EQ(c.selectedDate(), QDate(2024, 7, 8));
     EXPECT_EQ(c.dbSQLDateTime(), "'2024-07-08 00:00:00.000'");

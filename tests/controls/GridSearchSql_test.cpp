@@ -1,12 +1,14 @@
 // The record grid's search statement, exact text in both dialects.
-#include "app/Globals.h"
 #include "controls/GridSearchSql.h"
 #include "db/Schema.h"
+#include "db/SqlDialect.h"
 #include "support/TestProject.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+const SqlDialect &dialectOf(bool mysql) { return mysql ? MysqlDialect() : SqliteDialect(); }
 
 class GridSearchSqlTest : public ::testing::Test {
 protected:
@@ -19,8 +21,7 @@ protected:
                       "[departments]\nisdictionary=1\n-title=TEXT\n>id_regions=regions\n"
                       "[projects]\n~id_employees=employees\n-code=TEXT\n"
                       "[categories]\n^id_categories=categories\n-name=TEXT\n");
-        G().ProjectFolder = project.path();
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
+        schema = Schema::Load(project.path() + QStringLiteral("tables.ini"));
     }
     void TearDown() override { ResetPlayerState(); }
     // Writes the SQLite text with the MySQL quote where `mysql` asks for it.
@@ -36,6 +37,7 @@ protected:
         return sqliteText;
     }
     TestProject project;
+    Schema schema;
 };
 
 TEST_F(GridSearchSqlTest, StatementsInBothDialects)
@@ -132,10 +134,10 @@ TEST_F(GridSearchSqlTest, StatementsInBothDialects)
             QString expected = dialect(QString::fromUtf8(c.sqlite), mysql);
             if (mysql) // MySQL sorts currency columns as they are
                 expected.replace(QStringLiteral("CAST(`employees`.`salary` as REAL)"), QStringLiteral("`employees`.`salary`"));
-            EXPECT_EQ(BuildGridSearchSql(in, mysql).sql, expected) << c.name << (mysql ? " (MySQL)" : " (SQLite)");
+            EXPECT_EQ(BuildGridSearchSql(in, dialectOf(mysql), schema).sql, expected) << c.name << (mysql ? " (MySQL)" : " (SQLite)");
         }
     }
-    const GridSearchSql w = BuildGridSearchSql(worked, false);
+    const GridSearchSql w = BuildGridSearchSql(worked, SqliteDialect(), schema);
     EXPECT_EQ(w.fieldTypes, (QStringList{QStringLiteral("TEXT"), QStringLiteral("TEXT")}));
     EXPECT_EQ(w.joinedTables, QStringList{QStringLiteral("departments")});
 }
@@ -195,7 +197,7 @@ TEST(SearchConditions, EditConditionsByFilterAndFieldType)
         in.numberMode = c.numberMode;
         in.value = c.value;
         bool nan = false;
-        EXPECT_EQ(EditSearchCondition(in, c.mysql, &nan), QString::fromUtf8(c.expected)) << c.filter << " " << c.text;
+        EXPECT_EQ(EditSearchCondition(in, dialectOf(c.mysql), &nan), QString::fromUtf8(c.expected)) << c.filter << " " << c.text;
         EXPECT_EQ(nan, c.notANumber) << c.filter << " " << c.text;
     }
 }
@@ -240,7 +242,7 @@ TEST(SearchConditions, DateAndTimePickers)
         in.value = when;
         in.hasCalendar = c.calendar;
         in.calendarDate = QDate(2026, 3, 1);
-        const PickerConditions out = PickerSearchConditions(in, c.mysql);
+        const PickerConditions out = PickerSearchConditions(in, dialectOf(c.mysql));
         EXPECT_EQ(out.conditions.join(QStringLiteral(" | ")), QString::fromUtf8(c.expected)) << c.name;
     }
     PickerSearch date;
@@ -248,7 +250,7 @@ TEST(SearchConditions, DateAndTimePickers)
     date.fieldType = QStringLiteral("DATE");
     date.filter = QStringLiteral("=");
     date.value = when;
-    EXPECT_EQ(PickerSearchConditions(date, false).shownValue, QDateTime(QDate(2026, 2, 14), QTime(0, 0)));
+    EXPECT_EQ(PickerSearchConditions(date, SqliteDialect()).shownValue, QDateTime(QDate(2026, 2, 14), QTime(0, 0)));
 
     EXPECT_EQ(CalendarSearchCondition(QStringLiteral("c"), QStringLiteral("DATE"), false, QStringLiteral("<="),
                                       QDate(2026, 1, 2)),
@@ -269,15 +271,14 @@ using GridSearchOnDatabase = DialectFixture;
 
 TEST_P(GridSearchOnDatabase, StatementsRunAndFindTheRows)
 {
-    G().ProjectFolder = project.path();
+    app.ProjectFolder = project.path();
     if (GetParam())
         db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
     createTables("[departments]\nisdictionary=1\n-title=TEXT\n"
                  "[employees]\n-name=TEXT\n>id_departments=departments\n_salary=CURRENCY\n_hired=DATE\n_seen=DATETIME\n"
                  "%display=name || '!'\n"
                  "[projects]\n~id_employees=employees\n-code=TEXT\n");
-    LoadSchema(project.path() + QStringLiteral("tables.ini"));
-    const QString q = G().QuoteChar;
+    const QString q = dialect().quoteChar();
     for (const QString &sql : {
              QStringLiteral("INSERT INTO %1departments%1 (title) VALUES ('Sales'), ('R&D')"),
              QStringLiteral("INSERT INTO %1employees%1 (name, id_departments, salary, hired, seen) VALUES "
@@ -290,7 +291,7 @@ TEST_P(GridSearchOnDatabase, StatementsRunAndFindTheRows)
 
     auto names = [&](const GridSearchInput &in) {
         QStringList out;
-        for (auto rs = db().query(BuildGridSearchSql(in, GetParam()).sql); !rs->eof(); rs->next())
+        for (auto rs = db().query(BuildGridSearchSql(in, dialect(), app.schema).sql); !rs->eof(); rs->next())
             out << rs->value(0).toString();
         return out;
     };
@@ -316,8 +317,8 @@ TEST_P(GridSearchOnDatabase, StatementsRunAndFindTheRows)
     month.filter = QStringLiteral("=");
     month.value = QDateTime(QDate(2026, 2, 10), QTime(0, 0));
     in.controlEntries = {QStringLiteral("employees.name"), QStringLiteral("employees.hired")};
-    in.conditions = {EditSearchCondition(edit, GetParam(), nullptr)};
-    in.conditions += PickerSearchConditions(month, GetParam()).conditions;
+    in.conditions = {EditSearchCondition(edit, dialect(), nullptr)};
+    in.conditions += PickerSearchConditions(month, dialect()).conditions;
     EXPECT_EQ(names(in), QStringList{QStringLiteral("Smith")});
 
     // A DATETIME field searched by day, and a calculated column.
@@ -326,7 +327,7 @@ TEST_P(GridSearchOnDatabase, StatementsRunAndFindTheRows)
     day.fieldType = QStringLiteral("DATETIME");
     day.filter = QStringLiteral("=");
     day.value = QDateTime(QDate(2025, 7, 1), QTime(3, 0));
-    in.conditions = PickerSearchConditions(day, GetParam()).conditions;
+    in.conditions = PickerSearchConditions(day, dialect()).conditions;
     in.listFields = QStringLiteral("employees.name,employees.display");
     EXPECT_EQ(names(in), QStringList{QStringLiteral("Smithers")});
 
@@ -349,27 +350,27 @@ namespace {
 TEST(SearchConditions, LookupGridAndSimpleControls)
 {
     using L = QList<qint64>;
-    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{7}, false), QStringLiteral("\"cities\".id=7"));
-    EXPECT_EQ(LookupSearchCondition(QStringLiteral("customers.id_cities"), L{7}, true),
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{7}, SqliteDialect()), QStringLiteral("\"cities\".id=7"));
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("customers.id_cities"), L{7}, MysqlDialect()),
               QStringLiteral("`customers`.`id_cities`=7"));
-    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({1, 2, 3}), false),
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({1, 2, 3}), SqliteDialect()),
               QStringLiteral("(\"cities\".id=1 OR \"cities\".id=2 OR \"cities\".id=3)"));
-    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({-1}), false), QString()); // only the empty entry
-    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{}, false), QString());
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({-1}), SqliteDialect()), QString()); // only the empty entry
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{}, SqliteDialect()), QString());
 
-    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("items.id_orders"), L{4}, false),
+    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("items.id_orders"), L{4}, SqliteDialect()),
               QStringLiteral("\"items\".\"id_orders\"=4"));
-    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("Customers"), L({4, 5}), true),
+    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("Customers"), L({4, 5}), MysqlDialect()),
               QStringLiteral("(`orders`.`id_Customers`=4 OR `orders`.`id_Customers`=5)"));
-    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("ORDERS"), L{9}, false),
+    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("ORDERS"), L{9}, SqliteDialect()),
               QStringLiteral("\"orders\".id=9"));
 
-    EXPECT_EQ(MemoSearchCondition(QStringLiteral("c"), QStringLiteral("it's \\"), true),
+    EXPECT_EQ(MemoSearchCondition(QStringLiteral("c"), QStringLiteral("it's \\"), MysqlDialect()),
               QStringLiteral("c LIKE 'it''s \\\\\\\\'"));
-    EXPECT_EQ(CounterSearchCondition(QStringLiteral("orders"), QStringLiteral("1042"), false),
+    EXPECT_EQ(CounterSearchCondition(QStringLiteral("orders"), QStringLiteral("1042"), SqliteDialect()),
               QStringLiteral("\"orders\".record_count = 1042"));
     // Only a whole number reaches the statement (a script may put any text in the edit).
-    EXPECT_EQ(CounterSearchCondition(QStringLiteral("orders"), QStringLiteral("1 OR 1=1"), false), QString());
+    EXPECT_EQ(CounterSearchCondition(QStringLiteral("orders"), QStringLiteral("1 OR 1=1"), SqliteDialect()), QString());
     EXPECT_EQ(CheckBoxSearchCondition(QStringLiteral("c"), true), QStringLiteral("c=1"));
     EXPECT_EQ(CheckBoxSearchCondition(QStringLiteral("c"), false), QStringLiteral("c=0"));
 }

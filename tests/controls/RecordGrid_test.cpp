@@ -2,9 +2,8 @@
 // cells of every field type, footers, the key column, view restoration, free SQL, failures,
 // and hostile search text on both databases.
 #include "actions/OnButtonClick.h"
-#include "app/Globals.h"
-#include "app/ScriptSeam.h"
-#include "app/TAForm.h"
+#include "core/ScriptSeam.h"
+#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
@@ -59,10 +58,10 @@ protected:
         DialectFixture::SetUp();
         if (IsSkipped())
             return;
-        G().ProjectFolder = project.path();
+        app.ProjectFolder = project.path();
         createTables(Tables);
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
         main = std::make_unique<TfrmMainVorn>();
+        attach(main.get());
         project.write(QStringLiteral("forms.xml"), Forms);
         QString error;
         ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
@@ -75,7 +74,6 @@ protected:
         main.reset();
         DialectFixture::TearDown();
     }
-    QString q(const QString &name) const { return G().QuoteChar + name + G().QuoteChar; }
     void insertCustomers()
     {
         db().exec(QStringLiteral("INSERT INTO %1 (title) VALUES ('Kyiv'), ('Lviv')").arg(q(QStringLiteral("towns"))));

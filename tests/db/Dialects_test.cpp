@@ -1,9 +1,8 @@
 // The same statements on SQLite and on the private MariaDB server.
-#include "app/Globals.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
-#include "db/MysqlConnection.h"
-#include "db/SqliteConnection.h"
+#include "db/mysql/MysqlConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "support/DialectFixture.h"
 #include "support/MariaDb.h"
 
@@ -19,11 +18,11 @@ TEST_P(DialectTest, ExampleSchemaIsCreatedAndAcceptsRows)
     project.copyFrom(QStringLiteral("examples/shop"));
     if (GetParam())
         db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
-    for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
+    for (const QString &sql : dialect().createTables(project.path() + QStringLiteral("tables.ini")))
         ASSERT_NO_THROW(db().exec(sql)) << sql.toStdString();
     if (GetParam())
         db().exec(QStringLiteral("SET foreign_key_checks = 1;"));
-    const QString q = G().QuoteChar;
+    const QString q = dialect().quoteChar();
     db().exec(QStringLiteral("INSERT INTO %1cities%1 (name) VALUES ('Kyiv')").arg(q));
     db().exec(QStringLiteral("INSERT INTO %1customers%1 (name, id_cities) VALUES ('Ann', 1)").arg(q));
     db().exec(QStringLiteral("INSERT INTO %1orders%1 (id_customers, order_date, record_count) VALUES (1, '2026-01-02', 1000)").arg(q));
@@ -42,7 +41,7 @@ TEST_P(DialectTest, ExampleSchemaIsCreatedAndAcceptsRows)
 TEST_P(DialectTest, NamedParametersBindTextNumbersNullAndBlobs)
 {
     createTables("[files]\n_name=TEXT\n_size=INTEGER\n_ratio=REAL\n_data=IMAGE\n");
-    const QString q = G().QuoteChar;
+    const QString q = dialect().quoteChar();
     QByteArray blob;
     for (int i = 0; i < 256; ++i)
         blob.append(char(i));
@@ -69,45 +68,26 @@ TEST_P(DialectTest, NamedParametersBindTextNumbersNullAndBlobs)
 TEST_P(DialectTest, NextCounterValue)
 {
     createTables("[orders]\n*record_count=1\n_note=TEXT\n");
-    const QString q = G().QuoteChar;
-    EXPECT_EQ(NextCounterValue(QStringLiteral("orders"), 100), 100); // empty table, start 100
-    EXPECT_EQ(NextCounterValue(QStringLiteral("orders"), 1), 1);     // empty table: max is null, read as 0
+    const QString q = dialect().quoteChar();
+    EXPECT_EQ(NextCounterValue(db(), QStringLiteral("orders"), 100), 100); // empty table, start 100
+    EXPECT_EQ(NextCounterValue(db(), QStringLiteral("orders"), 1), 1);     // empty table: max is null, read as 0
     db().exec(QStringLiteral("INSERT INTO %1orders%1 (record_count) VALUES (41)").arg(q));
-    EXPECT_EQ(NextCounterValue(QStringLiteral("orders"), 1), 42);
-    EXPECT_EQ(NextCounterValue(QStringLiteral("orders"), 50), 50);
+    EXPECT_EQ(NextCounterValue(db(), QStringLiteral("orders"), 1), 42);
+    EXPECT_EQ(NextCounterValue(db(), QStringLiteral("orders"), 50), 50);
     // A missing table is the caller's error.
-    EXPECT_THROW(NextCounterValue(QStringLiteral("nope"), 1), SqlError);
+    EXPECT_THROW(NextCounterValue(db(), QStringLiteral("nope"), 1), SqlError);
 }
 
 TEST_P(DialectTest, LastInsertIdFollowsTheLastSuccessfulInsert)
 {
     createTables("[t]\n-name=TEXT\n");
-    const QString q = G().QuoteChar;
-    EXPECT_EQ(LastInsertId(), 0); // nothing inserted on this connection yet
+    const QString q = dialect().quoteChar();
+    EXPECT_EQ(LastInsertId(db()), 0); // nothing inserted on this connection yet
     db().exec(QStringLiteral("INSERT INTO %1t%1 (name) VALUES ('a')").arg(q));
     db().exec(QStringLiteral("INSERT INTO %1t%1 (name) VALUES ('b')").arg(q));
-    EXPECT_EQ(LastInsertId(), 2);
-    EXPECT_FALSE(ExecSQL(QStringLiteral("INSERT INTO %1t%1 (name) VALUES (NULL)").arg(q), nullptr, nullptr));
-    EXPECT_EQ(LastInsertId(), 2);
-}
-
-TEST_P(DialectTest, ExecSQLReportsFailureAndKeepsTheConnectionUsable)
-{
-    createTables("[t]\n-name=TEXT\n");
-    const QString q = G().QuoteChar;
-    dialogs->answers = {Dialogs::No};
-    EXPECT_FALSE(ExecSQL(QStringLiteral("INSERT INTO %1missing%1 VALUES (1)").arg(q), nullptr, nullptr));
-    ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Error"));
-    EXPECT_TRUE(ExecSQL(QStringLiteral("INSERT INTO %1t%1 (name) VALUES ('ok')").arg(q), nullptr, nullptr));
-    std::unique_ptr<ResultSet> rs;
-    ASSERT_TRUE(OpenSQL(QStringLiteral("SELECT name FROM %1t%1").arg(q), nullptr, nullptr, rs));
-    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("ok"));
-    EXPECT_TRUE(OpenReportSQL(QStringLiteral("SELECT count(*) FROM %1t%1").arg(q), nullptr, nullptr));
-    ASSERT_TRUE(ReportDataSet());
-    EXPECT_EQ(ReportDataSet()->value(0).toLongLong(), 1);
-    EXPECT_FALSE(OpenReportSQL(QStringLiteral("SELECT nonsense FROM"), nullptr, nullptr));
-    EXPECT_FALSE(ReportDataSet());
+    EXPECT_EQ(LastInsertId(db()), 2);
+    EXPECT_THROW(db().exec(QStringLiteral("INSERT INTO %1t%1 (name) VALUES (NULL)").arg(q)), SqlError);
+    EXPECT_EQ(LastInsertId(db()), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, DialectTest, ::testing::Values(false, true), DialectName);

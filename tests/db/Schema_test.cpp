@@ -1,5 +1,5 @@
-#include "app/Globals.h"
 #include "db/Schema.h"
+#include "db/SqlDialect.h"
 #include "util/IniFile.h"
 
 #include <QFile>
@@ -62,44 +62,44 @@ const CreateCase kCreateCases[] = {
      "CREATE TABLE IF NOT EXISTS `empty` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 };
 
-TEST(CreateTablesSQL, ExactTextPerDialect)
+TEST(CreateTables, ExactTextPerDialect)
 {
     for (const CreateCase &c : kCreateCases) {
         SCOPED_TRACE(c.name);
         const IniFile ini = iniOf(c.ini);
-        EXPECT_EQ(CreateTablesSQL(ini, false), QStringList{QString::fromUtf8(c.sqlite)});
-        EXPECT_EQ(CreateTablesSQL(ini, true), QStringList{QString::fromUtf8(c.mysql)});
+        EXPECT_EQ(SqliteDialect().createTables(ini), QStringList{QString::fromUtf8(c.sqlite)});
+        EXPECT_EQ(MysqlDialect().createTables(ini), QStringList{QString::fromUtf8(c.mysql)});
     }
 }
 
-TEST(CreateTablesSQL, OneStatementPerSectionInFileOrderOrTheNamedOne)
+TEST(CreateTables, OneStatementPerSectionInFileOrderOrTheNamedOne)
 {
     const IniFile ini = iniOf("[b]\n_x=TEXT\n[Orders]\n_y=TEXT\n[a]\n");
-    const QStringList all = CreateTablesSQL(ini, false);
+    const QStringList all = SqliteDialect().createTables(ini);
     ASSERT_EQ(all.size(), 3);
     EXPECT_TRUE(all[0].startsWith(R"(CREATE TABLE IF NOT EXISTS "b" )"));
     EXPECT_TRUE(all[1].startsWith(R"(CREATE TABLE IF NOT EXISTS "Orders" )"));
     EXPECT_TRUE(all[2].startsWith(R"(CREATE TABLE IF NOT EXISTS "a" )"));
 
-    EXPECT_EQ(CreateTablesSQL(ini, true, "ORDERS"),
+    EXPECT_EQ(MysqlDialect().createTables(ini, "ORDERS"),
               QStringList{"CREATE TABLE IF NOT EXISTS `Orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `y` TEXT NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"});
-    EXPECT_TRUE(CreateTablesSQL(ini, false, "missing").isEmpty());
+    EXPECT_TRUE(SqliteDialect().createTables(ini, "missing").isEmpty());
 }
 
-TEST(CreateTablesSQL, MissingEmptyAndGarbageFiles)
+TEST(CreateTables, MissingEmptyAndGarbageFiles)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    EXPECT_TRUE(CreateTablesSQL(dir.filePath("tables.ini"), false).isEmpty());
+    EXPECT_TRUE(SqliteDialect().createTables(dir.filePath("tables.ini")).isEmpty());
 
     QFile empty(dir.filePath("empty.ini"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    EXPECT_TRUE(CreateTablesSQL(dir.filePath("empty.ini"), true).isEmpty());
+    EXPECT_TRUE(MysqlDialect().createTables(dir.filePath("empty.ini")).isEmpty());
 
     // Keys reduced to a bare marker still give text; the database judges it.
     const IniFile garbage = iniOf("\x01\n[]\n_=\n>=\n%=\n@=\n=\n\x80\x81=\xc3\n");
-    EXPECT_EQ(CreateTablesSQL(garbage, false),
+    EXPECT_EQ(SqliteDialect().createTables(garbage),
               QStringList{R"(CREATE TABLE IF NOT EXISTS "" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "" INTEGER, "" INTEGER, FOREIGN KEY() REFERENCES "ERROR"(id));)"});
 }
 
@@ -147,23 +147,21 @@ class SchemaQueries : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
         ASSERT_TRUE(dir.isValid());
-        G().ProjectFolder = dir.path() + QLatin1Char('/');
-        QFile f(G().ProjectFolder + "tables.ini");
+        QFile f(dir.filePath("tables.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kSchema);
         f.close();
-        LoadSchema(G().ProjectFolder + "tables.ini");
+        schema = Schema::Load(dir.filePath("tables.ini"));
     }
-    void TearDown() override { ResetGlobals(); }
 
     QTemporaryDir dir;
+    Schema schema;
 };
 
-TEST_F(SchemaQueries, LoadSchemaLists)
+TEST_F(SchemaQueries, FieldAndCalculatedEntries)
 {
-    EXPECT_EQ(G().SchemaFields, QStringList({
+    EXPECT_EQ(schema.fieldEntries(), QStringList({
         "orders=number=TEXT", "orders=photo=IMAGE", "orders=id_customers=INTEGER",
         "orders=record_count=100", "orders=total=CALC", "orders=price=CURRENCY",
         "orders=name=TEXT", "orders=empty=ERROR",
@@ -171,157 +169,154 @@ TEST_F(SchemaQueries, LoadSchemaLists)
         "Customers=IsDictionary=1", "Customers=id_cities=INTEGER",
         "cities=name=TEXT", "cities=Record_Count=abc",
     }));
-    EXPECT_EQ(G().CalculatedFields, QStringList({
+    EXPECT_EQ(schema.calculatedEntries(), QStringList({
         "orders.total=price * qty\\r\\n + 1 ^equally^ 2",
         "Customers.label=ERROR",
     }));
 }
 
-TEST_F(SchemaQueries, LoadSchemaReplacesEarlierListsAndToleratesBadFiles)
+TEST_F(SchemaQueries, MissingAndDamagedFiles)
 {
-    LoadSchema(dir.filePath("missing.ini"));
-    EXPECT_TRUE(G().SchemaFields.isEmpty());
-    EXPECT_TRUE(G().CalculatedFields.isEmpty());
+    schema = Schema::Load(dir.filePath("missing.ini"));
+    EXPECT_TRUE(schema.fieldEntries().isEmpty());
+    EXPECT_TRUE(schema.calculatedEntries().isEmpty());
 
     QFile f(dir.filePath("bad.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("\x00\xff\n[\n%=\n=\n@=v\n[x\n*=\n", 20));
     f.close();
-    LoadSchema(dir.filePath("bad.ini"));
-    EXPECT_EQ(G().SchemaFields, QStringList({"==CALC", "==ERROR", "x==ERROR"}));
-    EXPECT_EQ(G().CalculatedFields, QStringList({".=ERROR"}));
+    schema = Schema::Load(dir.filePath("bad.ini"));
+    EXPECT_EQ(schema.fieldEntries(), QStringList({"==CALC", "==ERROR", "x==ERROR"}));
+    EXPECT_EQ(schema.calculatedEntries(), QStringList({".=ERROR"}));
 }
 
 TEST_F(SchemaQueries, FieldExistsAndType)
 {
-    EXPECT_TRUE(FieldExists("ORDERS", "Number"));
-    EXPECT_TRUE(FieldExists("customers", "id_cities"));
-    EXPECT_FALSE(FieldExists("orders", "num"));
-    EXPECT_FALSE(FieldExists("orders", ""));
-    EXPECT_FALSE(FieldExists("order", "number"));
+    EXPECT_TRUE(schema.FieldExists("ORDERS", "Number"));
+    EXPECT_TRUE(schema.FieldExists("customers", "id_cities"));
+    EXPECT_FALSE(schema.FieldExists("orders", "num"));
+    EXPECT_FALSE(schema.FieldExists("orders", ""));
+    EXPECT_FALSE(schema.FieldExists("order", "number"));
 
-    EXPECT_EQ(SchemaFieldType("orders", "NUMBER"), "TEXT");
-    EXPECT_EQ(SchemaFieldType("orders", "total"), "CALC");
-    EXPECT_EQ(SchemaFieldType("customers", "id_cities"), "INTEGER");
+    EXPECT_EQ(schema.SchemaFieldType("orders", "NUMBER"), "TEXT");
+    EXPECT_EQ(schema.SchemaFieldType("orders", "total"), "CALC");
+    EXPECT_EQ(schema.SchemaFieldType("customers", "id_cities"), "INTEGER");
     // COUNTER only when the entry is spelled record_count; the argument's case does not matter.
-    EXPECT_EQ(SchemaFieldType("Orders", "RECORD_COUNT"), "COUNTER");
-    EXPECT_EQ(SchemaFieldType("cities", "record_count"), "abc");
-    EXPECT_EQ(SchemaFieldType("orders", "nope"), "");
+    EXPECT_EQ(schema.SchemaFieldType("Orders", "RECORD_COUNT"), "COUNTER");
+    EXPECT_EQ(schema.SchemaFieldType("cities", "record_count"), "abc");
+    EXPECT_EQ(schema.SchemaFieldType("orders", "nope"), "");
 }
 
 TEST_F(SchemaQueries, QualifiedFieldList)
 {
-    EXPECT_EQ(QualifiedFieldList("customers"),
+    EXPECT_EQ(schema.QualifiedFieldList("customers", SqliteDialect()),
               R"("customers"."name","customers"."doc","customers"."doc_filename","customers"."label","customers"."IsDictionary","customers"."id_cities")");
-    EXPECT_EQ(QualifiedFieldList("orders", "`"),
+    EXPECT_EQ(schema.QualifiedFieldList("orders", MysqlDialect()),
               "`orders`.`number`,`orders`.`photo`,`orders`.`photo_filename`,`orders`.`id_customers`,`orders`.`record_count`,"
               "`orders`.`total`,`orders`.`price`,`orders`.`name`,`orders`.`empty`");
-    G().QuoteChar = "`";
-    EXPECT_EQ(QualifiedFieldList("cities"), "`cities`.`name`,`cities`.`Record_Count`");
-    EXPECT_EQ(QualifiedFieldList("nothing"), "");
+    EXPECT_EQ(schema.QualifiedFieldList("cities", MysqlDialect()), "`cities`.`name`,`cities`.`Record_Count`");
+    EXPECT_EQ(schema.QualifiedFieldList("nothing", MysqlDialect()), "");
 }
 
 TEST_F(SchemaQueries, CounterStart)
 {
-    EXPECT_EQ(CounterStart("ORDERS"), 100);
-    EXPECT_EQ(CounterStart("cities"), 0);      // not a number
-    EXPECT_EQ(CounterStart("customers"), 0);   // no counter
+    EXPECT_EQ(schema.CounterStart("ORDERS"), 100);
+    EXPECT_EQ(schema.CounterStart("cities"), 0);      // not a number
+    EXPECT_EQ(schema.CounterStart("customers"), 0);   // no counter
 }
 
 TEST_F(SchemaQueries, CalculatedFields)
 {
-    EXPECT_TRUE(IsCalculatedField("orders.total"));
-    EXPECT_FALSE(IsCalculatedField("Orders.total"));
-    EXPECT_FALSE(IsCalculatedField("orders.price"));
-    EXPECT_FALSE(IsCalculatedField("orders"));
+    EXPECT_TRUE(schema.IsCalculatedField("orders.total"));
+    EXPECT_FALSE(schema.IsCalculatedField("Orders.total"));
+    EXPECT_FALSE(schema.IsCalculatedField("orders.price"));
+    EXPECT_FALSE(schema.IsCalculatedField("orders"));
 
-    EXPECT_EQ(CalculatedFieldExpr("orders", "total"), "(price * qty  + 1 = 2)");
-    EXPECT_EQ(CalculatedFieldExpr("orders", "TOTAL"), "");
-    EXPECT_EQ(CalculatedFieldExpr("orders", "price"), "");
+    EXPECT_EQ(schema.CalculatedFieldExpr("orders", "total"), "(price * qty  + 1 = 2)");
+    EXPECT_EQ(schema.CalculatedFieldExpr("orders", "TOTAL"), "");
+    EXPECT_EQ(schema.CalculatedFieldExpr("orders", "price"), "");
 }
 
 TEST_F(SchemaQueries, ExpandCalculatedFields)
 {
     const QString list = R"("orders"."number","orders"."total","ORDERS"."TOTAL" AS "orders.total","customers"."label",)";
-    EXPECT_EQ(ExpandCalculatedFields(list, true, "\""),
+    EXPECT_EQ(schema.ExpandCalculatedFields(list, true, SqliteDialect()),
               R"("orders"."number",price * qty  + 1 = 2 AS 'orders.total',price * qty  + 1 = 2 AS 'orders.total',ERROR AS 'Customers.label')");
-    EXPECT_EQ(ExpandCalculatedFields(list, false, "\""),
+    EXPECT_EQ(schema.ExpandCalculatedFields(list, false, SqliteDialect()),
               R"("orders"."number",price * qty  + 1 = 2 AS 'total',price * qty  + 1 = 2 AS 'total',ERROR AS 'label')");
     // Another quote does not match items quoted with this one.
-    EXPECT_EQ(ExpandCalculatedFields(R"("orders"."total")", true, "`"), R"("orders"."total")");
+    EXPECT_EQ(schema.ExpandCalculatedFields(R"("orders"."total")", true, MysqlDialect()), R"("orders"."total")");
 
-    G().QuoteChar = "`";
-    G().CalculatedFields = QStringList{"t.blank=", "t.space= ", "t.eq=a^equally^b"};
-    EXPECT_EQ(ExpandCalculatedFields("`t`.`blank`,`t`.`space`,`t`.`eq`,`t`.`other`", false),
-              "' ' AS 'blank',' ' AS 'space',a=b AS 'eq',`t`.`other`");
-    EXPECT_EQ(ExpandCalculatedFields("", false), "");
+    const Schema t = Schema::FromIni(iniOf("[t]\n%eq=a^equally^b\n_other=TEXT\n"));
+    EXPECT_EQ(t.ExpandCalculatedFields("`t`.`eq`,`t`.`other`", false, MysqlDialect()), "a=b AS 'eq',`t`.`other`");
+    EXPECT_EQ(t.ExpandCalculatedFields("", false, MysqlDialect()), "");
 }
 
 TEST_F(SchemaQueries, TablesOfFieldList)
 {
     // Sorted and without repeats (any case), the main table left out, then each dictionary
     // table met from the front is exchanged with the last one.
-    EXPECT_EQ(TablesOfFieldList("orders", "orders.number,cities.name,customers.name,Customers.doc,zeta.x,alpha.y,ORDERS.price"),
+    EXPECT_EQ(schema.TablesOfFieldList("orders", "orders.number,cities.name,customers.name,Customers.doc,zeta.x,alpha.y,ORDERS.price"),
               QStringList({"alpha", "zeta", "cities", "customers"}));
-    EXPECT_EQ(TablesOfFieldList("orders", "orders.number"), QStringList());
-    EXPECT_EQ(TablesOfFieldList("orders", ""), QStringList());
-    EXPECT_EQ(TablesOfFieldList("orders", "plain"), QStringList({"plain"}));
+    EXPECT_EQ(schema.TablesOfFieldList("orders", "orders.number"), QStringList());
+    EXPECT_EQ(schema.TablesOfFieldList("orders", ""), QStringList());
+    EXPECT_EQ(schema.TablesOfFieldList("orders", "plain"), QStringList({"plain"}));
 }
 
 TEST_F(SchemaQueries, RequiredAndDictionaryReadTheFile)
 {
-    EXPECT_TRUE(IsRequiredField("orders", "number"));        // -
-    EXPECT_TRUE(IsRequiredField("ORDERS", "ID_CUSTOMERS"));  // ~
-    EXPECT_TRUE(IsRequiredField("customers", "id_cities"));  // +
-    EXPECT_FALSE(IsRequiredField("orders", "photo"));
-    EXPECT_FALSE(IsRequiredField("orders", "missing"));
+    EXPECT_TRUE(schema.IsRequiredField("orders", "number"));        // -
+    EXPECT_TRUE(schema.IsRequiredField("ORDERS", "ID_CUSTOMERS"));  // ~
+    EXPECT_TRUE(schema.IsRequiredField("customers", "id_cities"));  // +
+    EXPECT_FALSE(schema.IsRequiredField("orders", "photo"));
+    EXPECT_FALSE(schema.IsRequiredField("orders", "missing"));
 
-    EXPECT_TRUE(IsDictionaryTable("cities"));
-    EXPECT_TRUE(IsDictionaryTable("CUSTOMERS"));
-    EXPECT_FALSE(IsDictionaryTable("orders"));
-    EXPECT_FALSE(IsDictionaryTable("missing"));
+    EXPECT_TRUE(schema.IsDictionaryTable("cities"));
+    EXPECT_TRUE(schema.IsDictionaryTable("CUSTOMERS"));
+    EXPECT_FALSE(schema.IsDictionaryTable("orders"));
+    EXPECT_FALSE(schema.IsDictionaryTable("missing"));
 
     // Read each time: a changed file is seen without reloading the lists.
-    QFile f(G().ProjectFolder + "tables.ini");
+    QFile f(dir.filePath("tables.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("[orders]\nisdictionary=1\n");
     f.close();
-    EXPECT_TRUE(IsDictionaryTable("orders"));
-    EXPECT_FALSE(IsRequiredField("orders", "number"));
+    EXPECT_TRUE(schema.IsDictionaryTable("orders"));
+    EXPECT_FALSE(schema.IsRequiredField("orders", "number"));
 }
 
 TEST_F(SchemaQueries, NumberFormatOf)
 {
-    EXPECT_EQ(NumberFormatOf("orders", "price"), "#,##0");
-    EXPECT_EQ(NumberFormatOf("orders", "number"), "0.00");
-    EXPECT_EQ(NumberFormatOf("fmt", "three"), "0.000");
-    EXPECT_EQ(NumberFormatOf("fmt", "neg"), "0");
-    EXPECT_EQ(NumberFormatOf("fmt", "word"), "0.00");
-    EXPECT_EQ(NumberFormatOf("missing", "x"), "0.00");
+    EXPECT_EQ(schema.NumberFormatOf("orders", "price"), "#,##0");
+    EXPECT_EQ(schema.NumberFormatOf("orders", "number"), "0.00");
+    EXPECT_EQ(schema.NumberFormatOf("fmt", "three"), "0.000");
+    EXPECT_EQ(schema.NumberFormatOf("fmt", "neg"), "0");
+    EXPECT_EQ(schema.NumberFormatOf("fmt", "word"), "0.00");
+    EXPECT_EQ(schema.NumberFormatOf("missing", "x"), "0.00");
     // A damaged file cannot make the mask grow without bound.
-    EXPECT_EQ(NumberFormatOf("fmt", "huge"), "0." + QString(64, '0'));
+    EXPECT_EQ(schema.NumberFormatOf("fmt", "huge"), "0." + QString(64, '0'));
 }
 
 TEST_F(SchemaQueries, FieldAffix)
 {
-    EXPECT_EQ(FieldAffix("orders", "price", 1), " EUR ");
-    EXPECT_EQ(FieldAffix("ORDERS", "PRICE", 2), "руб.");
-    EXPECT_EQ(FieldAffix("orders", "number", 1), "");
-    EXPECT_EQ(FieldAffix("fmt", "short", 1), "\"()\"");      // 4 characters stay as they are
-    EXPECT_EQ(FieldAffix("fmt", "lead", 1), "abc");
-    EXPECT_EQ(FieldAffix("fmt", "trail", 1), "abc");
-    EXPECT_EQ(FieldAffix("fmt", "inner", 2), "a)\"b");       // the closing pair is not at the end
-    EXPECT_EQ(FieldAffix("fmt", "twice", 2), "a)\" x)\"");   // only the first closing pair counts
+    EXPECT_EQ(schema.FieldAffix("orders", "price", 1), " EUR ");
+    EXPECT_EQ(schema.FieldAffix("ORDERS", "PRICE", 2), "руб.");
+    EXPECT_EQ(schema.FieldAffix("orders", "number", 1), "");
+    EXPECT_EQ(schema.FieldAffix("fmt", "short", 1), "\"()\"");      // 4 characters stay as they are
+    EXPECT_EQ(schema.FieldAffix("fmt", "lead", 1), "abc");
+    EXPECT_EQ(schema.FieldAffix("fmt", "trail", 1), "abc");
+    EXPECT_EQ(schema.FieldAffix("fmt", "inner", 2), "a)\"b");       // the closing pair is not at the end
+    EXPECT_EQ(schema.FieldAffix("fmt", "twice", 2), "a)\" x)\"");   // only the first closing pair counts
 }
 
 TEST_F(SchemaQueries, MissingFileGivesDefaults)
 {
-    G().ProjectFolder = dir.filePath("nowhere") + '/';
-    EXPECT_FALSE(IsRequiredField("orders", "number"));
-    EXPECT_FALSE(IsDictionaryTable("cities"));
-    EXPECT_EQ(NumberFormatOf("orders", "price"), "0.00");
-    EXPECT_EQ(FieldAffix("orders", "price", 1), "");
-    EXPECT_EQ(TablesOfFieldList("a", "b.x,c.y"), QStringList({"b", "c"}));
+    schema = Schema::Load(dir.filePath("nowhere/tables.ini"));
+    EXPECT_FALSE(schema.IsRequiredField("orders", "number"));
+    EXPECT_FALSE(schema.IsDictionaryTable("cities"));
+    EXPECT_EQ(schema.NumberFormatOf("orders", "price"), "0.00");
+    EXPECT_EQ(schema.FieldAffix("orders", "price", 1), "");
+    EXPECT_EQ(schema.TablesOfFieldList("a", "b.x,c.y"), QStringList({"b", "c"}));
 }
 
 } // namespace

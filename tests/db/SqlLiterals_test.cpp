@@ -1,5 +1,5 @@
-#include "app/Globals.h"
 #include "db/SqlLiterals.h"
+#include "db/SqlDialect.h"
 #include "util/IniFile.h"
 
 #include <QLocale>
@@ -10,11 +10,7 @@
 
 namespace {
 
-class SqlLiterals : public ::testing::Test {
-protected:
-    void SetUp() override { ResetGlobals(); }
-    void TearDown() override { ResetGlobals(); }
-};
+class SqlLiterals : public ::testing::Test {};
 
 const QDateTime kMoment(QDate(2024, 3, 5), QTime(7, 8, 9, 123));
 
@@ -33,8 +29,8 @@ TEST_F(SqlLiterals, IdentifiersAndFieldPart)
         EXPECT_EQ(SqlIdentifier(c.name, "`"), c.mysql);
         EXPECT_EQ(FieldPart(c.name), c.field);
     }
-    G().QuoteChar = "`";
-    EXPECT_EQ(SqlIdentifier("t.f"), "`t`.`f`");
+    EXPECT_EQ(MysqlDialect().qualified("t.f"), "`t`.`f`");
+    EXPECT_EQ(SqliteDialect().qualified("t.f"), R"("t"."f")");
     EXPECT_EQ(SqlQuoteChar(true), "`");
     EXPECT_EQ(SqlQuoteChar(false), "\"");
 }
@@ -57,9 +53,8 @@ TEST_F(SqlLiterals, Escaping)
         EXPECT_EQ(SqlTextLiteral(c.text, false), "'" + QString(c.sqlite) + "'");
         EXPECT_EQ(SqlTextLiteral(c.text, true), "'" + QString(c.mysql) + "'");
     }
-    G().IsMySQL = true;
-    EXPECT_EQ(SqlEscape(R"(\)"), R"(\\)");
-    EXPECT_EQ(SqlTextLiteral("it's"), "'it''s'");
+    EXPECT_EQ(MysqlDialect().escape(R"(\)"), R"(\\)");
+    EXPECT_EQ(MysqlDialect().textLiteral("it's"), "'it''s'");
 }
 
 TEST_F(SqlLiterals, NumbersAndBooleans)
@@ -107,10 +102,10 @@ TEST_F(SqlLiterals, DateAndTimeForms)
     }
     // Comparison values are single-quoted in both dialects.
     for (bool mysql : {false, true}) {
-        G().IsMySQL = mysql;
+        const SqlDialect &dialect = mysql ? MysqlDialect() : SqliteDialect();
         EXPECT_EQ(SqlCompareDateTimeLiteral(kMoment), "'2024-03-05 07:08:09.000'");
         EXPECT_EQ(SqlCalendarDateLiteral(kMoment.date()), "'2024-03-05 00:00:00.000'");
-        EXPECT_EQ(SqlTimeLiteral(QTime(1, 2, 3)), mysql ? "'1899-12-30 01:02:03.000'" : R"("1899-12-30 01:02:03.000")");
+        EXPECT_EQ(dialect.timeLiteral(QTime(1, 2, 3)), mysql ? "'1899-12-30 01:02:03.000'" : R"("1899-12-30 01:02:03.000")");
     }
 }
 

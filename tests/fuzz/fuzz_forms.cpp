@@ -1,6 +1,6 @@
 // libFuzzer target: forms.xml of any shape builds forms or gives an error, never a crash.
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "loader/FormsLoader.h"
 

@@ -1,10 +1,10 @@
 // forms.xml: form keys, component keys, value rules, nesting, tab order and bad files.
-#include "app/Globals.h"
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "loader/Anchors.h"
 #include "loader/FormValue.h"
 #include "loader/FormsLoader.h"
+#include "settings/AppContext.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
@@ -96,8 +96,8 @@ TEST_F(FormsLoaderTest, FormKeysAndDefaults)
     EXPECT_EQ(main->objectName(), QStringLiteral("frmMain"));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Main"));
     EXPECT_EQ(main->clientSize(), QSize(500, 300));
-    EXPECT_TRUE(G().ScriptEnabled);
-    EXPECT_TRUE(G().ConnectDialogDisabled);
+    EXPECT_TRUE(main->context()->ScriptEnabled);
+    EXPECT_TRUE(main->context()->ConnectDialogDisabled);
     EXPECT_EQ(main->dbOnShow, QStringLiteral("MainShow"));
     EXPECT_NEAR(main->windowOpacity(), 128 / 255.0, 0.01);
     EXPECT_TRUE(main->Scaled); // the main form scales by default
@@ -131,8 +131,8 @@ TEST_F(FormsLoaderTest, FormKeysAndDefaults)
 TEST_F(FormsLoaderTest, DirectivesCountOnlyOnTheFirstFormWithScriptEnabled)
 {
     ASSERT_EQ(load("<main><frmMain Directives='{$MySQL disable_connectdialog}'/></main>"), QString());
-    EXPECT_FALSE(G().ScriptEnabled);
-    EXPECT_FALSE(G().ConnectDialogDisabled);
+    EXPECT_FALSE(main->context()->ScriptEnabled);
+    EXPECT_FALSE(main->context()->ConnectDialogDisabled);
 }
 
 TEST_F(FormsLoaderTest, ComponentKeysNestingAndTabOrder)

@@ -1,6 +1,6 @@
 // The picture pack reader against small packs built here, the picture signatures and the
 // resizing size rule.
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
 #include "controls/TdbImage.h"
 #include "loader/ImagePack.h"
 #include "loader/PictureResize.h"

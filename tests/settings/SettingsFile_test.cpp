@@ -1,5 +1,5 @@
 // settings.ini, the registry file, the password store and the options dialog.
-#include "app/Globals.h"
+#include "settings/AppContext.h"
 #include "settings/Lang.h"
 #include "settings/PasswordStore.h"
 #include "settings/Registry.h"
@@ -25,8 +25,8 @@ protected:
     {
         ResetPlayerState();
         dialogs = ScriptedDialogs::install();
-        G().ProjectFolder = project.path();
-        G().SettingsFolder = project.path();
+        app.ProjectFolder = project.path();
+        app.SettingsFolder = project.path();
         Settings::SetAppName(QStringLiteral("settings-%1").arg(++counter));
     }
     void TearDown() override { ResetPlayerState(); }
@@ -35,6 +35,7 @@ protected:
     static inline int counter = 0;
     ScriptedDialogs *dialogs = nullptr;
     TestProject project;
+    AppContext app;
 };
 
 TEST(PasswordScramble, RoundTripKeepsEveryCharacterAndLength)
@@ -55,10 +56,10 @@ TEST(PasswordScramble, RoundTripKeepsEveryCharacterAndLength)
 
 TEST_F(SettingsTest, PasswordFallsBackToThePrivateRegistryFile)
 {
-    const QString key = Settings::RegistryKey();
-    ASSERT_TRUE(PasswordStore::store(key, QStringLiteral("пароль"), Settings::ScrambleKey()));
+    const QString key = Settings::RegistryKey(app);
+    ASSERT_TRUE(PasswordStore::store(key, QStringLiteral("пароль"), Settings::ScrambleKey(app)));
     EXPECT_EQ(PasswordStore::lastBackend(), QStringLiteral("registry"));
-    EXPECT_EQ(PasswordStore::load(key, Settings::ScrambleKey()), QStringLiteral("пароль"));
+    EXPECT_EQ(PasswordStore::load(key, Settings::ScrambleKey(app)), QStringLiteral("пароль"));
     const QByteArray file = [] {
         QFile f(Registry::fileName());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -89,9 +90,9 @@ TEST_F(SettingsTest, ReadingSettingsWithDefaults)
     };
     for (const Case &c : cases) {
         project.write(QStringLiteral("settings.ini"), c.ini);
-        const Settings::MySQLSettings m = Settings::ReadMySQLSettings();
-        const Settings::DatabaseOptions o = Settings::ReadDatabaseOptions();
-        EXPECT_EQ(m.isMySQL, c.mysql) << c.ini;
+        const Settings::MySQLSettings m = Settings::ReadMySQLSettings(app);
+        const Settings::DatabaseOptions o = Settings::ReadDatabaseOptions(app);
+        EXPECT_EQ(m.dbms == Dbms::MySQL, c.mysql) << c.ini;
         EXPECT_EQ(m.login.port, c.port) << c.ini;
         EXPECT_EQ(o.visibleOptions, c.visibleOptions) << c.ini;
         EXPECT_TRUE(o.visibleReport && o.visibleDBLocation) << c.ini;
@@ -101,30 +102,31 @@ TEST_F(SettingsTest, ReadingSettingsWithDefaults)
 
 TEST_F(SettingsTest, SavedPasswordOnlyWhenTheBoxIsChecked)
 {
-    G().IsMySQL = true;
+    app.dbms = Dbms::MySQL;
     Settings::MySQLSettings s;
-    s.isMySQL = true;
+    s.dbms = Dbms::MySQL;
     s.login = {QStringLiteral("db.local"), 3307, QStringLiteral("ann"), QStringLiteral("pw1"), QStringLiteral("shop")};
     s.savePassword = true;
-    Settings::SaveMySQLSettings(s);
+    Settings::SaveMySQLSettings(app, s);
     IniFile ini = settingsIni();
     EXPECT_EQ(ini.readString(QStringLiteral("Options"), QStringLiteral("DBMS")), QStringLiteral("mysql"));
     EXPECT_EQ(ini.readString(QStringLiteral("mysql"), QStringLiteral("host")), QStringLiteral("db.local"));
     EXPECT_EQ(ini.readString(QStringLiteral("mysql"), QStringLiteral("port")), QStringLiteral("3307"));
     EXPECT_EQ(ini.readString(QStringLiteral("mysql"), QStringLiteral("savepassword")), QStringLiteral("1"));
     EXPECT_FALSE(project.read(QStringLiteral("settings.ini")).contains("pw1"));
-    EXPECT_EQ(Settings::ReadMySQLSettings().login.password, QStringLiteral("pw1"));
+    EXPECT_EQ(Settings::ReadMySQLSettings(app).login.password, QStringLiteral("pw1"));
 
     // Unchecked: the old stored value stays, but the next start shows an empty password.
     s.savePassword = false;
     s.login.password = QStringLiteral("pw2");
-    Settings::SaveMySQLSettings(s);
-    EXPECT_TRUE(Registry::valueExists(Settings::RegistryKey(), QStringLiteral("fordata")));
-    EXPECT_TRUE(Settings::ReadMySQLSettings().login.password.isEmpty());
+    Settings::SaveMySQLSettings(app, s);
+    EXPECT_TRUE(Registry::valueExists(Settings::RegistryKey(app), QStringLiteral("fordata")));
+    EXPECT_TRUE(Settings::ReadMySQLSettings(app).login.password.isEmpty());
 
     // The login dialog: port text that is not a number is saved as 3306.
     TfrmMySQLLogin login;
-    login.loadSettings(Settings::ReadMySQLSettings());
+    login.setContext(&app);
+    login.loadSettings(Settings::ReadMySQLSettings(app));
     login.edPort->setText(QStringLiteral("x"));
     EXPECT_EQ(login.currentSettings().login.port, 3306);
 }
@@ -134,8 +136,10 @@ TEST_F(SettingsTest, OptionsDialogWritesServerThenMovesTheSettingsFolder)
     SetLangDefaults();
     project.write(QStringLiteral("settings.ini"), "[mysql]\nhost=h1\n");
     TfrmMySQLLogin login;
-    login.loadSettings(Settings::ReadMySQLSettings());
+    login.setContext(&app);
+    login.loadSettings(Settings::ReadMySQLSettings(app));
     TfrmOptionsVorn options;
+    options.setContext(&app);
     options.prepare();
     EXPECT_TRUE(options.rbAppFolder->isChecked());
     EXPECT_FALSE(options.edFileName->isEnabled());
@@ -152,14 +156,14 @@ TEST_F(SettingsTest, OptionsDialogWritesServerThenMovesTheSettingsFolder)
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Information"));
     // server went to the old file, the MySQL section to the new one.
     EXPECT_EQ(settingsIni().readString(QStringLiteral("Options"), QStringLiteral("server")), QStringLiteral("/data/shop.db"));
-    EXPECT_EQ(G().SettingsFolder, Settings::PerUserSettingsFolder());
-    const IniFile moved(Settings::PerUserSettingsFolder() + QStringLiteral("settings.ini"));
+    EXPECT_EQ(app.SettingsFolder, Settings::PerUserSettingsFolder(app));
+    const IniFile moved(Settings::PerUserSettingsFolder(app) + QStringLiteral("settings.ini"));
     EXPECT_EQ(moved.readString(QStringLiteral("mysql"), QStringLiteral("host")), QStringLiteral("h1"));
     EXPECT_FALSE(moved.hasKey(QStringLiteral("Options"), QStringLiteral("server")));
-    EXPECT_TRUE(Settings::SettingsInAppData());
+    EXPECT_TRUE(Settings::SettingsInAppData(app));
 
     // Showing it again reflects the choices; "application folder" removes the key.
-    G().SettingsFolder = project.path();
+    app.SettingsFolder = project.path();
     options.prepare();
     EXPECT_TRUE(options.rbDBFilename->isChecked());
     EXPECT_EQ(options.edFileName->text(), QStringLiteral("/data/shop.db"));
@@ -168,8 +172,8 @@ TEST_F(SettingsTest, OptionsDialogWritesServerThenMovesTheSettingsFolder)
     options.rbSettingsIniApp->click();
     options.applyAndClose();
     EXPECT_FALSE(settingsIni().hasKey(QStringLiteral("Options"), QStringLiteral("server")));
-    EXPECT_FALSE(Settings::SettingsInAppData());
-    EXPECT_EQ(G().SettingsFolder, project.path());
+    EXPECT_FALSE(Settings::SettingsInAppData(app));
+    EXPECT_EQ(app.SettingsFolder, project.path());
 }
 
 TEST_F(SettingsTest, SaveSettingsChecksWritabilityAndLeavesNoCheckSection)
@@ -180,7 +184,7 @@ TEST_F(SettingsTest, SaveSettingsChecksWritabilityAndLeavesNoCheckSection)
         ++saved;
         ini.writeInteger(QStringLiteral("Grids"), QStringLiteral("frmMain.grid.0"), 120);
     });
-    Settings::SaveSettings();
+    Settings::SaveSettings(app);
     EXPECT_EQ(saved, 1);
     const IniFile ini = settingsIni();
     EXPECT_FALSE(ini.hasSection(QStringLiteral("check")));
@@ -189,8 +193,8 @@ TEST_F(SettingsTest, SaveSettingsChecksWritabilityAndLeavesNoCheckSection)
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
     // Not writable: the message, and the grids are not asked.
-    G().SettingsFolder = project.path() + QStringLiteral("no/such/folder/");
-    Settings::SaveSettings();
+    app.SettingsFolder = project.path() + QStringLiteral("no/such/folder/");
+    Settings::SaveSettings(app);
     EXPECT_EQ(saved, 1);
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("EIniFileException\r")));

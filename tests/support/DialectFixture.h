@@ -1,16 +1,18 @@
 #pragma once
 // A test run once on SQLite and once on the private MariaDB server (a database of its own),
-// with the process-wide dialect set to match.
-#include "app/Globals.h"
+// with a project context on that connection for the forms the test makes.
+#include "controls/TAForm.h"
+#include "settings/AppContext.h"
 #include "db/Connection.h"
-#include "db/MysqlConnection.h"
+#include "db/mysql/MysqlConnection.h"
 #include "db/Schema.h"
-#include "db/SqliteConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "support/MariaDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 class DialectFixture : public ::testing::TestWithParam<bool> {
@@ -19,33 +21,52 @@ protected:
     {
         ResetPlayerState();
         dialogs = ScriptedDialogs::install();
-        G().IsMySQL = GetParam();
-        G().QuoteChar = GetParam() ? QStringLiteral("`") : QStringLiteral("\"");
+        app.dbms = GetParam() ? Dbms::MySQL : Dbms::SQLite;
+        app.ProjectFolder = project.path();
+        app.DatabaseReady = true;
+        // The project's main form until the test makes its own: what the script library
+        // and the forms without a form of their own work in.
+        home = std::make_unique<TAForm>();
+        home->setObjectName(QStringLiteral("frmHome"));
+        home->setContext(&app);
+        TAForm::setMainForm(home.get());
         if (GetParam()) {
+            app.connection = &MySQLConnection();
             REQUIRE_MARIADB();
             testdb::connectFresh(MySQLConnection(), &database);
         } else {
+            app.connection = &SQLConnection();
             SQLConnection().open(dir.path() + QStringLiteral("/t.db"), true);
             SQLConnection().exec(QStringLiteral("PRAGMA foreign_keys=ON;"));
         }
     }
     void TearDown() override
     {
+        home.reset();
         ResetPlayerState();
         if (!database.isEmpty())
             testdb::dropDatabase(database);
     }
-    Connection &db() { return CurrentConnection(); }
-    // Creates the tables of a tables.ini text in the current dialect.
+    Connection &db() { return app.db(); }
+    const SqlDialect &dialect() const { return app.dialect(); }
+    // An identifier quoted for the dialect.
+    QString q(const QString &name) const { return app.dialect().quote(name); }
+    // Creates the tables of a tables.ini text in the current dialect and reads the schema.
     void createTables(const QByteArray &ini)
     {
         project.write(QStringLiteral("tables.ini"), ini);
-        for (const QString &sql : CreateTablesSQL(project.path() + QStringLiteral("tables.ini"), GetParam()))
+        const QString path = project.path() + QStringLiteral("tables.ini");
+        for (const QString &sql : dialect().createTables(path))
             db().exec(sql);
+        app.schema = Schema::Load(path);
     }
+    // The form (and the forms below it) work in this test's project.
+    void attach(TAForm *form) { form->setContext(&app); }
 
     QTemporaryDir dir;
     TestProject project;
+    AppContext app;
+    std::unique_ptr<TAForm> home;
     QString database;
     ScriptedDialogs *dialogs = nullptr;
 };

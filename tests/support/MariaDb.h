@@ -1,7 +1,7 @@
 #pragma once
 // The private MariaDB server that `make test` starts (scripts/with-mariadb). Every test gets
 // a database of its own, so tests may run in parallel.
-#include "db/MysqlConnection.h"
+#include "db/mysql/MysqlConnection.h"
 
 #include <gtest/gtest.h>
 

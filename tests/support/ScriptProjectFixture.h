@@ -17,14 +17,12 @@ protected:
     void openProject(const QByteArray &tables, const QString &table, const QString &rows, const QByteArray &forms,
                      const char *source)
     {
-        G().ProjectFolder = project.path();
         createTables(tables);
-        LoadSchema(project.path() + QStringLiteral("tables.ini"));
-        db().exec(rows.arg(G().QuoteChar + table + G().QuoteChar));
+        db().exec(rows.arg(q(table)));
         project.write(QStringLiteral("Script/script.pas"), source);
         if (!forms.isEmpty())
             project.write(QStringLiteral("forms.xml"), forms);
-        OpenScriptedForms(project.path(), main, script);
+        OpenScriptedForms(project.path(), main, script, &app);
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();

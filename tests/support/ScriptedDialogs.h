@@ -1,7 +1,7 @@
 #pragma once
 // Dialogs double: records every box and answers from a queue (the default button when the
 // queue is empty).
-#include "app/Dialogs.h"
+#include "core/Dialogs.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,10 @@
 #include "support/TestProject.h"
 
-#include "app/Globals.h"
-#include "app/ScriptSeam.h"
-#include "db/MysqlConnection.h"
-#include "db/SqliteConnection.h"
+#include "core/RunMode.h"
+#include "settings/AppContext.h"
+#include "core/ScriptSeam.h"
+#include "db/mysql/MysqlConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ void ResetPlayerState()
 {
     SQLConnection().close();
     MySQLConnection().close();
-    ResetGlobals();
+    RunMode::set({});
     InstallScriptHost(nullptr);
     Settings::SetAppName(QString());
 }
@@ -76,8 +77,9 @@ PlayerForms::~PlayerForms()
 
 bool PlayerForms::start(const QString &projectFolder, bool batch)
 {
-    G().ProjectFolder = projectFolder.endsWith(QLatin1Char('/')) ? projectFolder : projectFolder + QLatin1Char('/');
-    G().BatchMode = batch;
+    main->context()->ProjectFolder =
+        projectFolder.endsWith(QLatin1Char('/')) ? projectFolder : projectFolder + QLatin1Char('/');
+    RunMode::set({batch, false});
     // Each test project files its per-user keys under its own name.
     Settings::SetAppName(QStringLiteral("test-") + QFileInfo(projectFolder.chopped(projectFolder.endsWith('/') ? 1 : 0)).fileName());
     return main->Init();

@@ -4,9 +4,12 @@
 // calendar's bold days, page and tab indexes, Parent, the form's mouse wheel, and the events
 // scripts assign at run time (`Edit1.OnKeyDown := @EditKeyDown`) with their read-backs.
 #include "script/host/ControlMembers.h"
+#include "actions/NewRecord.h"
+#include "actions/SaveRecord.h"
+#include "actions/ShowRecord.h"
 
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "controls/ControlEvents.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
@@ -634,6 +637,23 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
         c.result = Value::object(ob->handleOf(found));
     });
     e.addClass("TAForm", "")
+        // Record services of a form: the required-field check over a list of control names,
+        // the reset for a new record, and the record shown on the form.
+        .method("function CheckNotNull(const ControlNames: string): boolean",
+                [ob](HostCall &c) {
+                    auto *form = qobject_cast<TAForm *>(widgetOf(*ob, c));
+                    c.result = Value::boolean(form && CheckNotNull(form, qstr(c.args[0]).split(QLatin1Char(','))));
+                })
+        .method("procedure NewRecordPrepare(const ParentTable: string; ParentId: integer)",
+                [ob](HostCall &c) {
+                    if (auto *form = qobject_cast<TAForm *>(widgetOf(*ob, c)))
+                        NewRecordPrepare(form, qstr(c.args[0]), int(c.args[1].toInt()));
+                })
+        .method("procedure ShowRecord(const Table: string; Id: integer)",
+                [ob](HostCall &c) {
+                    if (auto *form = qobject_cast<TAForm *>(widgetOf(*ob, c)))
+                        ShowRecord(form, qstr(c.args[0]), c.args[1].toInt());
+                })
         // Kept for old scripts: it has no effect and reads 0.
         .property("OnWheel", "Integer", [](HostCall &c) { c.result = Value::integer(0); }, [](HostCall &) {})
         .event("OnMouseWheel", ad.make([](QObject *o, QObject *a, const Fire &fire) {

@@ -1,7 +1,7 @@
 #include "script/host/GridClasses.h"
 
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "controls/GridFiles.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/SqlLiterals.h"

@@ -8,9 +8,9 @@
 // Values are bound, never pasted into the statement text, so any text is safe to pass.
 #include "script/host/ParamClasses.h"
 
-#include "app/TfrmMainVorn.h"
+#include "controls/TAForm.h"
 #include "db/Connection.h"
-#include "db/SqliteConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "db/SqlLiterals.h"
 
 #include <QDateTime>
@@ -298,8 +298,8 @@ void registerConnection(Engine &e, HostObjects &objects)
             c.result = Value::integer(SQLConnection().changes());
         });
     e.addClass("TfrmMainVorn", "").property("SQLConnection", "TSQLConnection", [&objects](HostCall &c) {
-        auto *main = qobject_cast<TfrmMainVorn *>(objects.objectOf(c.self));
-        if (!main)
+        auto *main = qobject_cast<TAForm *>(objects.objectOf(c.self));
+        if (!main || main != TAForm::mainForm())
             throw ScriptError("The object no longer exists", "EAccessViolation");
         auto *conn = main->findChild<SqlConnectionObject *>(QStringLiteral("SQLConnection"), Qt::FindDirectChildrenOnly);
         if (!conn)

@@ -1,7 +1,7 @@
 #include "script/host/QtBinding.h"
 
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "db/SqlLiterals.h"
 #include "script/host/ScriptFont.h"
 #include "util/VclColor.h"

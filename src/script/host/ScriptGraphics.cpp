@@ -1,6 +1,6 @@
 #include "script/host/ScriptGraphics.h"
 
-#include "app/TAForm.h"
+#include "controls/TAForm.h"
 #include "controls/TdbImage.h"
 #include "script/host/ScriptFont.h"
 #include "util/VclColor.h"

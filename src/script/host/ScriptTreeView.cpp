@@ -2,8 +2,8 @@
 // TTreeNode objects standing for its items.
 #include "script/host/ScriptTreeView.h"
 
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "controls/ControlEvents.h"
 
 #include <QPointer>

@@ -1,9 +1,8 @@
 #include "script/host/StandardClasses.h"
-#include "app/Dialogs.h"
-#include "app/Globals.h"
+#include "core/Dialogs.h"
 
-#include "app/TAForm.h"
-#include "app/TfrmMainVorn.h"
+#include "controls/TAForm.h"
+#include "settings/AppContext.h"
 #include "loader/ComponentLoader.h"
 #include "settings/Registry.h"
 #include "settings/Settings.h"
@@ -454,7 +453,7 @@ bool openHelp(const QString &helpFile)
 {
     if (helpFile.isEmpty())
         return false;
-    const QString path = QFileInfo(helpFile).isAbsolute() ? helpFile : G().ProjectFolder + helpFile;
+    const QString path = QFileInfo(helpFile).isAbsolute() ? helpFile : TAForm::contextOf(TAForm::mainForm()).ProjectFolder + helpFile;
     return QFileInfo::exists(path) && Dialogs::instance().openWithDesktop(path);
 }
 
@@ -507,10 +506,10 @@ void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
         QString helpFile;
     };
     static AppState app;
-    auto mainForm = [] { return static_cast<QWidget *>(TfrmMainVorn::instance()); };
+    auto mainForm = [] { return static_cast<QWidget *>(TAForm::mainForm()); };
     e.addClass("TApplication", "TComponent")
         .constructor("constructor Create", notByScripts)
-        .method("function SettingsFile: string", [](HostCall &c) { c.result = str(Settings::SettingsFile()); })
+        .method("function SettingsFile: string", [](HostCall &c) { c.result = str(Settings::SettingsFile(TAForm::contextOf(TAForm::mainForm()))); })
         .property("Title", "String", [](HostCall &c) { c.result = str(QGuiApplication::applicationDisplayName()); },
                   [](HostCall &c) { QGuiApplication::setApplicationDisplayName(qstr(c.args[0])); })
         .property("ExeName", "String", [](HostCall &c) { c.result = str(QCoreApplication::applicationFilePath()); })

@@ -1,8 +1,8 @@
 // Widgets, timers and file dialogs that scripts create themselves. Each is a plain Qt class
 // bound under its standard name; what Qt's properties do not already give is added here.
-#include "actions/ModalForms.h"
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
+#include "controls/ModalForms.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "controls/ControlEvents.h"
 #include "controls/TdbImage.h"
 #include "loader/ComponentLoader.h"

@@ -1,9 +1,10 @@
 #include "script/host/TScript.h"
 
-#include "app/Dialogs.h"
-#include "app/Globals.h"
-#include "app/TAForm.h"
-#include "app/TfrmMainVorn.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
+#include "settings/AppContext.h"
+#include "core/RunMode.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
@@ -22,7 +23,8 @@
 #include "script/host/ControlMembers.h"
 #include "script/host/ScriptFont.h"
 #include "script/host/StandardClasses.h"
-#include "script/host/DataSetClasses.h"
+#include "script/lib/DataSetClasses.h"
+#include "script/host/ParamClasses.h"
 #include "script/host/GridClasses.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/TfrmOptionsVorn.h"
@@ -44,7 +46,7 @@ class ScriptDialogs : public orvanta::script::Dialogs {
 public:
     void showMessage(const std::u16string &text) override
     {
-        ::Dialogs::instance().showMessage(QString::fromStdU16String(text), TfrmMainVorn::instance());
+        ::Dialogs::instance().showMessage(QString::fromStdU16String(text), TAForm::mainForm());
     }
     int messageDlg(const std::u16string &text, int dlgType, int buttons, int) override
     {
@@ -63,7 +65,7 @@ public:
         if (buttons & 64) b |= ::Dialogs::Ignore;
         if (!b)
             b = ::Dialogs::Ok;
-        const int r = ::Dialogs::instance().messageBox(TfrmMainVorn::instance(), QString::fromStdU16String(text),
+        const int r = ::Dialogs::instance().messageBox(TAForm::mainForm(), QString::fromStdU16String(text),
                                                        QString(), icon, b);
         // mrOk 1, mrCancel 2, mrAbort 3, mrRetry 4, mrIgnore 5, mrYes 6, mrNo 7.
         switch (r) {
@@ -80,7 +82,7 @@ public:
     bool inputQuery(const std::u16string &caption, const std::u16string &prompt, std::u16string &value) override
     {
         QString v = QString::fromStdU16String(value);
-        const bool ok = ::Dialogs::instance().inputQuery(TfrmMainVorn::instance(), QString::fromStdU16String(caption),
+        const bool ok = ::Dialogs::instance().inputQuery(TAForm::mainForm(), QString::fromStdU16String(caption),
                                                          QString::fromStdU16String(prompt), v);
         if (ok)
             value = u16(v);
@@ -237,7 +239,12 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
     e.addClass("TControl", "TComponent");
     e.addClass("TWinControl", "TControl");
     objects.bindClass(&TAForm::staticMetaObject, "TAForm", "TWinControl");
-    objects.bindClass(&TfrmMainVorn::staticMetaObject, "TfrmMainVorn", "TAForm");
+    // The main window's class lives with the application above the host: it is bound through
+    // the main form itself.
+    if (TAForm *main = TAForm::mainForm(); main && main->metaObject() != &TAForm::staticMetaObject)
+        objects.bindClass(main->metaObject(), "TfrmMainVorn", "TAForm");
+    else
+        e.addClass("TfrmMainVorn", "TAForm");
     objects.bindClass(&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TWinControl");
     objects.bindClass(&TdbButton::staticMetaObject, "TdbButton", "TWinControl");
     objects.bindClass(&TdbEdit::staticMetaObject, "TdbEdit", "TWinControl");
@@ -255,7 +262,8 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
     objects.bindClass(&TdbTabSheet::staticMetaObject, "TdbTabSheet", "TWinControl");
     objects.bindClass(&TdbImage::staticMetaObject, "TdbImage", "TControl");
     RegisterGridClasses(e, objects);
-    RegisterDataSetClasses(e, objects);
+    RegisterDataSetClasses(e);
+    RegisterParamClasses(e, objects);
     RegisterStandardClasses(e, objects);
     RegisterControlMembers(e, objects);
 
@@ -284,14 +292,14 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
             taken.insert(upper);
             e.addObject(w->objectName().toStdString(), objects.handleOf(w));
         }
-    if (auto *main = TfrmMainVorn::instance())
+    if (auto *main = TAForm::mainForm())
         if (auto *options = main->findChild<TfrmOptionsVorn *>())
             e.addObject("frmOptionsVorn", objects.handleOf(options));
 }
 
 bool TScript::RunScript()
 {
-    const QString folder = G().ProjectFolder;
+    const QString folder = TAForm::contextOf(TAForm::mainForm()).ProjectFolder;
     registerVocabulary(*m_engine, *m_objects);
     const QString scriptDir = folder + QStringLiteral("Script");
     if (QFileInfo(scriptDir).isDir())
@@ -302,13 +310,13 @@ bool TScript::RunScript()
     if (QFileInfo::exists(source)) {
         QFile f(source);
         if (!f.open(QIODevice::ReadOnly)) {
-            ::Dialogs::instance().messageBox(TfrmMainVorn::instance(), f.errorString() + QStringLiteral(" at 0:0"),
+            ::Dialogs::instance().messageBox(TAForm::mainForm(), f.errorString() + QStringLiteral(" at 0:0"),
                                              QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
             return false;
         }
         const QByteArray text = f.readAll();
         compiled = m_engine->compile(std::string_view(text.constData(), size_t(text.size())), source.toStdString());
-        if (compiled && G().DebugMode)
+        if (compiled && RunMode::current().debug)
             m_engine->saveCompiledFile(cache.toStdString());
     } else if (QFileInfo::exists(cache)) {
         compiled = m_engine->loadCompiledFile(cache.toStdString());
@@ -317,10 +325,10 @@ bool TScript::RunScript()
     }
     if (!compiled) {
         const ErrorInfo &err = m_engine->lastError();
-        ::Dialogs::instance().messageBox(TfrmMainVorn::instance(),
+        ::Dialogs::instance().messageBox(TAForm::mainForm(),
                                          qstr(err.message) + QStringLiteral(" at ") + qstr(err.position()),
                                          QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
-        if (G().DebugMode && errorTransfer())
+        if (RunMode::current().debug && errorTransfer())
             errorTransfer()(qstr(err.message), err.line, err.col);
         return false;
     }
@@ -336,7 +344,7 @@ void TScript::showRunError(const QString &procedure)
     const ErrorInfo &err = m_engine->lastError();
     if (err.className == "EHalt")
         return;
-    ::Dialogs::instance().messageBox(TfrmMainVorn::instance(),
+    ::Dialogs::instance().messageBox(TAForm::mainForm(),
                                      qstr(err.message) + QStringLiteral(" at ") + qstr(err.position())
                                          + QStringLiteral(" in ") + procedure,
                                      QStringLiteral("Script error"), ::Dialogs::Error, ::Dialogs::Ok);
@@ -390,7 +398,7 @@ int TScript::RunBatchScript(const QString &path)
     batch.setDialogs(m_dialogs.get());
     registerVocabulary(batch, objects);
     batch.setIncludePath({QFileInfo(path).absolutePath().toStdString(),
-                          (G().ProjectFolder + QStringLiteral("Script")).toStdString()});
+                          (TAForm::contextOf(TAForm::mainForm()).ProjectFolder + QStringLiteral("Script")).toStdString()});
     const QByteArray text = f.readAll();
     halt() = HaltRequest{};
     if (!batch.compile(std::string_view(text.constData(), size_t(text.size())), path.toStdString())) {

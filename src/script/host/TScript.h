@@ -3,7 +3,7 @@
 // classes, the function library, every form and its components), compiles Script/script.pas
 // (or runs the cached Script/script.dcu), runs the main block, and answers the rest of the
 // player's calls of script procedures.
-#include "app/ScriptSeam.h"
+#include "core/ScriptSeam.h"
 #include "script/engine/engine.h"
 #include "script/host/QtBinding.h"
 

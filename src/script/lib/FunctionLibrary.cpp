@@ -21,6 +21,8 @@
 #include "script/lib/FunctionLibrary.h"
 
 #include "script/lib/LibCommon.h"
+#include "controls/TAForm.h"
+#include "settings/AppContext.h"
 
 namespace {
 
@@ -185,6 +187,8 @@ void notAvailable(HostCall &c)
 }
 
 } // namespace orvanta::lib
+
+const AppContext &orvanta::lib::appContext() { return TAForm::contextOf(TAForm::mainForm()); }
 
 void RegisterFunctionLibrary(orvanta::script::Engine &engine)
 {

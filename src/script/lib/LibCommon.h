@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <string>
 
+struct AppContext;
+
 namespace orvanta::lib {
 
 using script::HostCall;
@@ -27,6 +29,9 @@ double dateArg(HostCall &c, size_t i);
 {
     throw ScriptError(message.toStdString(), cls);
 }
+
+// The running project (the main form's context): its connection, dialect, schema and folders.
+const ::AppContext &appContext();
 
 // Registered but not served by this build; the script gets an exception it can catch.
 void notAvailable(HostCall &c);

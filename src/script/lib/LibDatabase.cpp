@@ -3,16 +3,19 @@
 
 #include "actions/FillDictionaries.h"
 #include "actions/ShowRecord.h"
-#include "app/TAForm.h"
-#include "app/Globals.h"
-#include "app/ScriptSeam.h"
-#include "app/TfrmMainVorn.h"
+#include "controls/TAForm.h"
+#include "settings/AppContext.h"
+#include "core/Dialogs.h"
+#include "core/ScriptSeam.h"
+#include "core/SqlErrorPolicy.h"
+#include "controls/TAForm.h"
 #include "db/Connection.h"
 #include "db/SchemaCreate.h"
 #include "db/SqlExec.h"
 #include "db/SqlLiterals.h"
-#include "db/SqliteConnection.h"
-#include "script/host/DataSetClasses.h"
+#include "db/mysql/MysqlConnection.h"
+#include "db/sqlite/SqliteConnection.h"
+#include "script/lib/DataSetClasses.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +37,7 @@ void reportScriptSQLError(const QString &message, const QString &sql, const QStr
         ScriptHost().CallFunction(QStringLiteral("OnSQLException"), {QVariant(), message, sql});
         return;
     }
-    ReportSQLError(nullptr, message, sql, location, TfrmMainVorn::instance());
+    ReportSQLError(nullptr, message, sql, location, TAForm::mainForm());
 }
 
 // Errors that are not caught by the function itself reach the script as exceptions.
@@ -87,7 +90,7 @@ void SQLExecute(HostCall &c)
     const QString sql = arg(c, 0);
     c.result = Value();
     try {
-        auto rs = CurrentConnection().query(sql);
+        auto rs = appContext().db().query(sql);
         if (rs && !rs->eof() && rs->columnCount() > 0)
             c.result = fromVariant(rs->value(0));
     } catch (const SqlError &e) {
@@ -102,13 +105,13 @@ void SQLQuery(HostCall &c)
     c.result = Value::integer(0);
     c.args.at(1) = Value::object(0);
     try {
-        Connection &db = CurrentConnection();
+        Connection &db = appContext().db();
         auto rs = db.query(sql);
         auto set = std::make_unique<ScriptDataSet>(c.engine);
         if (rs)
             set->load(*rs);
         // MySQL leaves the result at 0; SQLite reports the rows the statement changed.
-        if (!db.isMySQL())
+        if (db.dialect().queryReportsChangedRows())
             c.result = Value::integer(db.changes());
         c.args.at(1) = Value::object(NewScriptDataSet(c.engine, std::move(set)));
     } catch (const SqlError &e) {
@@ -132,7 +135,7 @@ void DataSetToXML(HostCall &c)
 
 void Last_Insert_id(HostCall &c)
 {
-    c.result = Value::integer(sqlOrScriptError([] { return LastInsertId(); }));
+    c.result = Value::integer(sqlOrScriptError([] { return LastInsertId(appContext().db()); }));
 }
 
 void Total_changes(HostCall &c)
@@ -160,13 +163,12 @@ void SaveFileFromDataBase(HostCall &c)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
 
-    const QString &q = G().QuoteChar;
-    const QString sql = QStringLiteral("SELECT ") + q + field + q + QStringLiteral(",") + q + field
-        + QStringLiteral("_filename") + q + QStringLiteral(" FROM ") + q + table + q + QStringLiteral(" WHERE id=")
-        + QString::number(id);
+    const SqlDialect &d = appContext().dialect();
+    const QString sql = QStringLiteral("SELECT ") + d.quote(field) + QStringLiteral(",") + d.quote(field + QStringLiteral("_filename"))
+        + QStringLiteral(" FROM ") + d.quote(table) + QStringLiteral(" WHERE id=") + QString::number(id);
     c.result = sval(QString());
     sqlOrScriptError([&] {
-        auto rs = CurrentConnection().query(sql);
+        auto rs = appContext().db().query(sql);
         if (rs->eof() || rs->columnCount() < 2)
             return 0;
         const QVariant data = rs->value(0);
@@ -192,7 +194,7 @@ void SaveFileFromDataBase(HostCall &c)
             QString name = storedName;
             if (name.startsWith(QLatin1Char('\\'))) {
                 name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-                name = QFileInfo(G().DatabaseFile).absolutePath() + name;
+                name = QFileInfo(appContext().DatabaseFile).absolutePath() + name;
             }
             c.result = sval(name);
         }
@@ -202,7 +204,7 @@ void SaveFileFromDataBase(HostCall &c)
 
 void escape_special_characters(HostCall &c)
 {
-    c.result = sval(SqlEscape(arg(c, 0)));
+    c.result = sval(appContext().dialect().escape(arg(c, 0)));
 }
 
 namespace {
@@ -239,7 +241,13 @@ void ShowRecordEx(HostCall &c)
 
 void CreateDatabaseTablesMySQL(HostCall &c)
 {
-    c.result = Value::boolean(CreateMySQLTables());
+    // The MySQL connection's tables, whatever the project uses. Not connected: simply False.
+    MysqlConnection &db = MySQLConnection();
+    QString error;
+    const bool ok = db.isOpen() && CreateTables(db, appContext().projectFile(QStringLiteral("tables.ini")), &error);
+    if (!ok && db.isOpen())
+        Dialogs::instance().showMessage(QStringLiteral("Exception raised with message: ") + error);
+    c.result = Value::boolean(ok);
 }
 
 } // namespace orvanta::lib

@@ -2,8 +2,8 @@
 // far as they can: a backslash counts as a folder separator in the path-string functions.
 #include "script/lib/LibCommon.h"
 
-#include "app/Dialogs.h"
-#include "app/TfrmMainVorn.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
 #include "db/SqlLiterals.h"
 
 #include <QDateTime>
@@ -319,7 +319,7 @@ void SelectDirectory(HostCall &c)
 {
     const QString caption = arg(c, 0), root = arg(c, 1), start = arg(c, 2);
     const QString chosen =
-        Dialogs::instance().directory(TfrmMainVorn::instance(), caption, start.isEmpty() ? root : start);
+        Dialogs::instance().directory(TAForm::mainForm(), caption, start.isEmpty() ? root : start);
     c.args.at(2) = sval(chosen);
     c.result = Value::boolean(!chosen.isEmpty());
 }

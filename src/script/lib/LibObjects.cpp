@@ -1,7 +1,7 @@
 // Library functions whose arguments or results are objects: RC5 over a script's stream, the
 // machine's network adapters into string lists, and explicit transactions on the SQLite file.
 #include "db/Connection.h"
-#include "db/SqliteConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "script/lib/LibCommon.h"
 #include "util/Rc5.h"
 

@@ -16,9 +16,9 @@
 //   Other bits and other indexes are stored per window and read back, with no effect.
 #include "script/lib/LibCommon.h"
 
-#include "app/Dialogs.h"
-#include "app/TAForm.h"
-#include "app/TfrmMainVorn.h"
+#include "core/Dialogs.h"
+#include "controls/TAForm.h"
+#include "controls/TAForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -344,7 +344,7 @@ void MessageBox(HostCall &c)
     case 0x40: icon = Dialogs::Information; break;
     }
     const int pressed =
-        Dialogs::instance().messageBox(TfrmMainVorn::instance(), arg(c, 0), arg(c, 1), icon, set.buttons, def);
+        Dialogs::instance().messageBox(TAForm::mainForm(), arg(c, 0), arg(c, 1), icon, set.buttons, def);
     int id = 2; // IDCANCEL, also for a box closed without a button
     switch (pressed) {
     case Dialogs::Ok: id = 1; break;

@@ -1,0 +1,198 @@
+#include "core/Dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QToolTip>
+#include <QUrl>
+#include <QFileInfo>
+#include <cstdio>
+
+static std::unique_ptr<Dialogs> g_dialogs;
+
+Dialogs &Dialogs::instance()
+{
+    if (!g_dialogs)
+        g_dialogs = std::make_unique<WidgetDialogs>();
+    return *g_dialogs;
+}
+
+void Dialogs::install(std::unique_ptr<Dialogs> dialogs) { g_dialogs = std::move(dialogs); }
+
+void Dialogs::showMessage(const QString &text, QWidget *owner)
+{
+    messageBox(owner, text, QApplication::applicationDisplayName(), NoIcon, Ok, Ok);
+}
+
+int Dialogs::firstButton(int buttons)
+{
+    for (int b : {Ok, Yes, No, Cancel, Abort, Retry, Ignore})
+        if (buttons & b)
+            return b;
+    return Ok;
+}
+
+QString Dialogs::iconName(Icon icon)
+{
+    switch (icon) {
+    case Information: return QStringLiteral("information");
+    case Warning: return QStringLiteral("warning");
+    case Error: return QStringLiteral("error");
+    case Question: return QStringLiteral("question");
+    default: return QStringLiteral("message");
+    }
+}
+
+QString Dialogs::buttonName(int button)
+{
+    switch (button) {
+    case Ok: return QStringLiteral("OK");
+    case Cancel: return QStringLiteral("Cancel");
+    case Yes: return QStringLiteral("Yes");
+    case No: return QStringLiteral("No");
+    case Abort: return QStringLiteral("Abort");
+    case Retry: return QStringLiteral("Retry");
+    case Ignore: return QStringLiteral("Ignore");
+    }
+    return QString();
+}
+
+// ---- widget dialogs
+
+static QMessageBox::StandardButton toQt(int b)
+{
+    switch (b) {
+    case Dialogs::Ok: return QMessageBox::Ok;
+    case Dialogs::Cancel: return QMessageBox::Cancel;
+    case Dialogs::Yes: return QMessageBox::Yes;
+    case Dialogs::No: return QMessageBox::No;
+    case Dialogs::Abort: return QMessageBox::Abort;
+    case Dialogs::Retry: return QMessageBox::Retry;
+    case Dialogs::Ignore: return QMessageBox::Ignore;
+    }
+    return QMessageBox::NoButton;
+}
+
+int WidgetDialogs::messageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons,
+                              int defaultButton)
+{
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case Information: box.setIcon(QMessageBox::Information); break;
+    case Warning: box.setIcon(QMessageBox::Warning); break;
+    case Error: box.setIcon(QMessageBox::Critical); break;
+    case Question: box.setIcon(QMessageBox::Question); break;
+    default: break;
+    }
+    QMessageBox::StandardButtons set;
+    for (int b : {Ok, Yes, No, Cancel, Abort, Retry, Ignore})
+        if (buttons & b)
+            set |= toQt(b);
+    if (!set)
+        set = QMessageBox::Ok;
+    box.setStandardButtons(set);
+    box.setDefaultButton(toQt(defaultButton ? defaultButton : firstButton(buttons)));
+    const int r = box.exec();
+    for (int b : {Ok, Yes, No, Cancel, Abort, Retry, Ignore})
+        if (r == toQt(b))
+            return b;
+    // Closing the box with the window button counts as Cancel, or No when there is no Cancel.
+    return (buttons & Cancel) ? Cancel : (buttons & No) ? No : firstButton(buttons);
+}
+
+bool WidgetDialogs::inputQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &value)
+{
+    bool ok = false;
+    const QString r = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = r;
+    return ok;
+}
+
+QString WidgetDialogs::openFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(owner, caption, dir, filter);
+}
+
+QString WidgetDialogs::saveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(owner, caption, dir, filter);
+}
+
+QString WidgetDialogs::directory(QWidget *owner, const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(owner, caption, dir);
+}
+
+void WidgetDialogs::balloonHint(QWidget *control, const QString &title, const QString &text)
+{
+    if (!control)
+        return;
+    const QString tip = title.isEmpty() ? text : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped());
+    QToolTip::showText(control->mapToGlobal(QPoint(control->width() / 2, control->height())), tip, control,
+                       QRect(), 2000);
+}
+
+bool WidgetDialogs::openWithDesktop(const QString &pathOrUrl)
+{
+    const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl::fromUserInput(pathOrUrl);
+    return QDesktopServices::openUrl(url);
+}
+
+// ---- batch dialogs
+
+void BatchDialogs::print(const QString &kind, const QString &caption, const QString &text)
+{
+    const QByteArray line = QStringLiteral("[%1] %2: %3\n").arg(kind, caption, text).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+int BatchDialogs::messageBox(QWidget *, const QString &text, const QString &caption, Icon icon, int buttons,
+                             int defaultButton)
+{
+    if (icon == Error)
+        ++m_errors;
+    const int answer = defaultButton ? defaultButton : firstButton(buttons);
+    print(iconName(icon), caption, text + QStringLiteral(" -> ") + buttonName(answer));
+    return answer;
+}
+
+bool BatchDialogs::inputQuery(QWidget *, const QString &caption, const QString &prompt, QString &value)
+{
+    print(QStringLiteral("input"), caption, prompt + QStringLiteral(" -> ") + value);
+    return true;
+}
+
+QString BatchDialogs::openFileName(QWidget *, const QString &caption, const QString &, const QString &)
+{
+    print(QStringLiteral("open file"), caption, QStringLiteral("cancelled"));
+    return QString();
+}
+
+QString BatchDialogs::saveFileName(QWidget *, const QString &caption, const QString &, const QString &)
+{
+    print(QStringLiteral("save file"), caption, QStringLiteral("cancelled"));
+    return QString();
+}
+
+QString BatchDialogs::directory(QWidget *, const QString &caption, const QString &)
+{
+    print(QStringLiteral("folder"), caption, QStringLiteral("cancelled"));
+    return QString();
+}
+
+void BatchDialogs::balloonHint(QWidget *, const QString &title, const QString &text)
+{
+    print(QStringLiteral("hint"), title, text);
+}
+
+bool BatchDialogs::openWithDesktop(const QString &pathOrUrl)
+{
+    print(QStringLiteral("open"), QStringLiteral("desktop"), pathOrUrl);
+    return false;
+}

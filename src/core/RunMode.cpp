@@ -1,0 +1,9 @@
+#include "core/RunMode.h"
+
+namespace {
+RunMode g_mode;
+}
+
+const RunMode &RunMode::current() { return g_mode; }
+
+void RunMode::set(const RunMode &mode) { g_mode = mode; }

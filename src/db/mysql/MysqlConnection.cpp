@@ -1,0 +1,449 @@
+#include "db/mysql/MysqlConnection.h"
+
+#include <mysql.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <vector>
+
+namespace {
+
+constexpr unsigned BinaryCharset = 63;
+
+QVariant convert(enum_field_types type, unsigned charsetnr, unsigned flags, const char *data, unsigned long len)
+{
+    if (!data)
+        return QVariant();
+    const QByteArray bytes(data, qsizetype(len));
+    switch (type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+        if (flags & UNSIGNED_FLAG) {
+            bool ok = false;
+            const qulonglong u = bytes.toULongLong(&ok);
+            if (ok && u <= qulonglong(std::numeric_limits<qlonglong>::max()))
+                return QVariant(qlonglong(u));
+            return ok ? QVariant(double(u)) : QVariant(QString::fromLatin1(bytes));
+        }
+        return QVariant(bytes.toLongLong());
+    case MYSQL_TYPE_BIT: {
+        qlonglong v = 0;
+        for (char c : bytes)
+            v = (v << 8) | uchar(c);
+        return QVariant(v);
+    }
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return QVariant(bytes.toDouble());
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE: {
+        const QDate d = QDate::fromString(QString::fromLatin1(bytes), QStringLiteral("yyyy-MM-dd"));
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP: {
+        QString t = QString::fromLatin1(bytes);
+        QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(t.replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case MYSQL_TYPE_TIME: {
+        const QString t = QString::fromLatin1(bytes);
+        QTime tm = QTime::fromString(t, Qt::ISODateWithMs);
+        return tm.isValid() ? QVariant(tm) : QVariant(t); // durations beyond a day stay text
+    }
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+        if (charsetnr == BinaryCharset)
+            return QVariant(bytes);
+        return QVariant(QString::fromUtf8(bytes));
+    default:
+        return QVariant(QString::fromUtf8(bytes));
+    }
+}
+
+struct Column {
+    QString name;
+    enum_field_types type;
+    unsigned charsetnr;
+    unsigned flags;
+};
+
+// Rows held in memory: the text protocol's stored result, or rows copied from a prepared statement.
+class MysqlResultSet : public ResultSet {
+public:
+    explicit MysqlResultSet(MYSQL_RES *res) : m_res(res)
+    {
+        if (res) {
+            const unsigned n = mysql_num_fields(res);
+            MYSQL_FIELD *f = mysql_fetch_fields(res);
+            for (unsigned i = 0; i < n; ++i)
+                m_cols.push_back({QString::fromUtf8(f[i].name), f[i].type, f[i].charsetnr, f[i].flags});
+        }
+        fetch();
+    }
+    MysqlResultSet(std::vector<Column> cols, std::vector<std::vector<QVariant>> rows)
+        : m_cols(std::move(cols)), m_rows(std::move(rows))
+    {
+        m_eof = m_rows.empty();
+    }
+    ~MysqlResultSet() override
+    {
+        if (m_res)
+            mysql_free_result(m_res);
+    }
+    bool eof() const override { return m_eof; }
+    void next() override
+    {
+        if (m_eof)
+            return;
+        if (m_res) {
+            fetch();
+        } else if (++m_index >= m_rows.size()) {
+            m_eof = true;
+        }
+    }
+    int columnCount() const override { return int(m_cols.size()); }
+    QString columnName(int c) const override { return c >= 0 && c < columnCount() ? m_cols[size_t(c)].name : QString(); }
+    QVariant value(int c) const override
+    {
+        if (m_eof || c < 0 || c >= columnCount())
+            return QVariant();
+        if (m_res) {
+            const Column &col = m_cols[size_t(c)];
+            return convert(col.type, col.charsetnr, col.flags, m_row[c], m_lengths[c]);
+        }
+        return m_rows[m_index][size_t(c)];
+    }
+    bool isNull(int c) const override
+    {
+        if (m_eof || c < 0 || c >= columnCount())
+            return true;
+        return m_res ? m_row[c] == nullptr : m_rows[m_index][size_t(c)].isNull();
+    }
+
+    ColumnClass columnClass(int c) const override
+    {
+        if (c < 0 || c >= columnCount())
+            return ColumnClass::Other;
+        const Column &col = m_cols[size_t(c)];
+        switch (col.type) {
+        case MYSQL_TYPE_FLOAT:
+        case MYSQL_TYPE_DOUBLE:
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL: return ColumnClass::Float;
+        case MYSQL_TYPE_LONGLONG: return ColumnClass::Integer64;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB: return col.charsetnr == BinaryCharset ? ColumnClass::Blob : ColumnClass::Other;
+        default: return ColumnClass::Other;
+        }
+    }
+
+private:
+    void fetch()
+    {
+        m_row = m_res ? mysql_fetch_row(m_res) : nullptr;
+        m_lengths = m_row ? mysql_fetch_lengths(m_res) : nullptr;
+        m_eof = m_row == nullptr;
+    }
+    MYSQL_RES *m_res = nullptr;
+    MYSQL_ROW m_row = nullptr;
+    unsigned long *m_lengths = nullptr;
+    std::vector<Column> m_cols;
+    std::vector<std::vector<QVariant>> m_rows;
+    size_t m_index = 0;
+    bool m_eof = true;
+};
+
+struct StmtGuard {
+    MYSQL_STMT *stmt;
+    ~StmtGuard()
+    {
+        if (stmt)
+            mysql_stmt_close(stmt);
+    }
+};
+
+} // namespace
+
+MysqlConnection::~MysqlConnection() { close(); }
+
+void MysqlConnection::fail() const
+{
+    throw SqlError(m_db ? QString::fromUtf8(mysql_error(m_db)) : QStringLiteral("MySQL server is not connected"));
+}
+
+void MysqlConnection::connect(const MysqlLogin &login)
+{
+    close();
+    MYSQL *db = mysql_init(nullptr);
+    if (!db)
+        throw SqlError(QStringLiteral("Out of memory"));
+    mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    unsigned timeout = 10;
+    mysql_options(db, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const QByteArray host = login.host.toUtf8(), user = login.user.toUtf8(), pass = login.password.toUtf8(),
+                     dbname = login.database.toUtf8();
+    if (!mysql_real_connect(db, host.isEmpty() ? "localhost" : host.constData(), user.constData(),
+                            pass.constData(), dbname.isEmpty() ? nullptr : dbname.constData(),
+                            unsigned(login.port > 0 ? login.port : 3306), nullptr, 0)) {
+        const QString msg = QString::fromUtf8(mysql_error(db));
+        mysql_close(db);
+        throw SqlError(msg);
+    }
+    m_db = db;
+    m_login = login;
+}
+
+void MysqlConnection::close()
+{
+    if (m_db)
+        mysql_close(m_db);
+    m_db = nullptr;
+}
+
+void MysqlConnection::selectDatabase(const QString &name)
+{
+    if (!m_db)
+        fail();
+    if (mysql_select_db(m_db, name.toUtf8().constData()) != 0)
+        fail();
+    m_login.database = name;
+}
+
+QStringList MysqlConnection::databases()
+{
+    QStringList list;
+    auto rs = query(QStringLiteral("SHOW DATABASES"));
+    for (; !rs->eof(); rs->next()) {
+        const QString name = rs->value(0).toString();
+        if (name.compare(QLatin1String("information_schema"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("mysql"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("performance_schema"), Qt::CaseInsensitive) == 0)
+            continue;
+        list << name;
+    }
+    return list;
+}
+
+QString MysqlConnection::positionalSql(const QString &sql, QStringList *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    auto isIdentStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
+    auto isIdent = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            // Quoted text: copy through to the matching quote, honouring doubled quotes and backslashes.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (c != QLatin1Char('`') && sql[j] == QLatin1Char('\\') && j + 1 < n) {
+                    j += 2;
+                    continue;
+                }
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const qsizetype end = qMin(j + 1, n);
+            out += QStringView(sql).mid(i, end - i);
+            i = end;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            qsizetype j = sql.indexOf(QLatin1Char('\n'), i);
+            if (j < 0)
+                j = n;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            qsizetype j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(sql[i + 1])
+                   && (i == 0 || (sql[i - 1] != QLatin1Char(':') && !isIdent(sql[i - 1])))) {
+            qsizetype j = i + 1;
+            while (j < n && isIdent(sql[j]))
+                ++j;
+            if (names)
+                *names << sql.mid(i + 1, j - i - 1);
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+void MysqlConnection::exec(const QString &sql, const SqlParams &params)
+{
+    if (!m_db)
+        fail();
+    if (!params.isEmpty()) {
+        runPrepared(sql, params, false);
+        return;
+    }
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m_db, q.constData(), q.size()) != 0)
+        fail();
+    m_changes = qint64(mysql_affected_rows(m_db));
+    // A statement that returned rows anyway: drop them so the connection stays usable.
+    if (MYSQL_RES *res = mysql_store_result(m_db))
+        mysql_free_result(res);
+}
+
+std::unique_ptr<ResultSet> MysqlConnection::query(const QString &sql, const SqlParams &params)
+{
+    if (!m_db)
+        fail();
+    if (!params.isEmpty())
+        return runPrepared(sql, params, true);
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m_db, q.constData(), q.size()) != 0)
+        fail();
+    MYSQL_RES *res = mysql_store_result(m_db);
+    if (!res && mysql_field_count(m_db) != 0)
+        fail();
+    m_changes = qint64(mysql_affected_rows(m_db));
+    return std::make_unique<MysqlResultSet>(res);
+}
+
+std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, const SqlParams &params, bool wantRows)
+{
+    QStringList names;
+    const QByteArray q = positionalSql(sql, &names).toUtf8();
+    StmtGuard g{mysql_stmt_init(m_db)};
+    if (!g.stmt)
+        fail();
+    auto stmtFail = [&]() { throw SqlError(QString::fromUtf8(mysql_stmt_error(g.stmt))); };
+    if (mysql_stmt_prepare(g.stmt, q.constData(), q.size()) != 0)
+        stmtFail();
+
+    // Parameter buffers live until execution ends.
+    const int count = int(names.size());
+    std::vector<MYSQL_BIND> binds(static_cast<size_t>(count));
+    std::vector<QByteArray> buffers(static_cast<size_t>(count));
+    std::vector<long long> ints(static_cast<size_t>(count));
+    std::vector<double> doubles(static_cast<size_t>(count));
+    std::vector<my_bool> nulls(static_cast<size_t>(count));
+    std::vector<unsigned long> lengths(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        MYSQL_BIND &b = binds[size_t(i)];
+        std::memset(&b, 0, sizeof b);
+        QVariant v;
+        for (const SqlParam &p : params)
+            if (p.name.compare(names[i], Qt::CaseInsensitive) == 0) {
+                v = p.value;
+                break;
+            }
+        if (!v.isValid() || v.isNull()) {
+            nulls[size_t(i)] = 1;
+            b.buffer_type = MYSQL_TYPE_NULL;
+            b.is_null = &nulls[size_t(i)];
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::QByteArray:
+            buffers[size_t(i)] = v.toByteArray();
+            b.buffer_type = MYSQL_TYPE_BLOB;
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            ints[size_t(i)] = v.toLongLong();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &ints[size_t(i)];
+            continue;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            doubles[size_t(i)] = v.toDouble();
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &doubles[size_t(i)];
+            continue;
+        default:
+            buffers[size_t(i)] = v.toString().toUtf8();
+            b.buffer_type = MYSQL_TYPE_STRING;
+        }
+        lengths[size_t(i)] = (unsigned long)buffers[size_t(i)].size();
+        b.buffer = buffers[size_t(i)].data();
+        b.buffer_length = lengths[size_t(i)];
+        b.length = &lengths[size_t(i)];
+    }
+    if (count > 0 && mysql_stmt_bind_param(g.stmt, binds.data()) != 0)
+        stmtFail();
+    if (mysql_stmt_execute(g.stmt) != 0)
+        stmtFail();
+    m_changes = qint64(mysql_stmt_affected_rows(g.stmt));
+
+    MYSQL_RES *meta = mysql_stmt_result_metadata(g.stmt);
+    if (!meta)
+        return wantRows ? std::make_unique<MysqlResultSet>(std::vector<Column>{}, std::vector<std::vector<QVariant>>{})
+                        : nullptr;
+    // Rows of a prepared statement are fetched as text into buffers sized from the stored result.
+    my_bool update = 1;
+    mysql_stmt_attr_set(g.stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update);
+    if (mysql_stmt_store_result(g.stmt) != 0) {
+        mysql_free_result(meta);
+        stmtFail();
+    }
+    const unsigned ncol = mysql_num_fields(meta);
+    MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+    std::vector<Column> cols;
+    std::vector<MYSQL_BIND> out(ncol);
+    std::vector<QByteArray> outBuf(ncol);
+    std::vector<unsigned long> outLen(ncol);
+    std::vector<my_bool> outNull(ncol);
+    for (unsigned i = 0; i < ncol; ++i) {
+        cols.push_back({QString::fromUtf8(fields[i].name), fields[i].type, fields[i].charsetnr, fields[i].flags});
+        std::memset(&out[i], 0, sizeof(MYSQL_BIND));
+        outBuf[i].resize(qsizetype(qMax<unsigned long>(fields[i].max_length, 64)) + 1);
+        out[i].buffer_type = MYSQL_TYPE_STRING;
+        out[i].buffer = outBuf[i].data();
+        out[i].buffer_length = (unsigned long)outBuf[i].size();
+        out[i].length = &outLen[i];
+        out[i].is_null = &outNull[i];
+    }
+    mysql_free_result(meta);
+    if (ncol > 0 && mysql_stmt_bind_result(g.stmt, out.data()) != 0)
+        stmtFail();
+    std::vector<std::vector<QVariant>> rows;
+    int rc;
+    while ((rc = mysql_stmt_fetch(g.stmt)) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        std::vector<QVariant> row(ncol);
+        for (unsigned i = 0; i < ncol; ++i)
+            row[i] = outNull[i] ? QVariant()
+                                : convert(cols[i].type, cols[i].charsetnr, cols[i].flags, outBuf[i].constData(),
+                                          qMin<unsigned long>(outLen[i], (unsigned long)outBuf[i].size()));
+        rows.push_back(std::move(row));
+    }
+    if (rc == 1)
+        stmtFail();
+    if (!wantRows)
+        return nullptr;
+    return std::make_unique<MysqlResultSet>(std::move(cols), std::move(rows));
+}

@@ -1,0 +1,5 @@
+#include "settings/AppContext.h"
+
+#include "db/sqlite/SqliteConnection.h"
+
+Connection &AppContext::db() const { return connection ? *connection : SQLConnection(); }
