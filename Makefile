@@ -6,7 +6,7 @@ EXAMPLE ?= examples/shop
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench fuzz clean
+.PHONY: all setup configure build run test test-asan bench fuzz clean
 
 all: build
 
@@ -32,6 +32,14 @@ run: build
 test: build
 	@QT_QPA_PLATFORM=offscreen scripts/with-mariadb ctest --test-dir $(BUILD) --output-on-failure -j 2 --timeout 600
 
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan.
+test-asan: setup
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz-seeds/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	  scripts/with-mariadb ctest --test-dir build-asan --output-on-failure -j 2 --timeout 1200
+
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
@@ -49,4 +57,4 @@ fuzz: setup
 	done
 
 clean:
-	rm -rf $(BUILD) build-fuzzers
+	rm -rf $(BUILD) build-fuzzers build-asan

@@ -5,16 +5,16 @@
 // of a combo box as a user would, --search clicks every Search button before the pictures
 // are taken.
 #include "actions/FillDictionaries.h"
-#include "core/Dialogs.h"
-#include "controls/TdbButton.h"
-#include "controls/TdbComboBox.h"
-#include "db/SqlExec.h"
 #include "actions/SqlRun.h"
-#include "settings/AppContext.h"
-#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "app/TfrmVornAbout.h"
+#include "controls/TAForm.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbComboBox.h"
 #include "controls/TfrmVornImageViewer.h"
+#include "core/Dialogs.h"
+#include "db/SqlExec.h"
+#include "settings/AppContext.h"
 #include "settings/TfrmMySQLLogin.h"
 #include "settings/TfrmOptionsVorn.h"
 

@@ -1,11 +1,11 @@
 // A lookup combo of 50,000 items filled by dbUpdate (one field), against stepping the same
 // SELECT through sqlite3 and reading every value into Qt strings, in the same run.
-#include "controls/TAForm.h"
-#include "settings/AppContext.h"
 #include "controls/ComboSql.h"
+#include "controls/TAForm.h"
 #include "controls/TdbComboBox.h"
 #include "db/Connection.h"
 #include "db/sqlite/SqliteConnection.h"
+#include "settings/AppContext.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -48,7 +48,8 @@ int main(int argc, char **argv)
     db.exec(QStringLiteral("COMMIT"));
 
     const QByteArray select = ComboSql::UpdateStatement(QStringLiteral("towns"), QStringLiteral("title"), QString(),
-                                                        false, project.dialect(), project.schema).toUtf8();
+                                                        false, project.dialect(), project.schema)
+                                  .toUtf8();
     TdbComboBox combo(&form);
     combo.dbForeignKey = QStringLiteral("orders.id_towns");
     combo.dbField = QStringLiteral("title");
@@ -63,7 +64,8 @@ int main(int argc, char **argv)
             while (sqlite3_step(st) == SQLITE_ROW) {
                 sink += sqlite3_column_int64(st, 0);
                 sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
-                                          sqlite3_column_bytes(st, 1)).size();
+                                          sqlite3_column_bytes(st, 1))
+                            .size();
             }
             sqlite3_finalize(st);
             direct.push_back(msSince(t0));

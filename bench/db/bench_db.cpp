@@ -29,8 +29,8 @@ double nsPerOp(const std::function<void(int)> &op, int count)
 }
 
 // Median of several alternating rounds, so both sides see the same machine state.
-std::pair<double, double> compare(const std::function<void(int)> &ours, const std::function<void(int)> &direct, int count,
-                                  int rounds = 7)
+std::pair<double, double> compare(const std::function<void(int)> &ours, const std::function<void(int)> &direct,
+                                  int count, int rounds = 7)
 {
     std::vector<double> a, b;
     for (int r = 0; r < rounds; ++r) {
@@ -100,7 +100,8 @@ void run(const QString &path, const char *label, int count)
         if (sqlite3_step(sel) == SQLITE_ROW)
             sink += sqlite3_column_int64(sel, 1)
                 + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(sel, 0)),
-                                    sqlite3_column_bytes(sel, 0)).size();
+                                    sqlite3_column_bytes(sel, 0))
+                      .size();
         sqlite3_reset(sel);
     };
     const auto select = compare(ourSelect, directSelect, count * 5);

@@ -1,14 +1,14 @@
 // Start-up of a project with 5,000 components on 20 forms: LoadForms on a generated
 // forms.xml against creating the same widgets directly in C++, in the same run.
-#include "core/Dialogs.h"
-#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbLabel.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbPanel.h"
+#include "core/Dialogs.h"
 #include "loader/FormsLoader.h"
 
 #include <QApplication>
@@ -28,8 +28,8 @@ constexpr int ControlsPerPanel = 9; // plus the panel: 10 components per group, 
 
 const char *kindOf(int i)
 {
-    static const char *kinds[] = {"TdbLabel", "TdbEdit", "TdbLabel", "TdbEdit", "TdbCheckBox",
-                                  "TdbMemo",  "TdbButton", "TdbEdit", "TdbLabel"};
+    static const char *kinds[] = {"TdbLabel", "TdbEdit",   "TdbLabel", "TdbEdit", "TdbCheckBox",
+                                  "TdbMemo",  "TdbButton", "TdbEdit",  "TdbLabel"};
     return kinds[i % ControlsPerPanel];
 }
 
@@ -142,7 +142,8 @@ int main(int argc, char **argv)
     std::sort(loaded.begin(), loaded.end());
     std::sort(direct.begin(), direct.end());
     const double l = loaded[loaded.size() / 2], d = direct[direct.size() / 2];
-    std::printf("%d components on %d forms (median of 5 rounds)\n", Forms * PanelsPerForm * (ControlsPerPanel + 1), Forms);
+    std::printf("%d components on %d forms (median of 5 rounds)\n", Forms * PanelsPerForm * (ControlsPerPanel + 1),
+                Forms);
     std::printf("%-36s %10.1f ms\n", "LoadForms from forms.xml", l * 1000);
     std::printf("%-36s %10.1f ms\n", "the same widgets created in C++", d * 1000);
     std::printf("%-36s %10.2fx\n", "ratio", l / d);

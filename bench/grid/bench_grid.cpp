@@ -3,19 +3,19 @@
 // and reading every value into Qt strings and numbers, in the same run. Then the time to
 // paint the grid at 200 places while scrolling through it. Also the store's memory for 1,000,000
 // rows of 5 short text columns against the raw text size.
-#include "controls/TAForm.h"
-#include "settings/AppContext.h"
 #include "controls/GridModel.h"
+#include "controls/TAForm.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/Schema.h"
 #include "db/sqlite/SqliteConnection.h"
+#include "settings/AppContext.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QHash>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -42,12 +42,12 @@ long rssKb()
     return 0;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir dir;
     {
@@ -67,12 +67,16 @@ int main(int argc, char **argv)
                            "id_towns INTEGER, visits INTEGER);"));
     db.exec(QStringLiteral("BEGIN"));
     for (int i = 1; i <= 500; ++i)
-        db.exec(QStringLiteral("INSERT INTO towns VALUES (:i, :t)"), {{QStringLiteral("i"), i}, {QStringLiteral("t"), QStringLiteral("Town %1").arg(i)}});
+        db.exec(QStringLiteral("INSERT INTO towns VALUES (:i, :t)"),
+                {{QStringLiteral("i"), i}, {QStringLiteral("t"), QStringLiteral("Town %1").arg(i)}});
     for (int i = 1; i <= 100000; ++i)
         db.exec(QStringLiteral("INSERT INTO customers VALUES (:i, :n, :p, :s, :t, :v)"),
-                {{QStringLiteral("i"), i}, {QStringLiteral("n"), QStringLiteral("Customer %1").arg(i)},
-                 {QStringLiteral("p"), QStringLiteral("+380 44 %1").arg(i)}, {QStringLiteral("s"), i * 0.25},
-                 {QStringLiteral("t"), i % 500 + 1}, {QStringLiteral("v"), i % 17}});
+                {{QStringLiteral("i"), i},
+                 {QStringLiteral("n"), QStringLiteral("Customer %1").arg(i)},
+                 {QStringLiteral("p"), QStringLiteral("+380 44 %1").arg(i)},
+                 {QStringLiteral("s"), i * 0.25},
+                 {QStringLiteral("t"), i % 500 + 1},
+                 {QStringLiteral("v"), i % 17}});
     db.exec(QStringLiteral("COMMIT"));
 
     // The grid a Search button fills: five columns, the town through its lookup list.
@@ -101,7 +105,8 @@ int main(int argc, char **argv)
                 for (int c = 0; c < n; ++c) {
                     if (sqlite3_column_type(st, c) == SQLITE_TEXT)
                         sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                                  sqlite3_column_bytes(st, c)).size();
+                                                  sqlite3_column_bytes(st, c))
+                                    .size();
                     else
                         sink += qint64(sqlite3_column_double(st, c));
                 }

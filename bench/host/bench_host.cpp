@@ -3,17 +3,17 @@
 // a script (a Qt property through the binding) against 1,000,000 reads of a property the
 // engine serves from a plain C++ callback, and the start-up cost of a 5,000-line script
 // (registration plus compile) against compiling the same text alone.
-#include "core/Dialogs.h"
-#include "settings/AppContext.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbEdit.h"
+#include "core/Dialogs.h"
 #include "loader/FormsLoader.h"
 #include "script/host/TScript.h"
+#include "settings/AppContext.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
-#include <QFile>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +26,7 @@ double msSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
-template <class F> double median(F f)
+template<class F> double median(F f)
 {
     std::vector<double> t;
     for (int i = 0; i < 5; ++i) {
@@ -51,9 +51,10 @@ int main(int argc, char **argv)
         f.open(QIODevice::WriteOnly);
         f.write(text);
     };
-    write(QStringLiteral("forms.xml"), "<main><frmMain ScriptEnabled='True'>"
-                                       "<TdbEdit Name='Edit' Left='0' Top='0' Width='80' Height='22' dbOnEnter='Nothing'/>"
-                                       "</frmMain></main>");
+    write(QStringLiteral("forms.xml"),
+          "<main><frmMain ScriptEnabled='True'>"
+          "<TdbEdit Name='Edit' Left='0' Top='0' Width='80' Height='22' dbOnEnter='Nothing'/>"
+          "</frmMain></main>");
     write(QStringLiteral("Script/script.pas"),
           "procedure Nothing(Sender: TObject); begin end;\n"
           "function ReadMany: Integer; var i, n: Integer; s: string; begin n := 0;\n"
@@ -72,7 +73,9 @@ int main(int argc, char **argv)
 
     // Baseline: the engine calling a routine and reading a host property with no Qt between.
     Engine plain;
-    struct Counter { int v = 3; } counter;
+    struct Counter {
+        int v = 3;
+    } counter;
     plain.addClass("TCounter", "TObject").property("Value", "Integer", [](HostCall &c) {
         c.result = Value::integer(static_cast<Counter *>(c.instance)->v);
     });
@@ -82,8 +85,14 @@ int main(int argc, char **argv)
                   "  for i := 1 to 1000000 do n := n + C.Value; Result := n; end;\nbegin end.");
     plain.execute();
 
-    const double routed = median([&] { for (int i = 0; i < 100000; ++i) emit edit->OnEnter(); });
-    const double direct = median([&] { for (int i = 0; i < 100000; ++i) plain.call("Nothing", {Value::integer(1)}); });
+    const double routed = median([&] {
+        for (int i = 0; i < 100000; ++i)
+            emit edit->OnEnter();
+    });
+    const double direct = median([&] {
+        for (int i = 0; i < 100000; ++i)
+            plain.call("Nothing", {Value::integer(1)});
+    });
     std::printf("100,000 events to an empty procedure (median of 5)\n");
     std::printf("%-44s %8.1f ms\n", "router -> script procedure", routed);
     std::printf("%-44s %8.1f ms\n", "engine call from C++", direct);
@@ -99,8 +108,8 @@ int main(int argc, char **argv)
     // Start-up of a 5,000-line script.
     QByteArray big = "var Total: Integer;\n";
     for (int i = 0; i < 1000; ++i)
-        big += "procedure P" + QByteArray::number(i) + "(Sender: TObject);\nvar x: Integer;\nbegin\n  x := " +
-               QByteArray::number(i) + ";\n  Total := Total + x; end;\n";
+        big += "procedure P" + QByteArray::number(i) + "(Sender: TObject);\nvar x: Integer;\nbegin\n  x := "
+            + QByteArray::number(i) + ";\n  Total := Total + x; end;\n";
     big += "begin Total := 0; end.\n";
     write(QStringLiteral("Script/script.pas"), big);
     const double start = median([&] {

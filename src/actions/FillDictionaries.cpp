@@ -1,8 +1,8 @@
 #include "actions/FillDictionaries.h"
 
 #include "controls/TAForm.h"
-#include "controls/TdbStringGridEx.h"
 #include "controls/TdbComboBox.h"
+#include "controls/TdbStringGridEx.h"
 
 #include <QPointer>
 

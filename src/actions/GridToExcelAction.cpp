@@ -1,11 +1,11 @@
 #include "actions/GridToExcelAction.h"
 
-#include "core/Dialogs.h"
-#include "core/BusyCursor.h"
-#include "core/RunMode.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/BusyCursor.h"
+#include "core/Dialogs.h"
+#include "core/RunMode.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -86,15 +86,15 @@ QString fileNamePart(const QString &name)
 // player writing the same folder, never share a file.
 bool reserveExportFile(const QString &formName, const QString &gridName, QString *path, QString *error)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-                           + QStringLiteral("/orvanta-export/");
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/orvanta-export/");
     if (!QDir().mkpath(folder)) {
         *path = folder;
         *error = QStringLiteral("the folder could not be created");
         return false;
     }
     const QString stem = folder + fileNamePart(formName) + QLatin1Char('-') + fileNamePart(gridName) + QLatin1Char('-')
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     for (int n = 1; n <= 1000; ++n) {
         *path = stem + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString()) + QStringLiteral(".xlsx");
         QFile file(*path);
@@ -108,7 +108,6 @@ bool reserveExportFile(const QString &formName, const QString &gridName, QString
     *error = QStringLiteral("too many exports of this grid within one second");
     return false;
 }
-
 
 QString cutsNotice(const GridSheetCuts &cuts)
 {
@@ -256,8 +255,9 @@ bool GridToExcelAction(TdbButton *button)
     if (!Dialogs::instance().openWithDesktop(path))
         Dialogs::instance().messageBox(
             form,
-            QStringLiteral("The grid was saved as the spreadsheet file\n%1\n\nNo application on this computer is set up "
-                           "to open .xlsx files.")
+            QStringLiteral(
+                "The grid was saved as the spreadsheet file\n%1\n\nNo application on this computer is set up "
+                "to open .xlsx files.")
                 .arg(QDir::toNativeSeparators(path)),
             QStringLiteral("Information"), Dialogs::Information, Dialogs::Ok);
     return true;

@@ -1,15 +1,15 @@
 #include "actions/NewRecord.h"
 
-#include "controls/ModalForms.h"
 #include "actions/ShowRecord.h"
-#include "controls/TAForm.h"
-#include "core/SqlErrorPolicy.h"
-#include "settings/AppContext.h"
 #include "controls/DataField.h"
+#include "controls/ModalForms.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/SqlErrorPolicy.h"
 #include "db/Connection.h"
 #include "db/SqlExec.h"
+#include "settings/AppContext.h"
 
 #include <QPointer>
 
@@ -31,8 +31,7 @@ bool saveParentFirst(TAForm *caller, TdbButton *button)
     qint64 before = -1;
     try {
         before = LastInsertId(TAForm::contextOf(caller).db());
-    } catch (const SqlError &) {
-    }
+    } catch (const SqlError &) { }
     const QString previousTable = caller->InsertedTable;
     caller->InsertedId = -1;
     QPointer<TdbButton> guard(button);

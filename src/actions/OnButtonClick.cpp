@@ -5,10 +5,10 @@
 #include "actions/PendingActions.h"
 #include "actions/RecordActions.h"
 #include "actions/SaveRecord.h"
-#include "actions/ShowRecord.h"
 #include "actions/SearchAction.h"
-#include "core/ScriptSeam.h"
+#include "actions/ShowRecord.h"
 #include "controls/TdbButton.h"
+#include "core/ScriptSeam.h"
 
 #include <QPointer>
 

@@ -1,18 +1,18 @@
 #include "actions/RecordActions.h"
 
 #include "actions/FillDictionaries.h"
-#include "controls/ModalForms.h"
-#include "core/Dialogs.h"
 #include "actions/SqlRun.h"
-#include "settings/AppContext.h"
-#include "controls/TAForm.h"
-#include "controls/GridSearchSql.h"
 #include "controls/DataField.h"
+#include "controls/GridSearchSql.h"
+#include "controls/ModalForms.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/Dialogs.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/SqlLiterals.h"
+#include "settings/AppContext.h"
 #include "settings/Lang.h"
 
 #include <QPointer>
@@ -53,12 +53,14 @@ bool DeleteAction(TdbButton *button)
     if (button->dbConfirmDelete
         && Dialogs::instance().messageBox(form, Lang().Are_you_sure_you_want_to_delete_the_record, Lang().Confirm,
                                           Dialogs::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes)
-               != Dialogs::Yes)
+            != Dialogs::Yes)
         return false;
     const AppContext &app = TAForm::contextOf(form);
     QPointer<TdbButton> guard(button);
     QPointer<TAForm> f(form);
-    if (!ExecSQL(app.db(), QStringLiteral("DELETE FROM ") + app.dialect().quote(table) + QStringLiteral(" WHERE id=") + QString::number(id),
+    if (!ExecSQL(app.db(),
+                 QStringLiteral("DELETE FROM ") + app.dialect().quote(table) + QStringLiteral(" WHERE id=")
+                     + QString::number(id),
                  form, button))
         return false;
     if (!guard || !f)

@@ -1,16 +1,16 @@
 #include "actions/SaveRecord.h"
 
 #include "actions/FillDictionaries.h"
-#include "core/Dialogs.h"
 #include "actions/SqlRun.h"
-#include "core/SqlErrorPolicy.h"
-#include "settings/AppContext.h"
-#include "controls/TAForm.h"
 #include "controls/DataField.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
+#include "core/Dialogs.h"
+#include "core/SqlErrorPolicy.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
+#include "settings/AppContext.h"
 #include "settings/Lang.h"
 
 #include <QPointer>
@@ -84,8 +84,9 @@ bool insertRecord(TAForm *form, TdbButton *b)
         cols << c.column;
         vals << c.value;
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + dialect.quote(table) + QStringLiteral(" (") + cols.join(QLatin1Char(','))
-        + QStringLiteral(") VALUES (") + vals.join(QLatin1Char(',')) + QStringLiteral(");");
+    const QString sql = QStringLiteral("INSERT INTO ") + dialect.quote(table) + QStringLiteral(" (")
+        + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + vals.join(QLatin1Char(','))
+        + QStringLiteral(");");
     QPointer<TAForm> f(form);
     QPointer<TdbButton> button(b);
     if (!ExecSQL(app.db(), sql, form, b, ctx.params))
@@ -131,8 +132,8 @@ bool updateRecord(TAForm *form, TdbButton *b)
         QStringList sets;
         for (const SaveColumn &c : ctx.columns)
             sets << c.column + QLatin1Char('=') + c.value;
-        const QString sql = QStringLiteral("UPDATE ") + app.dialect().quote(table) + QStringLiteral(" SET ") + sets.join(QLatin1Char(','))
-            + QStringLiteral(" WHERE id = ") + QString::number(b->dbGeneralTableId);
+        const QString sql = QStringLiteral("UPDATE ") + app.dialect().quote(table) + QStringLiteral(" SET ")
+            + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE id = ") + QString::number(b->dbGeneralTableId);
         if (!ExecSQL(app.db(), sql, form, b, ctx.params))
             return false;
         if (button)

@@ -15,4 +15,3 @@ bool SaveRecordAction(TdbButton *button);
 // True when every listed control (names in any letter case) bound to a required field has a
 // value; the first that has none is pointed at with a balloon and gets the focus.
 bool CheckNotNull(TAForm *form, const QStringList &names);
-

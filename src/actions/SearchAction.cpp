@@ -1,9 +1,9 @@
 #include "actions/SearchAction.h"
 
-#include "core/Dialogs.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/Dialogs.h"
 
 bool SearchAction(TdbButton *button)
 {

@@ -1,21 +1,21 @@
 #include "actions/ShowRecord.h"
 
 #include "actions/FillDictionaries.h"
-#include "controls/ModalForms.h"
-#include "core/Dialogs.h"
-#include "core/SqlErrorPolicy.h"
-#include "settings/AppContext.h"
-#include "controls/TAForm.h"
 #include "controls/DataField.h"
+#include "controls/ModalForms.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/VclTypes.h"
+#include "core/Dialogs.h"
+#include "core/SqlErrorPolicy.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 #include "db/SqlLiterals.h"
+#include "settings/AppContext.h"
 #include "settings/Lang.h"
 
 #include <QPointer>
@@ -34,7 +34,8 @@ void resetControls(TAForm *form)
 }
 
 // Puts the record's values into the form's controls, in component order.
-void fillControls(TAForm *form, ResultSet &rs, const QString &table, qint64 id, TdbButton *caller, const QString &ownTable)
+void fillControls(TAForm *form, ResultSet &rs, const QString &table, qint64 id, TdbButton *caller,
+                  const QString &ownTable)
 {
     const ShownRecord record{rs, table, id, caller->dbParentTable, caller->dbParentTableId};
     const FieldScope scope{form, TAForm::contextOf(form)};
@@ -85,11 +86,12 @@ QString FillForm(qint64 id, TdbButton *button, const QString &ownTable)
     QString extra, joins;
     if (!linkedTables.isEmpty() && !linkedColumns.isEmpty()) {
         for (qsizetype i = 0; i < linkedColumns.size(); ++i)
-            extra += QLatin1Char(',') + linkedColumns[i] + QStringLiteral(" AS '") + linkedAliases[i] + QLatin1Char('\'');
+            extra +=
+                QLatin1Char(',') + linkedColumns[i] + QStringLiteral(" AS '") + linkedAliases[i] + QLatin1Char('\'');
         for (const QString &L : linkedTables)
-            joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(L) + QStringLiteral(" ON ") + dialect.quote(table)
-                + QLatin1Char('.') + dialect.quote(QStringLiteral("id_") + L) + QStringLiteral(" = ") + dialect.quote(L)
-                + QStringLiteral(".id");
+            joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(L) + QStringLiteral(" ON ")
+                + dialect.quote(table) + QLatin1Char('.') + dialect.quote(QStringLiteral("id_") + L)
+                + QStringLiteral(" = ") + dialect.quote(L) + QStringLiteral(".id");
     }
     const QString sql = QStringLiteral("SELECT ")
         + app.schema.ExpandCalculatedFields(app.schema.QualifiedFieldList(table, dialect), true, dialect) + extra
@@ -105,7 +107,8 @@ QString FillForm(qint64 id, TdbButton *button, const QString &ownTable)
             fillControls(target, *rs, table, id, button, ownTable);
     } catch (const SqlError &e) {
         if (form)
-            ReportSQLError(form, e.message(), sql, QStringLiteral("Action (Show Record): ") + CR + form->objectName(), form);
+            ReportSQLError(form, e.message(), sql, QStringLiteral("Action (Show Record): ") + CR + form->objectName(),
+                           form);
         return QString();
     }
     if (!form)

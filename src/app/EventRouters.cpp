@@ -1,14 +1,14 @@
 #include "app/EventRouters.h"
 
-#include "core/ScriptSeam.h"
-#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/ControlEvents.h"
 #include "controls/DataField.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/ScriptSeam.h"
 #include "settings/AppContext.h"
 #include "util/VclColor.h"
 
@@ -31,7 +31,7 @@ void link(QWidget *control, EventRouter *router, const char *signal, const char 
 
 } // namespace
 
-EventRouter::EventRouter(QWidget *control) : QObject(control), m_control(control) {}
+EventRouter::EventRouter(QWidget *control) : QObject(control), m_control(control) { }
 
 bool EventRouter::call(const char *property, QVariantList args, bool writeBack, QVariantList *back)
 {
@@ -155,7 +155,8 @@ QVariantList keyArgs(int key, int shift)
 }
 QVariantList mouseArgs(int button, int shift, int x, int y)
 {
-    return {button == 0, button == 1, button == 2, bool(shift & ssShift), bool(shift & ssAlt), bool(shift & ssCtrl), x, y};
+    return {button == 0,         button == 1,          button == 2, bool(shift & ssShift),
+            bool(shift & ssAlt), bool(shift & ssCtrl), x,           y};
 }
 } // namespace
 
@@ -195,8 +196,14 @@ void EventRouter::onKeyPress(QChar &key)
     }
 }
 
-void EventRouter::onMouseDown(int button, int shift, int x, int y) { call("dbOnMouseDown", mouseArgs(button, shift, x, y)); }
-void EventRouter::onMouseUp(int button, int shift, int x, int y) { call("dbOnMouseUp", mouseArgs(button, shift, x, y)); }
+void EventRouter::onMouseDown(int button, int shift, int x, int y)
+{
+    call("dbOnMouseDown", mouseArgs(button, shift, x, y));
+}
+void EventRouter::onMouseUp(int button, int shift, int x, int y)
+{
+    call("dbOnMouseUp", mouseArgs(button, shift, x, y));
+}
 void EventRouter::onMouseMove(int shift, int x, int y)
 {
     call("dbOnMouseMove", {bool(shift & ssShift), bool(shift & ssAlt), bool(shift & ssCtrl), x, y});
@@ -277,39 +284,40 @@ void AttachRouters(TAForm *form)
         link(w, r, SIGNAL(OnDblClick()), SLOT(onDblClick()));
         link(w, r, SIGNAL(OnEnter()), SLOT(onEnter()));
         link(w, r, SIGNAL(OnExit()), SLOT(onExit()));
-        link(w, r, SIGNAL(OnKeyDown(int&,int)), SLOT(onKeyDown(int&,int)));
-        link(w, r, SIGNAL(OnKeyPress(QChar&)), SLOT(onKeyPress(QChar&)));
-        link(w, r, SIGNAL(OnKeyUp(int&,int)), SLOT(onKeyUp(int&,int)));
-        link(w, r, SIGNAL(OnMouseDown(int,int,int,int)), SLOT(onMouseDown(int,int,int,int)));
-        link(w, r, SIGNAL(OnMouseUp(int,int,int,int)), SLOT(onMouseUp(int,int,int,int)));
-        link(w, r, SIGNAL(OnMouseMove(int,int,int)), SLOT(onMouseMove(int,int,int)));
+        link(w, r, SIGNAL(OnKeyDown(int &, int)), SLOT(onKeyDown(int &, int)));
+        link(w, r, SIGNAL(OnKeyPress(QChar &)), SLOT(onKeyPress(QChar &)));
+        link(w, r, SIGNAL(OnKeyUp(int &, int)), SLOT(onKeyUp(int &, int)));
+        link(w, r, SIGNAL(OnMouseDown(int, int, int, int)), SLOT(onMouseDown(int, int, int, int)));
+        link(w, r, SIGNAL(OnMouseUp(int, int, int, int)), SLOT(onMouseUp(int, int, int, int)));
+        link(w, r, SIGNAL(OnMouseMove(int, int, int)), SLOT(onMouseMove(int, int, int)));
         link(w, r, SIGNAL(OnMouseEnter()), SLOT(onMouseEnter()));
         link(w, r, SIGNAL(OnMouseLeave()), SLOT(onMouseLeave()));
         link(w, r, SIGNAL(OnResize()), SLOT(onResize()));
         link(w, r, SIGNAL(OnChange()), SLOT(onChange()));
         link(w, r, SIGNAL(OnCloseUp()), SLOT(onCloseUp()));
         link(w, r, SIGNAL(OnDropDown()), SLOT(onDropDown()));
-        link(w, r, SIGNAL(OnCellClick(int,int)), SLOT(onCellClick(int,int)));
-        link(w, r, SIGNAL(OnCellDoubleClick(int,int)), SLOT(onCellDoubleClick(int,int)));
+        link(w, r, SIGNAL(OnCellClick(int, int)), SLOT(onCellClick(int, int)));
+        link(w, r, SIGNAL(OnCellDoubleClick(int, int)), SLOT(onCellDoubleClick(int, int)));
         link(w, r, SIGNAL(OnHeaderClick(int)), SLOT(onHeaderClick(int)));
         link(w, r, SIGNAL(OnHeaderDoubleClick(int)), SLOT(onHeaderDoubleClick(int)));
         link(w, r, SIGNAL(OnFooterClick(int)), SLOT(onFooterClick(int)));
         link(w, r, SIGNAL(OnColumnResize(int)), SLOT(onColumnResize(int)));
-        link(w, r, SIGNAL(OnSortColumn(int,bool)), SLOT(onSortColumn(int,bool)));
+        link(w, r, SIGNAL(OnSortColumn(int, bool)), SLOT(onSortColumn(int, bool)));
         link(w, r, SIGNAL(OnAfterSort(int)), SLOT(onAfterSort(int)));
-        link(w, r, SIGNAL(OnRowMove(int,int,bool&)), SLOT(onRowMove(int,int,bool&)));
-        link(w, r, SIGNAL(OnAfterRowMove(int,int)), SLOT(onAfterRowMove(int,int)));
+        link(w, r, SIGNAL(OnRowMove(int, int, bool &)), SLOT(onRowMove(int, int, bool &)));
+        link(w, r, SIGNAL(OnAfterRowMove(int, int)), SLOT(onAfterRowMove(int, int)));
         link(w, r, SIGNAL(OnExpand(int)), SLOT(onExpand(int)));
-        link(w, r, SIGNAL(OnBeforeEdit(int,int,bool&)), SLOT(onBeforeEdit(int,int,bool&)));
-        link(w, r, SIGNAL(OnApplyEditText(int,int,QString&)), SLOT(onApplyEditText(int,int,QString&)));
-        link(w, r, SIGNAL(OnEditAccept(int,int,QString,bool&)), SLOT(onEditAccept(int,int,QString,bool&)));
-        link(w, r, SIGNAL(OnInputAccept(bool&)), SLOT(onInputAccept(bool&)));
+        link(w, r, SIGNAL(OnBeforeEdit(int, int, bool &)), SLOT(onBeforeEdit(int, int, bool &)));
+        link(w, r, SIGNAL(OnApplyEditText(int, int, QString &)), SLOT(onApplyEditText(int, int, QString &)));
+        link(w, r, SIGNAL(OnEditAccept(int, int, QString, bool &)), SLOT(onEditAccept(int, int, QString, bool &)));
+        link(w, r, SIGNAL(OnInputAccept(bool &)), SLOT(onInputAccept(bool &)));
         link(w, r, SIGNAL(OnInputSelectCell(int)), SLOT(onInputSelectCell(int)));
     }
     // Showing a form: the first control of its tab order takes the focus; the main form also
     // fills its self-filling grids (once per show); then the show procedure learns the action.
     QObject::connect(form, &TAForm::OnShow, form, [form] {
-        for (QWidget *w = form->clientArea()->nextInFocusChain(); w && w != form->clientArea(); w = w->nextInFocusChain())
+        for (QWidget *w = form->clientArea()->nextInFocusChain(); w && w != form->clientArea();
+             w = w->nextInFocusChain())
             if (form->isAncestorOf(w) && form->tabOrders.contains(w) && w->isEnabled() && w->isVisibleTo(form)
                 && (w->focusPolicy() & Qt::TabFocus)) {
                 w->setFocus(Qt::TabFocusReason);

@@ -1,12 +1,12 @@
 // Program entry: creates the five forms in their order, runs start-up, then the message loop.
-#include "core/Dialogs.h"
 #include "app/StartupArgs.h"
 #include "app/TfrmMainVorn.h"
+#include "app/TfrmVornAbout.h"
+#include "controls/TfrmVornImageViewer.h"
+#include "core/Dialogs.h"
 #include "core/RunMode.h"
 #include "core/ScriptSeam.h"
 #include "script/host/TScript.h"
-#include "app/TfrmVornAbout.h"
-#include "controls/TfrmVornImageViewer.h"
 #include "settings/TfrmMySQLLogin.h"
 #include "settings/TfrmOptionsVorn.h"
 

@@ -9,8 +9,8 @@ namespace {
 
 const QStringList &iconNames()
 {
-    static const QStringList names = {"New", "Edit", "Delete", "OK", "Cancel", "Search",
-                                      "Printer", "Report", "Save", "Exit", "Excel", "Database"};
+    static const QStringList names = {"New",     "Edit",   "Delete", "OK",   "Cancel", "Search",
+                                      "Printer", "Report", "Save",   "Exit", "Excel",  "Database"};
     return names;
 }
 
@@ -21,7 +21,11 @@ void drawIcon(QPainter &p, int index)
     p.setPen(QPen(ink, 1.0));
     auto sheet = [&](const QColor &fill) {
         QPainterPath path;
-        path.moveTo(3, 1.5); path.lineTo(10, 1.5); path.lineTo(13, 4.5); path.lineTo(13, 14.5); path.lineTo(3, 14.5);
+        path.moveTo(3, 1.5);
+        path.lineTo(10, 1.5);
+        path.lineTo(13, 4.5);
+        path.lineTo(13, 14.5);
+        path.lineTo(3, 14.5);
         path.closeSubpath();
         p.setBrush(fill);
         p.drawPath(path);
@@ -39,8 +43,12 @@ void drawIcon(QPainter &p, int index)
     case 1: { // Edit: a pencil over a sheet
         sheet(QColor(245, 245, 245));
         QPainterPath pencil;
-        pencil.moveTo(5, 13); pencil.lineTo(6, 10); pencil.lineTo(13, 3); pencil.lineTo(15, 5);
-        pencil.lineTo(8, 12); pencil.closeSubpath();
+        pencil.moveTo(5, 13);
+        pencil.lineTo(6, 10);
+        pencil.lineTo(13, 3);
+        pencil.lineTo(15, 5);
+        pencil.lineTo(8, 12);
+        pencil.closeSubpath();
         p.setBrush(QColor(240, 190, 60));
         p.drawPath(pencil);
         break;
@@ -118,8 +126,7 @@ void drawIcon(QPainter &p, int index)
         p.setBrush(QColor(245, 215, 120));
         p.drawEllipse(QRectF(2.5, 2, 11, 4));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

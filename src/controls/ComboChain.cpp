@@ -1,12 +1,12 @@
 #include "controls/ComboChain.h"
 
-#include "controls/TAForm.h"
-#include "core/ScriptSeam.h"
 #include "controls/ComboSql.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
-#include "db/Connection.h"
+#include "core/ScriptSeam.h"
 #include "core/SqlErrorPolicy.h"
+#include "db/Connection.h"
 #include "settings/AppContext.h"
 
 #include <QPointer>
@@ -45,8 +45,8 @@ QList<TdbComboBox *> childrenOf(const QList<TdbComboBox *> &combos, const TdbCom
 void reportError(TdbComboBox *c, const QString &message, const QString &sql)
 {
     QWidget *form = c->ownerForm();
-    ReportSQLError(c, message.isEmpty() ? QStringLiteral("Unknown error") : message, sql,
-                   ComponentLocation(form, c), form ? form : c->window());
+    ReportSQLError(c, message.isEmpty() ? QStringLiteral("Unknown error") : message, sql, ComponentLocation(form, c),
+                   form ? form : c->window());
 }
 
 // Refills child C with the records whose key column holds the parent's id: no empty first

@@ -7,12 +7,6 @@
 
 namespace ComboSql {
 
-namespace {
-
-QString quoted(const QString &name, const QString &q) { return q + name + q; }
-
-} // namespace
-
 QString TableName(const QString &foreignKey)
 {
     if (foreignKey.isEmpty())
@@ -59,25 +53,23 @@ QStringList FieldList(const QString &dbField)
 
 QString SelectList(const QString &table, const QStringList &fields, const SqlDialect &dialect, const Schema &schema)
 {
-    const QString q = dialect.quoteChar();
     QStringList items;
     items.reserve(fields.size());
     for (const QString &f : fields)
-        items << quoted(table, q) + QLatin1Char('.') + quoted(f, q);
+        items << dialect.quote(table) + QLatin1Char('.') + dialect.quote(f);
     return schema.ExpandCalculatedFields(items.join(QLatin1Char(',')), false, dialect);
 }
 
 QString SortList(const QString &table, const QStringList &fields, const SqlDialect &dialect, const Schema &schema,
                  bool withCalculated)
 {
-    const QString q = dialect.quoteChar();
     QStringList items;
     for (const QString &f : fields) {
         if (schema.IsCalculatedField(table + QLatin1Char('.') + f)) {
             if (withCalculated)
-                items << quoted(f, q);
+                items << dialect.quote(f);
         } else {
-            items << quoted(table, q) + QLatin1Char('.') + quoted(f, q);
+            items << dialect.quote(table) + QLatin1Char('.') + dialect.quote(f);
         }
     }
     return items.join(QLatin1Char(','));
@@ -103,13 +95,11 @@ QString ChildKeyColumn(const QString &parentForeignKey)
 }
 
 QString ChildStatement(const QString &table, const QString &dbField, const QString &filter, bool sort,
-                       const QString &keyColumn, qint64 parentId, const SqlDialect &dialect,
-                       const Schema &schema)
+                       const QString &keyColumn, qint64 parentId, const SqlDialect &dialect, const Schema &schema)
 {
     const QStringList fields = FieldList(dbField);
     QString sql = QStringLiteral("SELECT id, ") + SelectList(table, fields, dialect, schema) + QStringLiteral(" FROM ")
-        + dialect.quote(table) + QStringLiteral(" WHERE ") + keyColumn + QLatin1Char('=')
-        + SqlInteger(parentId);
+        + dialect.quote(table) + QStringLiteral(" WHERE ") + keyColumn + QLatin1Char('=') + SqlInteger(parentId);
     if (!filter.isEmpty())
         sql += QStringLiteral(" AND ") + filter;
     if (sort) {

@@ -46,15 +46,15 @@ QString ChildKeyColumn(const QString &parentForeignKey);
 // The statement that fills a child combo with the records of the parent's choice. The key
 // column is a column name and is written as it stands.
 QString ChildStatement(const QString &table, const QString &dbField, const QString &filter, bool sort,
-                       const QString &keyColumn, qint64 parentId, const SqlDialect &dialect,
-                       const Schema &schema);
+                       const QString &keyColumn, qint64 parentId, const SqlDialect &dialect, const Schema &schema);
 
 // The column of a child's table read to find the parent's id of a linked value: the parent's
 // dbForeignKeyShort. A parent whose dbForeignKey names no field (a bare table name, or
 // "table.id") would give a name that is no column of the child's table, so the column is then
 // "id_" + the parent's table, the name a link to that table has everywhere else.
 QString LinkedParentColumn(const QString &parentForeignKey);
-QString LinkedLookupStatement(const QString &keyColumn, const QString &table, qint64 childId, const SqlDialect &dialect);
+QString LinkedLookupStatement(const QString &keyColumn, const QString &table, qint64 childId,
+                              const SqlDialect &dialect);
 
 // The display text of one record: a template with every "{field}" (any case) replaced by the
 // field's value, or the value itself when dbField is no template. Values are put in once: a

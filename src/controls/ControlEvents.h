@@ -23,30 +23,30 @@ class QEvent;
 class QKeyEvent;
 class QWidget;
 
-#define ORVANTA_CONTROL_EVENTS                                                                     \
-Q_SIGNALS:                                                                                         \
-    void OnClick();                                                                                \
-    void OnDblClick();                                                                             \
-    void OnEnter();                                                                                \
-    void OnExit();                                                                                 \
-    void OnKeyDown(int &key, int shift);                                                           \
-    void OnKeyPress(QChar &key);                                                                   \
-    void OnKeyUp(int &key, int shift);                                                             \
-    void OnMouseDown(int button, int shift, int x, int y);                                         \
-    void OnMouseUp(int button, int shift, int x, int y);                                           \
-    void OnMouseMove(int shift, int x, int y);                                                     \
-    void OnMouseEnter();                                                                           \
-    void OnMouseLeave();                                                                           \
-    void OnResize();                                                                               \
-                                                                                                   \
+#define ORVANTA_CONTROL_EVENTS                                                                                         \
+Q_SIGNALS:                                                                                                             \
+    void OnClick();                                                                                                    \
+    void OnDblClick();                                                                                                 \
+    void OnEnter();                                                                                                    \
+    void OnExit();                                                                                                     \
+    void OnKeyDown(int &key, int shift);                                                                               \
+    void OnKeyPress(QChar &key);                                                                                       \
+    void OnKeyUp(int &key, int shift);                                                                                 \
+    void OnMouseDown(int button, int shift, int x, int y);                                                             \
+    void OnMouseUp(int button, int shift, int x, int y);                                                               \
+    void OnMouseMove(int shift, int x, int y);                                                                         \
+    void OnMouseEnter();                                                                                               \
+    void OnMouseLeave();                                                                                               \
+    void OnResize();                                                                                                   \
+                                                                                                                       \
 private:
 
 // Which platform events a control raises.
 namespace ControlEvent {
 enum Kind : unsigned {
-    Click = 1u << 0,       // a left press and release inside the control
+    Click = 1u << 0, // a left press and release inside the control
     DblClick = 1u << 1,
-    Enter = 1u << 2,       // focus enters the control (or one of its inner widgets)
+    Enter = 1u << 2, // focus enters the control (or one of its inner widgets)
     Exit = 1u << 3,
     KeyDown = 1u << 4,
     KeyPress = 1u << 5,
@@ -67,9 +67,7 @@ enum Kind : unsigned {
 }
 
 // VCL shift-state bits.
-enum VclShift : int {
-    ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
-};
+enum VclShift : int { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 
 // Qt key (with its modifiers, for the keypad) to a Windows virtual-key code; 0 when none fits.
 int VclKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
@@ -122,10 +120,9 @@ private:
     QList<QPointer<QWidget>> m_mouseWidgets, m_keyWidgets, m_focusWidgets;
 };
 
-template <class Control>
-class ControlEventFilterFor final : public ControlEventFilter {
+template<class Control> class ControlEventFilterFor final : public ControlEventFilter {
 public:
-    ControlEventFilterFor(Control *control, unsigned kinds) : ControlEventFilter(control, kinds), c(control) {}
+    ControlEventFilterFor(Control *control, unsigned kinds) : ControlEventFilter(control, kinds), c(control) { }
 
 protected:
     void raiseClick() override { emit c->OnClick(); }
@@ -147,8 +144,7 @@ private:
 };
 
 // Installs the filter on `control` (which owns it) and returns it for watch() calls.
-template <class Control>
-ControlEventFilter *InstallControlEvents(Control *control, unsigned kinds)
+template<class Control> ControlEventFilter *InstallControlEvents(Control *control, unsigned kinds)
 {
     return new ControlEventFilterFor<Control>(control, kinds);
 }

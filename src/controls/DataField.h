@@ -41,9 +41,9 @@ struct FieldScope {
 // A record read for a form: the row, the form's table, and what its grids list.
 struct ShownRecord {
     ResultSet &rs;
-    QString table;        // the table whose record is shown
-    qint64 id = -1;       // its id
-    QString parentTable;  // the record the calling button points at: a grid that is not
+    QString table;          // the table whose record is shown
+    qint64 id = -1;         // its id
+    QString parentTable;    // the record the calling button points at: a grid that is not
     int parentTableId = -1; // run by itself lists that record's children
     // The column of the row that holds table.field: a field of the shown table, or the alias
     // "table.field" of a joined or calculated column; -1 when the row has none.
@@ -72,7 +72,7 @@ public:
     virtual bool boundColumn(QString *table, QString *field) const { return false; }
 
     // Empties the control before a record is shown.
-    virtual void clearValue() {}
+    virtual void clearValue() { }
     // Shows the record's value.
     virtual void showValue(const ShownRecord &record, const FieldScope &scope) = 0;
     // Puts the field's default for a new record.
@@ -91,7 +91,7 @@ public:
 
     // Adds the control's search entry and condition to a grid's search; nothing when the
     // control is empty.
-    virtual void addSearch(SearchControls &out, const SearchScope &scope) {}
+    virtual void addSearch(SearchControls &out, const SearchScope &scope) { }
 
     // Which of the control's events run the live search of the grids that list it.
     enum LiveSearchOn { NoLiveSearch = 0, SearchOnClick = 1, SearchOnChange = 2, SearchOnCloseUp = 4 };

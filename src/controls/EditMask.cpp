@@ -7,10 +7,7 @@
 
 namespace {
 // Characters with a meaning in Qt masks, escaped when the VCL mask means them literally.
-bool qtSpecial(QChar c)
-{
-    return QStringLiteral("AaNnXx90Dd#HhBb><!{}[]\\;").contains(c);
-}
+bool qtSpecial(QChar c) { return QStringLiteral("AaNnXx90Dd#HhBb><!{}[]\\;").contains(c); }
 } // namespace
 
 QStringList EditMaskFields(const QString &vclMask)

@@ -23,10 +23,10 @@
 #include <QString>
 
 struct QtEditMask {
-    QString inputMask;     // for QLineEdit::setInputMask; empty for no mask
+    QString inputMask; // for QLineEdit::setInputMask; empty for no mask
     bool saveLiterals = true;
     QChar blank = QLatin1Char('_');
-    QList<bool> editable;  // per shown position: true where the user types
+    QList<bool> editable; // per shown position: true where the user types
 };
 
 QtEditMask TranslateEditMask(const QString &vclMask, QChar dateSeparator, QChar timeSeparator);

@@ -9,8 +9,7 @@ namespace {
 
 const QString Section = QStringLiteral("Grids");
 
-template <class F>
-void eachGrid(F f)
+template<class F> void eachGrid(F f)
 {
     for (TAForm *form : TAForm::allForms())
         for (QWidget *w : form->components())

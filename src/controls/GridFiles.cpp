@@ -26,7 +26,7 @@ QStringList ParseGridTextLine(const QString &line, QChar separator, QChar multiL
 {
     QStringList fields;
     QString field;
-    bool quoted = false;   // inside a quoted field
+    bool quoted = false; // inside a quoted field
     bool wasQuoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar ch = line[i];

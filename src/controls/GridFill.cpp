@@ -23,8 +23,8 @@ enum class Rule { AutoInc, Lookup, Boolean, Integer, Real, Currency, Date, Image
 
 struct ColumnPlan {
     Rule rule = Rule::Text;
-    int source = 0;       // result column of the value
-    int joinColumn = -1;  // lookup columns: the result column with the foreign key
+    int source = 0;      // result column of the value
+    int joinColumn = -1; // lookup columns: the result column with the foreign key
     QHash<qint64, int> itemOf;
 };
 
@@ -140,7 +140,8 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
             col.TableName.clear();
             col.FieldName.clear();
             plan.rule = Rule::AutoInc;
-        } else if (t.compare(in.table, Qt::CaseInsensitive) != 0 && schema.FieldExists(in.table, QStringLiteral("id_") + t)
+        } else if (t.compare(in.table, Qt::CaseInsensitive) != 0
+                   && schema.FieldExists(in.table, QStringLiteral("id_") + t)
                    && !(type == QLatin1String("CALC")
                         && schema.CalculatedFieldExpr(t, f).contains(QLatin1String("select "), Qt::CaseInsensitive))) {
             col.kind = Kind::List;

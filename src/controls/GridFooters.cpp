@@ -72,11 +72,17 @@ QString GridFooterText(const GridModel &model, const GridFooter &footer)
     bool isCount = false;
     switch (footer.formula) {
     case FooterFormula::Sum: value = sum; break;
-    case FooterFormula::Count: value = filled; isCount = true; break;
+    case FooterFormula::Count:
+        value = filled;
+        isCount = true;
+        break;
     case FooterFormula::Average: value = filled ? sum / filled : 0; break;
     case FooterFormula::Maximum: value = max; break;
     case FooterFormula::Minimum: value = min; break;
-    case FooterFormula::Distinct: value = distinct.size(); isCount = true; break;
+    case FooterFormula::Distinct:
+        value = distinct.size();
+        isCount = true;
+        break;
     case FooterFormula::None: break;
     }
     QString shown;

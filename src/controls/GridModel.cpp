@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <algorithm>
 
-GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) { }
 
 QString GridModel::textOf(const Column &col, int row) const
 {
@@ -543,10 +543,7 @@ void GridModel::setCellStyle(int row, int c, const CellStyle &style)
         emit dataChanged(createIndex(row, c), createIndex(row, c));
 }
 
-int GridModel::level(int row) const
-{
-    return row >= 0 && size_t(row) < m_levels.size() ? m_levels[size_t(row)] : 0;
-}
+int GridModel::level(int row) const { return row >= 0 && size_t(row) < m_levels.size() ? m_levels[size_t(row)] : 0; }
 
 void GridModel::setLevel(int row, int level)
 {
@@ -576,10 +573,7 @@ void GridModel::setExpanded(int row, bool expanded)
         emit dataChanged(createIndex(row, 0), createIndex(row, int(m_columns.size()) - 1));
 }
 
-bool GridModel::rowHasChildren(int row) const
-{
-    return row >= 0 && row + 1 < m_rows && level(row + 1) > level(row);
-}
+bool GridModel::rowHasChildren(int row) const { return row >= 0 && row + 1 < m_rows && level(row + 1) > level(row); }
 
 int GridModel::subtreeEnd(int row) const
 {

@@ -47,7 +47,7 @@ public:
         bool editable = false;
         bool noInput = false;
         QString inputCaption;
-        int alignment = 0; // Qt::Alignment of the cells, 0 for the kind's own
+        int alignment = 0;            // Qt::Alignment of the cells, 0 for the kind's own
         int color = VclColor::clNone; // background of the column's cells; clNone for the grid's own
         // A Number column holding 0/1 drawn as a check box the user can toggle.
         bool checkBox = false;
@@ -134,12 +134,12 @@ Q_SIGNALS:
     void checkToggled(int row, int column);
 
 public:
-
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
 
 private:
     QString textOf(const Column &col, int row) const;

@@ -43,8 +43,8 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &di
         const QString type = schema.SchemaFieldType(t, f);
         out.fieldTypes << type;
         if (type == QLatin1String("CALC"))
-            select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QStringLiteral(" as ") + dialect.quote(t + QLatin1Char('.') + f)
-                + QLatin1Char(',');
+            select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QStringLiteral(" as ")
+                + dialect.quote(t + QLatin1Char('.') + f) + QLatin1Char(',');
         else
             select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QLatin1Char(',');
     }
@@ -80,18 +80,20 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &di
                 const QString idLinked = QStringLiteral("id_") + m;
                 const QString idOther = QStringLiteral("id_") + n;
                 if (schema.FieldExists(n, idLinked)) {
-                    joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(m) + QStringLiteral(" ON ") + dialect.quote(n)
-                        + QLatin1Char('.') + dialect.quote(idLinked) + QLatin1Char('=') + dialect.quote(m) + QStringLiteral(".id");
-                    extra += dialect.quote(n) + QLatin1Char('.') + dialect.quote(idLinked) + QStringLiteral(" as ") + DQ + n
-                        + QStringLiteral(".id_") + m + DQ + QLatin1Char(',');
+                    joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(m) + QStringLiteral(" ON ")
+                        + dialect.quote(n) + QLatin1Char('.') + dialect.quote(idLinked) + QLatin1Char('=')
+                        + dialect.quote(m) + QStringLiteral(".id");
+                    extra += dialect.quote(n) + QLatin1Char('.') + dialect.quote(idLinked) + QStringLiteral(" as ") + DQ
+                        + n + QStringLiteral(".id_") + m + DQ + QLatin1Char(',');
                     joined = true;
                     break;
                 }
                 if (schema.FieldExists(m, idOther)) {
-                    joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(m) + QStringLiteral(" ON ") + dialect.quote(n)
-                        + QStringLiteral(".id=") + dialect.quote(m) + QLatin1Char('.') + dialect.quote(idOther);
-                    extra += dialect.quote(m) + QLatin1Char('.') + dialect.quote(idOther) + QStringLiteral(" as ") + DQ + m
-                        + QStringLiteral(".id_") + n + DQ + QLatin1Char(',');
+                    joins += QStringLiteral(" LEFT OUTER JOIN ") + dialect.quote(m) + QStringLiteral(" ON ")
+                        + dialect.quote(n) + QStringLiteral(".id=") + dialect.quote(m) + QLatin1Char('.')
+                        + dialect.quote(idOther);
+                    extra += dialect.quote(m) + QLatin1Char('.') + dialect.quote(idOther) + QStringLiteral(" as ") + DQ
+                        + m + QStringLiteral(".id_") + n + DQ + QLatin1Char(',');
                     joined = true;
                     break;
                 }
@@ -127,8 +129,8 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &di
     } else if (in.parentTableId >= 0) {
         const QString link = QStringLiteral("id_") + in.parentTable;
         if (schema.FieldExists(in.generalTable, link)) {
-            sql += QStringLiteral(" WHERE (") + Q(in.generalTable) + QLatin1Char('.') + dialect.quote(link) + QLatin1Char('=')
-                + QString::number(in.parentTableId) + QLatin1Char(')');
+            sql += QStringLiteral(" WHERE (") + Q(in.generalTable) + QLatin1Char('.') + dialect.quote(link)
+                + QLatin1Char('=') + QString::number(in.parentTableId) + QLatin1Char(')');
             hasWhere = true;
         }
     }
@@ -152,7 +154,6 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &di
 }
 
 // ---- Conditions of the search controls
-
 
 QString EditSearchCondition(const EditSearch &in, const SqlDialect &dialect, bool *notANumber)
 {
@@ -223,7 +224,8 @@ PickerConditions PickerSearchConditions(const PickerSearch &in, const SqlDialect
         out.shownValue = midnight;
         const QDate first(in.value.date().year(), in.value.date().month(), 1);
         const QString S = first.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
-        const QString E = first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59.999");
+        const QString E =
+            first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59.999");
         const QString dq = QStringLiteral("\"");
         QString c;
         if (op == QLatin1String("="))
@@ -267,8 +269,8 @@ PickerConditions PickerSearchConditions(const PickerSearch &in, const SqlDialect
     return out;
 }
 
-QString CalendarSearchCondition(const QString &column, const QString &fieldType, bool calculated,
-                                const QString &filter, const QDate &date)
+QString CalendarSearchCondition(const QString &column, const QString &fieldType, bool calculated, const QString &filter,
+                                const QDate &date)
 {
     if (fieldType != QLatin1String("DATE") && !calculated)
         return QString();
@@ -302,13 +304,14 @@ QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &id
                    ids);
 }
 
-QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable,
-                               const QList<qint64> &ids, const SqlDialect &dialect)
+QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable, const QList<qint64> &ids,
+                               const SqlDialect &dialect)
 {
     QString left;
     const qsizetype dot = otherGeneralTable.indexOf(QLatin1Char('.'));
     if (dot >= 0)
-        left = dialect.quote(otherGeneralTable.left(dot)) + QLatin1Char('.') + dialect.quote(otherGeneralTable.mid(dot + 1));
+        left = dialect.quote(otherGeneralTable.left(dot)) + QLatin1Char('.')
+            + dialect.quote(otherGeneralTable.mid(dot + 1));
     else if (gridTable.compare(otherGeneralTable, Qt::CaseInsensitive) != 0)
         left = dialect.quote(gridTable) + QLatin1Char('.') + dialect.quote(QStringLiteral("id_") + otherGeneralTable);
     else

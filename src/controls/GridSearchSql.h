@@ -25,9 +25,9 @@ struct GridSearchInput {
 
 struct GridSearchSql {
     QString sql;
-    QString table;             // the grid table derived from dbGeneralTable
-    QStringList fieldTypes;    // schema type of each dbListFields entry ("" for "#" and unknown)
-    QStringList joinedTables;  // one per join, in order
+    QString table;            // the grid table derived from dbGeneralTable
+    QStringList fieldTypes;   // schema type of each dbListFields entry ("" for "#" and unknown)
+    QStringList joinedTables; // one per join, in order
 };
 
 // "orders.id_clients2" lists clients: the part after the point without "id_" and without up to
@@ -72,16 +72,16 @@ struct PickerConditions {
 PickerConditions PickerSearchConditions(const PickerSearch &in, const SqlDialect &dialect);
 
 // A TdbMonthCalendar: only DATE and calculated fields give a condition.
-QString CalendarSearchCondition(const QString &column, const QString &fieldType, bool calculated,
-                                const QString &filter, const QDate &date);
+QString CalendarSearchCondition(const QString &column, const QString &fieldType, bool calculated, const QString &filter,
+                                const QDate &date);
 
 // Lookup controls: the combo box and the tree view compare their link field with the chosen
 // record ids (one id: a plain term; several: terms joined by OR in parentheses; none: nothing).
 // `foreignKey` is dbForeignKey; without a point it names a table and ".id" follows.
 QString LookupSearchCondition(const QString &foreignKey, const QList<qint64> &ids, const SqlDialect &dialect);
 // Another record grid G with its selected record ids, searched from grid table T.
-QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable,
-                               const QList<qint64> &ids, const SqlDialect &dialect);
+QString GridSelectionCondition(const QString &gridTable, const QString &otherGeneralTable, const QList<qint64> &ids,
+                               const SqlDialect &dialect);
 // The simple controls.
 QString MemoSearchCondition(const QString &column, const QString &text, const SqlDialect &dialect);
 QString CounterSearchCondition(const QString &table, const QString &text, const SqlDialect &dialect);

@@ -36,7 +36,8 @@ QString LookupDisplayText(const QVariant &value, const Schema &schema, const QSt
             return Lang().No;
         return text;
     }
-    if (fieldType == QLatin1String("DATE") || fieldType == QLatin1String("TIME") || fieldType == QLatin1String("DATETIME")) {
+    if (fieldType == QLatin1String("DATE") || fieldType == QLatin1String("TIME")
+        || fieldType == QLatin1String("DATETIME")) {
         bool ok = false;
         const QDateTime dt = dialect.storedDateTime(value, &ok);
         if (!ok) {

@@ -1,8 +1,8 @@
 #include "controls/ModalForms.h"
 
+#include "controls/TAForm.h"
 #include "core/Dialogs.h"
 #include "core/RunMode.h"
-#include "controls/TAForm.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -12,7 +12,7 @@ namespace {
 // Ends the wait when the form is hidden, closed or destroyed, whichever way that happens.
 class HideWatcher : public QObject {
 public:
-    HideWatcher(QEventLoop *loop) : m_loop(loop) {}
+    HideWatcher(QEventLoop *loop) : m_loop(loop) { }
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::Hide || e->type() == QEvent::Close)

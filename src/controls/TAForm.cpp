@@ -131,8 +131,7 @@ void TAForm::IconTray(int command, const QIcon &icon)
             m_tray->setToolTip(trayTip());
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -176,7 +175,7 @@ void TAForm::placeOnFirstShow()
     case 4: // poScreenCenter
     case 5: // poDesktopCenter
         break;
-    case 6: // poMainFormCenter
+    case 6:   // poMainFormCenter
     case 7: { // poOwnerFormCenter
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != this && w->isVisible() && qobject_cast<TAForm *>(w) && !w->parentWidget()) {
@@ -187,11 +186,10 @@ void TAForm::placeOnFirstShow()
             centreOn = parentWidget() ? parentWidget()->window() : nullptr;
         break;
     }
-    default:
-        return; // designed or default placement: the window system decides
+    default: return; // designed or default placement: the window system decides
     }
     const QRect area = centreOn && centreOn->isVisible() ? centreOn->frameGeometry()
-                                                          : (screen ? screen->availableGeometry() : QRect());
+                                                         : (screen ? screen->availableGeometry() : QRect());
     if (area.isValid()) {
         QRect g = frameGeometry();
         g.moveCenter(area.center());

@@ -1,9 +1,9 @@
 #pragma once
 // The class of every project window. The main window derives from it; the forms loader
 // creates one per further form of the project.
+#include <QHash>
 #include <QIcon>
 #include <QPointer>
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -102,8 +102,8 @@ public:
     int ParentIDTreeView = -1;
     QString ParentIDFieldTreeView;
     bool MinimizeToTray = false;
-    QString dbOnClick, dbOnClose, dbOnDoubleClick, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp, dbOnMouseDown,
-        dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp, dbOnResize, dbOnShow;
+    QString dbOnClick, dbOnClose, dbOnDoubleClick, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp, dbOnMouseDown, dbOnMouseEnter,
+        dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp, dbOnResize, dbOnShow;
 
     int Position = 4; // poScreenCenter
     int WindowStateValue = 0;

@@ -23,14 +23,11 @@ QVariant CheckComboModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return m_texts.at(row);
+    case Qt::EditRole: return m_texts.at(row);
     case Qt::CheckStateRole:
         return m_checkable ? QVariant(m_checked.at(row) ? Qt::Checked : Qt::Unchecked) : QVariant();
-    case IdRole:
-        return m_ids.at(row);
-    default:
-        return QVariant();
+    case IdRole: return m_ids.at(row);
+    default: return QVariant();
     }
 }
 
@@ -41,18 +38,13 @@ bool CheckComboModel::setData(const QModelIndex &index, const QVariant &value, i
         return false;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        setText(row, value.toString());
-        return true;
-    case Qt::CheckStateRole:
-        setChecked(row, value.toInt() == Qt::Checked);
-        return true;
+    case Qt::EditRole: setText(row, value.toString()); return true;
+    case Qt::CheckStateRole: setChecked(row, value.toInt() == Qt::Checked); return true;
     case IdRole:
         m_ids[row] = value.toLongLong();
         emit dataChanged(index, index, {IdRole});
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -161,7 +153,7 @@ constexpr int TextGap = 4; // between the check box and the text
 // A check box in front of the text in check-list mode; only the text otherwise.
 class CheckListDelegate : public QStyledItemDelegate {
 public:
-    explicit CheckListDelegate(TCheckComboBox *combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+    explicit CheckListDelegate(TCheckComboBox *combo) : QStyledItemDelegate(combo), m_combo(combo) { }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -190,7 +182,8 @@ public:
                              opt.rect.right() - box.rect.right() - TextGap, opt.rect.height());
         painter->save();
         painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(
+            opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                           opt.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
         painter->restore();
@@ -476,8 +469,7 @@ bool TCheckComboBox::eventFilter(QObject *watched, QEvent *event)
                     toggle(i.row());
                 return true;
             }
-            default:
-                break;
+            default: break;
             }
         } else if (watched == v && event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();

@@ -30,7 +30,7 @@ class CheckComboModel : public QAbstractListModel {
 public:
     static constexpr int IdRole = Qt::UserRole + 1;
 
-    explicit CheckComboModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    explicit CheckComboModel(QObject *parent = nullptr) : QAbstractListModel(parent) { }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -126,9 +126,9 @@ protected:
     void setAutoCompletion(bool on);
     bool autoCompletion() const { return m_autoComplete; }
     // Called when a new line edit was made for the editable text (style changes recreate it).
-    virtual void lineEditCreated(QLineEdit *edit) {}
+    virtual void lineEditCreated(QLineEdit *edit) { }
     // After the list closed (OnCloseUp has been raised).
-    virtual void closedUp() {}
+    virtual void closedUp() { }
     // The user chose the entry (keyboard or list); raises OnChange unless overridden.
     virtual void userActivated(int index);
     // The user typed in the editable text (not in a check list); raises OnChange unless overridden.

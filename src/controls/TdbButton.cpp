@@ -103,10 +103,7 @@ void TdbButton::setImageMargin(int margin)
     update();
 }
 
-bool TdbButton::customPaint() const
-{
-    return m_style == bsCommandLink || m_wordWrap || m_imageAlignment != iaLeft;
-}
+bool TdbButton::customPaint() const { return m_style == bsCommandLink || m_wordWrap || m_imageAlignment != iaLeft; }
 
 void TdbButton::updateLook()
 {
@@ -150,9 +147,7 @@ void TdbButton::paintEvent(QPaintEvent *event)
             iconRect.moveCenter(QPoint(area.center().x(), area.top() + m_imageMargin + iconSz.height() / 2));
             textArea.setTop(iconRect.bottom() + 2);
             break;
-        case iaCenter:
-            iconRect.moveCenter(area.center());
-            break;
+        case iaCenter: iconRect.moveCenter(area.center()); break;
         default:
             iconRect.moveCenter(QPoint(area.left() + m_imageMargin + iconSz.width() / 2, area.center().y()));
             textArea.setLeft(iconRect.right() + 2);

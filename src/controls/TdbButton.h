@@ -17,12 +17,32 @@
 class QShortcut;
 
 enum TActionDbType : int {
-    adbNone = 0, adbSearch, adbNewRecord, adbSaveRecord, adbShowRecord, adbDelete, adbSQL,
-    adbReportNoSQL, adbReport, adbShowForm, adbCloseForm, adbGridToExcel
+    adbNone = 0,
+    adbSearch,
+    adbNewRecord,
+    adbSaveRecord,
+    adbShowRecord,
+    adbDelete,
+    adbSQL,
+    adbReportNoSQL,
+    adbReport,
+    adbShowForm,
+    adbCloseForm,
+    adbGridToExcel
 };
 enum TReportOpenIn : int {
-    rpoPreview = 0, rpoPrint, rpoPrintQuick, rpoExcel, rpoWord, rpoPDF, rpoHTML, rpoODT, rpoODS,
-    rpoJPEG, rpoTIFF, rpoDesigner
+    rpoPreview = 0,
+    rpoPrint,
+    rpoPrintQuick,
+    rpoExcel,
+    rpoWord,
+    rpoPDF,
+    rpoHTML,
+    rpoODT,
+    rpoODS,
+    rpoJPEG,
+    rpoTIFF,
+    rpoDesigner
 };
 enum TButtonStyle : int { bsPushButton = 0, bsCommandLink = 1, bsSplitButton = 2 };
 enum TImageAlignment : int { iaLeft = 0, iaRight = 1, iaTop = 2, iaBottom = 3, iaCenter = 4 };
@@ -83,8 +103,7 @@ public:
     explicit TdbButton(QWidget *parent = nullptr);
 
     int dbActionType = adbSearch;
-    QString dbListControls, dbListFields, dbListFieldsNames, dbListFooters, dbResultControl,
-        dbGeneralTable, dbFormName;
+    QString dbListControls, dbListFields, dbListFieldsNames, dbListFooters, dbResultControl, dbGeneralTable, dbFormName;
     int dbGeneralTableId = 0;
     QString dbCustomOrderBy, dbSortField;
     bool dbSortAsc = true;
@@ -98,8 +117,8 @@ public:
     QString dbSQL, dbReportFile;
     int dbReportOpenIn = rpoPreview;
     QString dbGetSqlStatement, dbFilter;
-    QString dbOnClick, dbOnAfterClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp,
-        dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
+    QString dbOnClick, dbOnAfterClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp, dbOnMouseDown,
+        dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
 
     QString iconName() const { return m_iconName; }
     // Exact names choose a picture; "none" removes it; any other name is stored and keeps

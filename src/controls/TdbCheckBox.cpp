@@ -92,7 +92,7 @@ void TdbCheckBox::updateText()
     QStyleOptionButton opt;
     initStyleOption(&opt);
     const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this)
-                          + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this) + 4;
+        + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this) + 4;
     const int width = qMax(10, this->width() - indicator);
     QStringList lines;
     QTextLayout layout(m_caption, font());
@@ -137,7 +137,9 @@ void TdbCheckBox::setDefault(const FieldScope &) { setVclState(defaultState()); 
 namespace {
 QString checkValue(Qt::CheckState s)
 {
-    return s == Qt::PartiallyChecked ? QStringLiteral("NULL") : s == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+    return s == Qt::PartiallyChecked ? QStringLiteral("NULL")
+        : s == Qt::Checked           ? QStringLiteral("1")
+                                     : QStringLiteral("0");
 }
 } // namespace
 
@@ -157,8 +159,9 @@ bool TdbCheckBox::sqlPlaceholder(QString *out, const FieldScope &)
 
 DataField::Required TdbCheckBox::checkRequired(const FieldScope &scope)
 {
-    return checkState() == Qt::PartiallyChecked && scope.app.schema.IsRequiredField(dbTable, dbField) ? Required::Missing
-                                                                                                      : Required::Given;
+    return checkState() == Qt::PartiallyChecked && scope.app.schema.IsRequiredField(dbTable, dbField)
+        ? Required::Missing
+        : Required::Given;
 }
 
 void TdbCheckBox::addSearch(SearchControls &out, const SearchScope &scope)
@@ -166,7 +169,8 @@ void TdbCheckBox::addSearch(SearchControls &out, const SearchScope &scope)
     if (checkState() == Qt::PartiallyChecked)
         return;
     out.entries << dbTable + QLatin1Char('.') + dbField;
-    out.conditions << CheckBoxSearchCondition(SearchColumnOf(dbTable, dbField, scope).text, checkState() == Qt::Checked);
+    out.conditions << CheckBoxSearchCondition(SearchColumnOf(dbTable, dbField, scope).text,
+                                              checkState() == Qt::Checked);
 }
 
 int TdbCheckBox::liveSearchOn() const { return SearchOnClick; }

@@ -53,8 +53,8 @@ public:
     int liveSearchOn() const override;
 
     QString dbTable, dbField, dbIncremSearch;
-    QString dbOnClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp, dbOnMouseDown,
-        dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
+    QString dbOnClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp, dbOnMouseDown, dbOnMouseEnter,
+        dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
 
     // "1" checked, "0" unchecked, "NULL" grey.
     QString sqlValue() const;

@@ -6,14 +6,14 @@
 #include "db/SqlDialect.h"
 #include "settings/Lang.h"
 
-#include "core/Dialogs.h"
-#include "controls/TAForm.h"
 #include "controls/ComboSql.h"
+#include "controls/TAForm.h"
+#include "core/Dialogs.h"
+#include "core/SqlErrorPolicy.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
-#include "core/SqlErrorPolicy.h"
-#include "settings/AppContext.h"
 #include "db/SqlLiterals.h"
+#include "settings/AppContext.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -33,11 +33,8 @@ bool currencyNumber(const QVariant &value, const QString &text, double *out)
     case QMetaType::Double:
     case QMetaType::LongLong:
     case QMetaType::Int:
-    case QMetaType::ULongLong:
-        *out = value.toDouble();
-        return true;
-    default:
-        break;
+    case QMetaType::ULongLong: *out = value.toDouble(); return true;
+    default: break;
     }
     const QLocale locale;
     bool ok = false;
@@ -131,10 +128,7 @@ void TdbComboBox::lineEditCreated(QLineEdit *edit)
     edit->setPlaceholderText(m_textHint);
 }
 
-QString TdbComboBox::vclText() const
-{
-    return lineEdit() ? lineEdit()->text() : Caption();
-}
+QString TdbComboBox::vclText() const { return lineEdit() ? lineEdit()->text() : Caption(); }
 
 void TdbComboBox::setVclText(const QString &text)
 {
@@ -209,7 +203,8 @@ void TdbComboBox::dbUpdate()
     QList<bool> currency(fields.size(), false);
     QList<CurrencyFormat> formats(fields.size());
     for (int f = 0; f < fields.size(); ++f) {
-        if (ctx.schema.SchemaFieldType(table, fields.at(f)).compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
+        if (ctx.schema.SchemaFieldType(table, fields.at(f)).compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive)
+            == 0) {
             currency[f] = true;
             formats[f] = ctx.schema.CurrencyFormatOf(table, fields.at(f));
         }
@@ -476,7 +471,8 @@ void TdbComboBox::closedUp()
     m_closeUpPending = true;
     // The platform reports the entry chosen in the list only after the close-up; the full list
     // comes back once that choice is known.
-    QMetaObject::invokeMethod(this, [this] { endSearch(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { endSearch(); }, Qt::QueuedConnection);
 }
 
 void TdbComboBox::endSearch()

@@ -29,7 +29,11 @@
 #include <QString>
 
 enum TComboBoxStyle : int {
-    csDropDown = 0, csSimple = 1, csDropDownList = 2, csOwnerDrawFixed = 3, csOwnerDrawVariable = 4
+    csDropDown = 0,
+    csSimple = 1,
+    csDropDownList = 2,
+    csOwnerDrawFixed = 3,
+    csOwnerDrawVariable = 4
 };
 
 class TdbComboBox : public TCheckComboBox, public DataField {

@@ -15,9 +15,9 @@
 #include "settings/AppContext.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
@@ -79,10 +79,7 @@ QString TdbDateTimePicker::sqlTime() const
     return hasValue() ? TAForm::contextOf(this).dialect().timeLiteral(time()) : SqlNull();
 }
 
-QString TdbDateTimePicker::dbSQLDateTime() const
-{
-    return SqlCompareDateTimeLiteral(dateTime());
-}
+QString TdbDateTimePicker::dbSQLDateTime() const { return SqlCompareDateTimeLiteral(dateTime()); }
 
 QString TdbDateTimePicker::dbStringDateTime() const
 {
@@ -101,10 +98,7 @@ void TdbDateTimePicker::setDbSQLDateTime(const QString &text)
     }
 }
 
-void TdbDateTimePicker::setDbStringDateTime(const QString &text)
-{
-    setDbSQLDateTime(text);
-}
+void TdbDateTimePicker::setDbStringDateTime(const QString &text) { setDbSQLDateTime(text); }
 
 void TdbDateTimePicker::Now()
 {
@@ -165,8 +159,10 @@ void TdbDateTimePicker::updateLook()
     QPalette p = lineEdit()->palette();
     const QPalette base = palette();
     const bool grey = m_showCheckbox && !m_checked;
-    p.setColor(QPalette::Active, QPalette::Text, base.color(grey ? QPalette::Disabled : QPalette::Active, QPalette::Text));
-    p.setColor(QPalette::Inactive, QPalette::Text, base.color(grey ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
+    p.setColor(QPalette::Active, QPalette::Text,
+               base.color(grey ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+    p.setColor(QPalette::Inactive, QPalette::Text,
+               base.color(grey ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
     lineEdit()->setPalette(p);
 }
 
@@ -213,7 +209,8 @@ void TdbDateTimePicker::applyDisplayFormat()
     if (!m_format.isEmpty())
         qtFormat = QtDisplayFormatFromPicker(m_format);
     else if (m_kind == QLatin1String("dtkTime"))
-        qtFormat = locale.timeFormat(QLocale::LongFormat).remove(QLatin1String(" t")).remove(QLatin1Char('t')).trimmed();
+        qtFormat =
+            locale.timeFormat(QLocale::LongFormat).remove(QLatin1String(" t")).remove(QLatin1Char('t')).trimmed();
     else if (m_kind == QLatin1String("dtkMonthYear"))
         qtFormat = QStringLiteral("MMMM yyyy");
     else

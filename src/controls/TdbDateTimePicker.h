@@ -81,8 +81,8 @@ public:
     QString dbTable, dbField, dbCalendarControl, dbFilter, dbIncremSearch;
     int CalAlignment = dtaLeft;
     int BevelInner = 2, BevelOuter = 1, BevelKind = 0;
-    QString dbOnChange, dbOnClick, dbOnCloseUp, dbOnDropDown, dbOnEnter, dbOnExit, dbOnKeyDown,
-        dbOnKeyPress, dbOnKeyUp, dbOnMouseEnter, dbOnMouseLeave;
+    QString dbOnChange, dbOnClick, dbOnCloseUp, dbOnDropDown, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp,
+        dbOnMouseEnter, dbOnMouseLeave;
 
     // With a value (no check box shown, or checked): the literal in the dialect's quote;
     // otherwise "NULL".

@@ -7,8 +7,8 @@
 #include "db/SqlDialect.h"
 #include "settings/Lang.h"
 
-#include "controls/VclTypes.h"
 #include "controls/TAForm.h"
+#include "controls/VclTypes.h"
 #include "db/SqlLiterals.h"
 #include "settings/AppContext.h"
 #include "util/FormatFloat.h"
@@ -163,7 +163,8 @@ void TdbEdit::setThousandSeparator(bool on)
 
 void TdbEdit::setDecimalSeparator(QChar separator)
 {
-    if (!m_currency || (separator != QLatin1Char(',') && separator != QLatin1Char('.')) || separator == m_decimalSeparator)
+    if (!m_currency || (separator != QLatin1Char(',') && separator != QLatin1Char('.'))
+        || separator == m_decimalSeparator)
         return;
     const QChar old = m_decimalSeparator;
     QString t = VclFloatToStr(value(), old);
@@ -262,10 +263,7 @@ QString TdbEdit::vclText() const
     return out;
 }
 
-void TdbEdit::setVclText(const QString &t)
-{
-    setText(cased(t));
-}
+void TdbEdit::setVclText(const QString &t) { setText(cased(t)); }
 
 QString TdbEdit::sqlValue() const
 {
@@ -321,10 +319,7 @@ void TdbEdit::setAlignmentKeepingVcl(int alignment)
     setAlignment(HorizontalAlignment(alignment) | Qt::AlignVCenter);
 }
 
-void TdbEdit::setVclAlignment(int alignment)
-{
-    setAlignmentKeepingVcl(alignment);
-}
+void TdbEdit::setVclAlignment(int alignment) { setAlignmentKeepingVcl(alignment); }
 
 void TdbEdit::setBorderStyle(int style)
 {
@@ -415,7 +410,7 @@ void TdbEdit::focusInEvent(QFocusEvent *event)
     if (m_currency && !text().isEmpty())
         setText(StripNumberFormat(text(), false, false));
     const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-                            || event->reason() == Qt::ShortcutFocusReason;
+        || event->reason() == Qt::ShortcutFocusReason;
     if (m_autoSelect && byKeyboard)
         selectAll();
     else if (!m_autoSelect)
@@ -488,7 +483,8 @@ bool TdbEdit::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
     QString value;
     if (isEmpty())
         value = QStringLiteral("NULL");
-    else if (const QString number = numberForField(scope.app.schema.SchemaFieldType(dbTable, dbField)); !number.isNull())
+    else if (const QString number = numberForField(scope.app.schema.SchemaFieldType(dbTable, dbField));
+             !number.isNull())
         value = number;
     else
         value = dialect.textLiteral(text());
@@ -530,7 +526,8 @@ void TdbEdit::addSearch(SearchControls &out, const SearchScope &scope)
     bool notANumber = false;
     const QString cond = EditSearchCondition(s, scope.dialect, &notANumber);
     if (notANumber) {
-        Dialogs::instance().messageBox(scope.messageOwner, QLatin1Char('"') + s.text + QStringLiteral("\" ") + Lang().Not_a_number,
+        Dialogs::instance().messageBox(scope.messageOwner,
+                                       QLatin1Char('"') + s.text + QStringLiteral("\" ") + Lang().Not_a_number,
                                        Lang().Error, Dialogs::Information, Dialogs::Ok);
         clear();
         return;

@@ -100,8 +100,8 @@ public:
     int BevelInner = 2; // bvRaised
     int BevelOuter = 1; // bvLowered
     int BevelKind = 0;  // bkNone
-    QString dbOnChange, dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress,
-        dbOnKeyUp, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
+    QString dbOnChange, dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp,
+        dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
 
     bool numberMode() const { return m_currency || NumbersOnly; }
 

@@ -1,6 +1,6 @@
 #include "controls/TdbEditCount.h"
-#include "db/SqlExec.h"
 #include "core/SqlErrorPolicy.h"
+#include "db/SqlExec.h"
 
 #include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
@@ -100,9 +100,10 @@ bool TdbEditCount::saveValue(SaveContext &ctx, const FieldScope &scope, QString 
     const qint64 number = value.toLongLong(&isNumber);
     // Digits go in as a number; any other text a script put there is stored as text, never
     // as SQL.
-    ctx.add(QStringLiteral("record_count"), value.isEmpty() ? QStringLiteral("NULL")
-                                            : isNumber      ? QString::number(number)
-                                                            : scope.app.dialect().textLiteral(value));
+    ctx.add(QStringLiteral("record_count"),
+            value.isEmpty() ? QStringLiteral("NULL")
+                : isNumber  ? QString::number(number)
+                            : scope.app.dialect().textLiteral(value));
     return true;
 }
 

@@ -57,8 +57,8 @@ public:
     int dbBeginValue = 0;
     bool AutoSelect = true;
     int BevelInner = 2, BevelOuter = 1, BevelKind = 0;
-    QString dbOnChange, dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress,
-        dbOnKeyUp, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
+    QString dbOnChange, dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp,
+        dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
 
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);

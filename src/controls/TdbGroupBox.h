@@ -23,6 +23,6 @@ class TdbGroupBox : public QGroupBox {
 public:
     explicit TdbGroupBox(QWidget *parent = nullptr);
 
-    QString dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnMouseDown, dbOnMouseEnter,
-        dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
+    QString dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave,
+        dbOnMouseMove, dbOnMouseUp;
 };

@@ -60,9 +60,21 @@ void TdbImage::pictureChanged()
     update();
 }
 
-void TdbImage::setProportional(bool on) { m_proportional = on; update(); }
-void TdbImage::setStretch(bool on) { m_stretch = on; update(); }
-void TdbImage::setCenter(bool on) { m_center = on; update(); }
+void TdbImage::setProportional(bool on)
+{
+    m_proportional = on;
+    update();
+}
+void TdbImage::setStretch(bool on)
+{
+    m_stretch = on;
+    update();
+}
+void TdbImage::setCenter(bool on)
+{
+    m_center = on;
+    update();
+}
 
 void TdbImage::setTransparent(bool on)
 {

@@ -34,8 +34,7 @@ public:
     explicit TdbImage(QWidget *parent = nullptr);
 
     QString dbFileName;
-    QString dbOnClick, dbOnDoubleClick, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove,
-        dbOnMouseUp;
+    QString dbOnClick, dbOnDoubleClick, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
 
     // Loads a picture file by its extension (.bmp, .png, .gif, .jpg, .jpeg, any letter case).
     // A missing file or another extension loads nothing; false then, or when the data does

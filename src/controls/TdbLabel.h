@@ -30,8 +30,7 @@ class TdbLabel : public QLabel {
 public:
     explicit TdbLabel(QWidget *parent = nullptr);
 
-    QString dbOnClick, dbOnDoubleClick, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove,
-        dbOnMouseUp;
+    QString dbOnClick, dbOnDoubleClick, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
 
     void setCaption(const QString &caption);
     int vclAlignment() const { return m_alignment; }

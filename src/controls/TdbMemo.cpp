@@ -7,8 +7,8 @@
 #include "db/SqlDialect.h"
 #include "settings/Lang.h"
 
-#include "controls/VclTypes.h"
 #include "controls/TAForm.h"
+#include "controls/VclTypes.h"
 #include "db/SqlLiterals.h"
 #include "settings/AppContext.h"
 
@@ -38,10 +38,7 @@ QString TdbMemo::sqlValue() const
     return t.isEmpty() ? SqlNull() : TAForm::contextOf(this).dialect().textLiteral(t);
 }
 
-void TdbMemo::setText(const QString &text)
-{
-    setPlainText(text);
-}
+void TdbMemo::setText(const QString &text) { setPlainText(text); }
 
 void TdbMemo::enforceLimits()
 {
@@ -77,10 +74,7 @@ void TdbMemo::setCharCase(int charCase)
     enforceLimits();
 }
 
-void TdbMemo::setMaxLength(int length)
-{
-    m_maxLength = qMax(0, length);
-}
+void TdbMemo::setMaxLength(int length) { m_maxLength = qMax(0, length); }
 
 void TdbMemo::setScrollBars(int bars)
 {
@@ -91,10 +85,7 @@ void TdbMemo::setScrollBars(int bars)
     setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
-void TdbMemo::setWordWrap(bool on)
-{
-    setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-}
+void TdbMemo::setWordWrap(bool on) { setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); }
 
 void TdbMemo::setVclAlignment(int alignment)
 {
@@ -123,7 +114,8 @@ void TdbMemo::showSelectionWithoutFocus(bool show)
     const QPalette active = palette();
     if (show) {
         p.setColor(QPalette::Inactive, QPalette::Highlight, active.color(QPalette::Active, QPalette::Highlight));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, active.color(QPalette::Active, QPalette::HighlightedText));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   active.color(QPalette::Active, QPalette::HighlightedText));
     } else {
         p.setColor(QPalette::Inactive, QPalette::Highlight, active.color(QPalette::Inactive, QPalette::Base));
         p.setColor(QPalette::Inactive, QPalette::HighlightedText, active.color(QPalette::Inactive, QPalette::Text));
@@ -131,10 +123,7 @@ void TdbMemo::showSelectionWithoutFocus(bool show)
     setPalette(p);
 }
 
-void TdbMemo::focusInEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusInEvent(event);
-}
+void TdbMemo::focusInEvent(QFocusEvent *event) { QPlainTextEdit::focusInEvent(event); }
 
 void TdbMemo::focusOutEvent(QFocusEvent *event)
 {
@@ -207,7 +196,7 @@ bool TdbMemo::sqlPlaceholder(QString *out, const FieldScope &scope)
 DataField::Required TdbMemo::checkRequired(const FieldScope &scope)
 {
     return toPlainText().isEmpty() && scope.app.schema.IsRequiredField(dbTable, dbField) ? Required::Missing
-                                                                                          : Required::Given;
+                                                                                         : Required::Given;
 }
 
 void TdbMemo::addSearch(SearchControls &out, const SearchScope &scope)

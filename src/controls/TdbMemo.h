@@ -1,11 +1,10 @@
 #pragma once
 // The multi-line text bound to one column. Ctrl+A selects the whole text.
 //
-// Visible effects: ReadOnly, CharCase, MaxLength (typing and pasting stop at it; a text set by a program is kept whole), ScrollBars,
-// WantReturns (false: Enter is left to the window, e.g. its default button), WantTabs
-// (false: Tab moves the focus), WordWrap, HideSelection (false keeps the selection
-// highlighted without focus), Alignment, BorderStyle. Stored without effect: BevelInner,
-// BevelOuter, BevelKind.
+// Visible effects: ReadOnly, CharCase, MaxLength (typing and pasting stop at it; a text set by a program is kept
+// whole), ScrollBars, WantReturns (false: Enter is left to the window, e.g. its default button), WantTabs (false: Tab
+// moves the focus), WordWrap, HideSelection (false keeps the selection highlighted without focus), Alignment,
+// BorderStyle. Stored without effect: BevelInner, BevelOuter, BevelKind.
 #include "controls/ControlEvents.h"
 #include "controls/DataField.h"
 
@@ -67,8 +66,8 @@ public:
     QString dbTable, dbField, dbDefaultValue;
     bool WantReturns = true;
     int BevelInner = 2, BevelOuter = 1, BevelKind = 0;
-    QString dbOnChange, dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress,
-        dbOnKeyUp, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
+    QString dbOnChange, dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp,
+        dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp;
 
     QString sqlValue() const;
     void setText(const QString &text);

@@ -31,15 +31,9 @@ TdbMonthCalendar::TdbMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     connect(this, &QCalendarWidget::clicked, this, [this] { emit OnClick(); });
 }
 
-QString TdbMonthCalendar::sqlValue() const
-{
-    return SqlCalendarDateLiteral(selectedDate());
-}
+QString TdbMonthCalendar::sqlValue() const { return SqlCalendarDateLiteral(selectedDate()); }
 
-QString TdbMonthCalendar::dbSQLDateTime() const
-{
-    return SqlCalendarDateLiteral(selectedDate());
-}
+QString TdbMonthCalendar::dbSQLDateTime() const { return SqlCalendarDateLiteral(selectedDate()); }
 
 QString TdbMonthCalendar::dbStringDateTime() const
 {

@@ -58,8 +58,8 @@ public:
     int MaxSelectRange = 31;
     bool MultiSelect = false;
     bool ShowToday = true;
-    QString dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp,
-        dbOnMouseEnter, dbOnMouseLeave;
+    QString dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnKeyDown, dbOnKeyPress, dbOnKeyUp, dbOnMouseEnter,
+        dbOnMouseLeave;
 
     // 'yyyy-mm-dd 00:00:00.000' in single quotes, whatever the dialect.
     QString sqlValue() const;

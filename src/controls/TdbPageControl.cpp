@@ -16,10 +16,7 @@ TdbPageControl::TdbPageControl(QWidget *parent) : QTabWidget(parent)
     setMultiline(false);
 }
 
-void TdbPageControl::addPage(TdbTabSheet *sheet)
-{
-    addTab(sheet, sheet->caption());
-}
+void TdbPageControl::addPage(TdbTabSheet *sheet) { addTab(sheet, sheet->caption()); }
 
 void TdbPageControl::tabInserted(int index)
 {
@@ -28,15 +25,9 @@ void TdbPageControl::tabInserted(int index)
         sheet->attachTo(this);
 }
 
-TdbTabSheet *TdbPageControl::page(int index) const
-{
-    return qobject_cast<TdbTabSheet *>(widget(index));
-}
+TdbTabSheet *TdbPageControl::page(int index) const { return qobject_cast<TdbTabSheet *>(widget(index)); }
 
-int TdbPageControl::pageIndexOf(const TdbTabSheet *sheet) const
-{
-    return indexOf(const_cast<TdbTabSheet *>(sheet));
-}
+int TdbPageControl::pageIndexOf(const TdbTabSheet *sheet) const { return indexOf(const_cast<TdbTabSheet *>(sheet)); }
 
 void TdbPageControl::movePage(TdbTabSheet *sheet, int to)
 {
@@ -61,15 +52,9 @@ void TdbPageControl::setActivePageIndex(int index)
         setCurrentIndex(index);
 }
 
-TdbTabSheet *TdbPageControl::activePage() const
-{
-    return page(currentIndex());
-}
+TdbTabSheet *TdbPageControl::activePage() const { return page(currentIndex()); }
 
-void TdbPageControl::applyTabIndex()
-{
-    setActivePageIndex(dbTabIndex);
-}
+void TdbPageControl::applyTabIndex() { setActivePageIndex(dbTabIndex); }
 
 bool TdbPageControl::requestPage(int index)
 {

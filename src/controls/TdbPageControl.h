@@ -53,8 +53,8 @@ public:
     bool HotTrack = false;
     bool RaggedRight = false;
     bool ScrollOpposite = false;
-    QString dbOnChange, dbOnChanging, dbOnEnter, dbOnExit, dbOnMouseDown, dbOnMouseEnter,
-        dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp, dbOnResize;
+    QString dbOnChange, dbOnChanging, dbOnEnter, dbOnExit, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove,
+        dbOnMouseUp, dbOnResize;
 
     // Appends a sheet as the last page; the sheet becomes the page's widget.
     void addPage(TdbTabSheet *sheet);

@@ -13,11 +13,31 @@ TdbPanel::TdbPanel(QWidget *parent) : QFrame(parent)
     updateMargins();
 }
 
-void TdbPanel::setBevelWidth(int w) { m_bevelWidth = qMax(0, w); updateMargins(); }
-void TdbPanel::setBorderWidth(int w) { m_borderWidth = qMax(0, w); updateMargins(); }
-void TdbPanel::setBevelInner(int b) { m_bevelInner = b; updateMargins(); }
-void TdbPanel::setBevelOuter(int b) { m_bevelOuter = b; updateMargins(); }
-void TdbPanel::setBorderStyle(int s) { m_borderStyle = s == bsSingle ? bsSingle : bsNone; updateMargins(); }
+void TdbPanel::setBevelWidth(int w)
+{
+    m_bevelWidth = qMax(0, w);
+    updateMargins();
+}
+void TdbPanel::setBorderWidth(int w)
+{
+    m_borderWidth = qMax(0, w);
+    updateMargins();
+}
+void TdbPanel::setBevelInner(int b)
+{
+    m_bevelInner = b;
+    updateMargins();
+}
+void TdbPanel::setBevelOuter(int b)
+{
+    m_bevelOuter = b;
+    updateMargins();
+}
+void TdbPanel::setBorderStyle(int s)
+{
+    m_borderStyle = s == bsSingle ? bsSingle : bsNone;
+    updateMargins();
+}
 
 int TdbPanel::frameExtent() const
 {

@@ -42,17 +42,33 @@ public:
 
     bool AutoSize = false;
     int BevelKind = 0;
-    QString dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnMouseDown, dbOnMouseEnter,
-        dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp, dbOnResize;
+    QString dbOnClick, dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave,
+        dbOnMouseMove, dbOnMouseUp, dbOnResize;
 
     QString caption() const { return m_caption; }
-    void setCaption(const QString &caption) { m_caption = caption; update(); }
+    void setCaption(const QString &caption)
+    {
+        m_caption = caption;
+        update();
+    }
     bool showCaption() const { return m_showCaption; }
-    void setShowCaption(bool on) { m_showCaption = on; update(); }
+    void setShowCaption(bool on)
+    {
+        m_showCaption = on;
+        update();
+    }
     int verticalAlignment() const { return m_verticalAlignment; }
-    void setVerticalAlignment(int a) { m_verticalAlignment = a; update(); }
+    void setVerticalAlignment(int a)
+    {
+        m_verticalAlignment = a;
+        update();
+    }
     int vclAlignment() const { return m_alignment; }
-    void setVclAlignment(int a) { m_alignment = a; update(); }
+    void setVclAlignment(int a)
+    {
+        m_alignment = a;
+        update();
+    }
     int bevelWidth() const { return m_bevelWidth; }
     void setBevelWidth(int w);
     int borderWidth() const { return m_borderWidth; }

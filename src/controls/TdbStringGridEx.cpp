@@ -5,33 +5,33 @@
 #include "db/SqlDialect.h"
 #include "settings/Lang.h"
 
-#include "core/BusyCursor.h"
-#include "core/SqlErrorPolicy.h"
-#include "settings/AppContext.h"
-#include "core/ScriptSeam.h"
-#include "controls/TAForm.h"
 #include "controls/GridFill.h"
 #include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
+#include "controls/TAForm.h"
+#include "core/BusyCursor.h"
+#include "core/ScriptSeam.h"
+#include "core/SqlErrorPolicy.h"
 #include "db/Connection.h"
+#include "settings/AppContext.h"
 #include "util/FormatFloat.h"
 #include "util/VclColor.h"
 
-#include <optional>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLocale>
-#include <QSet>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QtMath>
+#include <optional>
 
 namespace {
 const QString CR = QStringLiteral("\r");
@@ -39,12 +39,24 @@ const QString CR = QStringLiteral("\r");
 
 QStringList GridOptionNames()
 {
-    return {QStringLiteral("goArrowKeyExitEdit"), QStringLiteral("goCanHideColumn"), QStringLiteral("goDisableColumnMoving"),
-            QStringLiteral("goEscClearEdit"),     QStringLiteral("goFooter"),        QStringLiteral("goGrid"),
-            QStringLiteral("goHeader"),           QStringLiteral("goIndicator"),     QStringLiteral("goInput"),
-            QStringLiteral("goLockFixedCols"),    QStringLiteral("goMultiSelect"),   QStringLiteral("goRowMoving"),
-            QStringLiteral("goRowResizing"),      QStringLiteral("goSecondClickEdit"), QStringLiteral("goSelectFullRow"),
-            QStringLiteral("goUseDefaultValues"), QStringLiteral("goInputExitEdit"), QStringLiteral("goRowIndicator")};
+    return {QStringLiteral("goArrowKeyExitEdit"),
+            QStringLiteral("goCanHideColumn"),
+            QStringLiteral("goDisableColumnMoving"),
+            QStringLiteral("goEscClearEdit"),
+            QStringLiteral("goFooter"),
+            QStringLiteral("goGrid"),
+            QStringLiteral("goHeader"),
+            QStringLiteral("goIndicator"),
+            QStringLiteral("goInput"),
+            QStringLiteral("goLockFixedCols"),
+            QStringLiteral("goMultiSelect"),
+            QStringLiteral("goRowMoving"),
+            QStringLiteral("goRowResizing"),
+            QStringLiteral("goSecondClickEdit"),
+            QStringLiteral("goSelectFullRow"),
+            QStringLiteral("goUseDefaultValues"),
+            QStringLiteral("goInputExitEdit"),
+            QStringLiteral("goRowIndicator")};
 }
 
 QStringList GridAppearanceOptionNames()
@@ -60,7 +72,7 @@ QStringList GridAppearanceOptionNames()
 // the input row belongs to the grid's editing support; here it shows what a column accepts.
 class GridHeader : public QHeaderView {
 public:
-    GridHeader(TdbStringGridEx *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+    GridHeader(TdbStringGridEx *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) { }
     int inputHeight = 0;
     int captionHeight = 18;
 
@@ -137,8 +149,8 @@ protected:
             if (text.isEmpty())
                 continue;
             const auto &col = m_grid->model().column(c);
-            const Qt::Alignment align =
-                col.kind == GridModel::Kind::Number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter;
+            const Qt::Alignment align = col.kind == GridModel::Kind::Number ? Qt::AlignRight | Qt::AlignVCenter
+                                                                            : Qt::AlignLeft | Qt::AlignVCenter;
             p.setPen(palette().color(QPalette::ButtonText));
             p.drawText(cell.adjusted(3, 0, -4, 0), int(align), text);
         }
@@ -161,7 +173,7 @@ private:
 // Other cells draw as usual, their colours and fonts coming from the model's roles.
 class GridCellDelegate : public QStyledItemDelegate {
 public:
-    explicit GridCellDelegate(TdbStringGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit GridCellDelegate(TdbStringGridEx *grid) : QStyledItemDelegate(grid), m_grid(grid) { }
     static constexpr int Indent = 14;
 
     static QRect markRect(const QRect &cell, int level)
@@ -277,11 +289,13 @@ TdbStringGridEx::TdbStringGridEx(QWidget *parent) : QTableView(parent)
         emit OnColumnResize(c);
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footerBar, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { emit OnCellClick(i.column(), i.row()); });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { emit OnCellClick(i.column(), i.row()); });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &i) { emit OnCellDoubleClick(i.column(), i.row()); });
-    InstallControlEvents(this, ControlEvent::Click | ControlEvent::DblClick | ControlEvent::Focus | ControlEvent::Keys
-                                   | ControlEvent::Mouse | ControlEvent::Resize)
+    InstallControlEvents(this,
+                         ControlEvent::Click | ControlEvent::DblClick | ControlEvent::Focus | ControlEvent::Keys
+                             | ControlEvent::Mouse | ControlEvent::Resize)
         ->watch(viewport(), true);
 }
 
@@ -289,7 +303,8 @@ TdbStringGridEx::~TdbStringGridEx() = default;
 
 bool TdbStringGridEx::isRecordGrid(const QWidget *w)
 {
-    return qobject_cast<const TdbStringGridEx *>(w) && w->property("_orvKind").toString() == QLatin1String("TdbStringGrid");
+    return qobject_cast<const TdbStringGridEx *>(w)
+        && w->property("_orvKind").toString() == QLatin1String("TdbStringGrid");
 }
 
 // ---- Settings with a visible effect

@@ -33,11 +33,23 @@ class GridHeader;
 
 // The grid options that forms.xml names, as bits in this order.
 enum TGridOption : unsigned {
-    goArrowKeyExitEdit = 1u << 0, goCanHideColumn = 1u << 1, goDisableColumnMoving = 1u << 2,
-    goEscClearEdit = 1u << 3, goFooter = 1u << 4, goGrid = 1u << 5, goHeader = 1u << 6,
-    goIndicator = 1u << 7, goInput = 1u << 8, goLockFixedCols = 1u << 9, goMultiSelect = 1u << 10,
-    goRowMoving = 1u << 11, goRowResizing = 1u << 12, goSecondClickEdit = 1u << 13,
-    goSelectFullRow = 1u << 14, goUseDefaultValues = 1u << 15, goInputExitEdit = 1u << 16,
+    goArrowKeyExitEdit = 1u << 0,
+    goCanHideColumn = 1u << 1,
+    goDisableColumnMoving = 1u << 2,
+    goEscClearEdit = 1u << 3,
+    goFooter = 1u << 4,
+    goGrid = 1u << 5,
+    goHeader = 1u << 6,
+    goIndicator = 1u << 7,
+    goInput = 1u << 8,
+    goLockFixedCols = 1u << 9,
+    goMultiSelect = 1u << 10,
+    goRowMoving = 1u << 11,
+    goRowResizing = 1u << 12,
+    goSecondClickEdit = 1u << 13,
+    goSelectFullRow = 1u << 14,
+    goUseDefaultValues = 1u << 15,
+    goInputExitEdit = 1u << 16,
     goRowIndicator = 1u << 17
 };
 QStringList GridOptionNames();
@@ -225,23 +237,22 @@ public:
     void inputSelectCell(int column);
 
     // Settings.
-    QString dbGeneralTable, dbParentTable, dbListFields, dbListFieldsNames, dbListFooters, dbListControls,
-        dbSortField, dbSQL, dbGetSqlStatement, dbFilter, dbIncremSearch, dbCustomOrderBy;
+    QString dbGeneralTable, dbParentTable, dbListFields, dbListFieldsNames, dbListFooters, dbListControls, dbSortField,
+        dbSQL, dbGetSqlStatement, dbFilter, dbIncremSearch, dbCustomOrderBy;
     int dbParentTableId = -1;
     int dbLimit = 0;
     bool dbAutoExecute = false, dbSortAsc = true, dbIfUsed = false, KeepUserSort = false;
-    bool AllowCreate = false, AllowCreateEmpty = false, AllowEdit = false, AllowDelete = false,
-         SecondClickEdit = false;
+    bool AllowCreate = false, AllowCreateEmpty = false, AllowEdit = false, AllowDelete = false, SecondClickEdit = false;
     unsigned AppearanceOptions = 0;
     bool AutoScroll = false, EnableVisualStyles = true, MouseWheelEnabled = true, ReadOnly = false,
          TabLeaveControl = true, WantReturns = false, WantTabs = false;
     int FixedCols = 0, GridLinesStyle = 2, GridStyle = 0, HeaderStyle = 0, HomeEndBehaviour = 0,
         SelectionMoveDirection = 2, SortedStyle = 0;
-    QString dbOnAfterSort, dbOnCellClick, dbOnCellDoubleClick, dbOnChange, dbOnClick, dbOnColumnResize,
-        dbOnDoubleClick, dbOnEnter, dbOnExit, dbOnFooterClick, dbOnHeaderClick, dbOnHeaderDoubleClick, dbOnKeyDown,
-        dbOnKeyPress, dbOnKeyUp, dbOnLoadProgress, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove,
-        dbOnMouseUp, dbOnApplyEditText, dbOnBeforeEdit, dbOnEditAccept, dbOnInputAccept, dbOnInputSelectCell,
-        dbOnAfterRowMove, dbOnRowMove, dbOnResize, dbOnSortColumn;
+    QString dbOnAfterSort, dbOnCellClick, dbOnCellDoubleClick, dbOnChange, dbOnClick, dbOnColumnResize, dbOnDoubleClick,
+        dbOnEnter, dbOnExit, dbOnFooterClick, dbOnHeaderClick, dbOnHeaderDoubleClick, dbOnKeyDown, dbOnKeyPress,
+        dbOnKeyUp, dbOnLoadProgress, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp,
+        dbOnApplyEditText, dbOnBeforeEdit, dbOnEditAccept, dbOnInputAccept, dbOnInputSelectCell, dbOnAfterRowMove,
+        dbOnRowMove, dbOnResize, dbOnSortColumn;
 
     int defaultRowHeight() const;
     void setDefaultRowHeight(int h);
@@ -324,6 +335,6 @@ private:
     bool m_hideScrollBar = true;
     int m_sortedColumn = -1;
     bool m_sortAscending = true;
-    View m_keptSort; // KeepUserSort: the user's sort across refills
+    View m_keptSort;                   // KeepUserSort: the user's sort across refills
     QHash<int, double> m_footerValues; // footer values set by scripts, by column
 };

@@ -30,8 +30,7 @@ class TdbTabSheet : public QWidget {
 public:
     explicit TdbTabSheet(QWidget *parent = nullptr);
 
-    QString dbOnEnter, dbOnExit, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove,
-        dbOnMouseUp, dbOnResize;
+    QString dbOnEnter, dbOnExit, dbOnMouseDown, dbOnMouseEnter, dbOnMouseLeave, dbOnMouseMove, dbOnMouseUp, dbOnResize;
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);

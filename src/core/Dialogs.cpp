@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QToolTip>
 #include <QUrl>
-#include <QFileInfo>
 #include <cstdio>
 
 static std::unique_ptr<Dialogs> g_dialogs;
@@ -132,9 +132,10 @@ void WidgetDialogs::balloonHint(QWidget *control, const QString &title, const QS
 {
     if (!control)
         return;
-    const QString tip = title.isEmpty() ? text : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped());
-    QToolTip::showText(control->mapToGlobal(QPoint(control->width() / 2, control->height())), tip, control,
-                       QRect(), 2000);
+    const QString tip =
+        title.isEmpty() ? text : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped());
+    QToolTip::showText(control->mapToGlobal(QPoint(control->width() / 2, control->height())), tip, control, QRect(),
+                       2000);
 }
 
 bool WidgetDialogs::openWithDesktop(const QString &pathOrUrl)

@@ -17,8 +17,8 @@ public:
     virtual ~Dialogs() = default;
 
     // Returns the button pressed (one of Button). `defaultButton` 0 means the first of the set.
-    virtual int messageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon,
-                           int buttons = Ok, int defaultButton = 0) = 0;
+    virtual int messageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons = Ok,
+                           int defaultButton = 0) = 0;
     // True when confirmed; `value` holds the entered text.
     virtual bool inputQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &value) = 0;
     // Empty when cancelled.

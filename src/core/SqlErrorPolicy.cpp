@@ -20,8 +20,7 @@ void ReportSQLError(QObject *sender, const QString &errorText, const QString &sq
                     QWidget *owner)
 {
     const QVariant handled = ScriptHost().CallFunction(
-        QStringLiteral("OnSQLException"),
-        {QVariant::fromValue(sender), QVariant(errorText), QVariant(sqlText)});
+        QStringLiteral("OnSQLException"), {QVariant::fromValue(sender), QVariant(errorText), QVariant(sqlText)});
     if (!handled.isNull() && handled.isValid() && handled.toBool())
         return;
     ShowSQLErrorBox(errorText, sqlText, location, owner);

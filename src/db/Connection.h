@@ -11,7 +11,7 @@
 
 class SqlError : public std::runtime_error {
 public:
-    explicit SqlError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit SqlError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
     const QString &message() const { return m_message; }
 
 private:
@@ -21,7 +21,7 @@ private:
 // Named parameters written ":name" in the SQL text. A QByteArray value is bound as a blob,
 // a null QVariant as NULL.
 struct SqlParam {
-    QString name;   // without the colon
+    QString name; // without the colon
     QVariant value;
 };
 using SqlParams = QList<SqlParam>;
@@ -77,4 +77,3 @@ class SqliteConnection;
 class MysqlConnection;
 SqliteConnection &SQLConnection();
 MysqlConnection &MySQLConnection();
-

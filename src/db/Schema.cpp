@@ -12,15 +12,9 @@ const QLatin1String kIsDictionary("isdictionary");
 const QLatin1String kRecordCount("record_count");
 const QLatin1String kError("ERROR");
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QString valueOr(const QString &value, const QString &whenEmpty)
-{
-    return value.isEmpty() ? whenEmpty : value;
-}
+QString valueOr(const QString &value, const QString &whenEmpty) { return value.isEmpty() ? whenEmpty : value; }
 
 // Column type of a "_" or "-" field. The builder writes the known names in capitals; other
 // spellings of them are taken as the same type, any other text goes to the database as is.
@@ -84,15 +78,18 @@ QString createTableSQL(const IniFile &ini, const QString &table, bool isMySQL)
             }
             sql += QStringLiteral(", ") + q + field + q + QLatin1Char(' ') + column + nullClause + defaultClause;
             if (column == QLatin1String("BLOB"))
-                sql += QStringLiteral(", ") + q + field + QStringLiteral("_filename") + q + QStringLiteral(" TEXT") + nullClause + defaultClause;
+                sql += QStringLiteral(", ") + q + field + QStringLiteral("_filename") + q + QStringLiteral(" TEXT")
+                    + nullClause + defaultClause;
             else if (column == QLatin1String("MEDIUMBLOB"))
-                sql += QStringLiteral(", ") + q + field + QStringLiteral("_filename") + q + QStringLiteral(" TEXT") + nullClause;
+                sql += QStringLiteral(", ") + q + field + QStringLiteral("_filename") + q + QStringLiteral(" TEXT")
+                    + nullClause;
         } else if (isLinkMarker(marker)) {
             const bool required = marker == QLatin1Char('+') || marker == QLatin1Char('~');
             const QString def = ini.readString(table, QLatin1Char('@') + field);
-            const QString defaultClause = def.isEmpty() ? QString()
-                : QStringLiteral(" DEFAULT '") + SqlEscape(def, isMySQL) + QLatin1Char('\'');
-            sql += QStringLiteral(", ") + q + field + q + QStringLiteral(" INTEGER") + (required ? notNull : nullable) + defaultClause;
+            const QString defaultClause =
+                def.isEmpty() ? QString() : QStringLiteral(" DEFAULT '") + SqlEscape(def, isMySQL) + QLatin1Char('\'');
+            sql += QStringLiteral(", ") + q + field + q + QStringLiteral(" INTEGER") + (required ? notNull : nullable)
+                + defaultClause;
         } else if (marker == QLatin1Char('*')) {
             sql += QStringLiteral(", ") + q + field + q + QStringLiteral(" INTEGER");
         }
@@ -107,15 +104,18 @@ QString createTableSQL(const IniFile &ini, const QString &table, bool isMySQL)
         const QString target = valueOr(value, kError);
         const bool cascade = marker == QLatin1Char('^') || marker == QLatin1Char('~');
         if (!isMySQL) {
-            sql += QStringLiteral(", FOREIGN KEY(") + field + QStringLiteral(") REFERENCES ") + q + target + q + QStringLiteral("(id)");
+            sql += QStringLiteral(", FOREIGN KEY(") + field + QStringLiteral(") REFERENCES ") + q + target + q
+                + QStringLiteral("(id)");
             if (cascade)
                 sql += QStringLiteral(" ON DELETE CASCADE");
         } else if (!cascade) {
-            sql += QStringLiteral(", CONSTRAINT ") + b + table + QLatin1Char('_') + field + b + QStringLiteral(" FOREIGN KEY(") + b + field + b
-                 + QStringLiteral(") REFERENCES ") + b + target + b + QStringLiteral("(id)");
+            sql += QStringLiteral(", CONSTRAINT ") + b + table + QLatin1Char('_') + field + b
+                + QStringLiteral(" FOREIGN KEY(") + b + field + b + QStringLiteral(") REFERENCES ") + b + target + b
+                + QStringLiteral("(id)");
         } else {
-            sql += QStringLiteral(", CONSTRAINT ") + b + table + QLatin1Char('_') + field + b + QStringLiteral(" FOREIGN KEY(") + field
-                 + QStringLiteral(") REFERENCES ") + b + target + b + QStringLiteral("(id) ON DELETE CASCADE");
+            sql += QStringLiteral(", CONSTRAINT ") + b + table + QLatin1Char('_') + field + b
+                + QStringLiteral(" FOREIGN KEY(") + field + QStringLiteral(") REFERENCES ") + b + target + b
+                + QStringLiteral("(id) ON DELETE CASCADE");
         }
     }
 
@@ -298,13 +298,13 @@ QStringList Schema::TablesOfFieldList(const QString &mainTable, const QString &l
         const QString table = item.left(item.indexOf(QLatin1Char('.')));
         if (sameText(table, mainTable))
             continue;
-        const bool known = std::any_of(tables.cbegin(), tables.cend(), [&](const QString &t) { return sameText(t, table); });
+        const bool known =
+            std::any_of(tables.cbegin(), tables.cend(), [&](const QString &t) { return sameText(t, table); });
         if (!known)
             tables.append(table);
     }
-    std::sort(tables.begin(), tables.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(tables.begin(), tables.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     // Dictionary (lookup) tables are joined after the others.
     const IniFile ini(m_iniPath);
     for (qsizetype i = 0; i < tables.size(); ++i)
@@ -346,10 +346,7 @@ bool IsRequiredField(const IniFile &ini, const QString &table, const QString &fi
         || ini.hasKey(table, QLatin1Char('+') + field);
 }
 
-bool IsDictionaryTable(const IniFile &ini, const QString &table)
-{
-    return ini.readBool(table, kIsDictionary, false);
-}
+bool IsDictionaryTable(const IniFile &ini, const QString &table) { return ini.readBool(table, kIsDictionary, false); }
 
 QString NumberFormatOf(const IniFile &ini, const QString &table, const QString &field)
 {
@@ -377,4 +374,3 @@ QString FieldAffix(const IniFile &ini, const QString &table, const QString &fiel
     }
     return text;
 }
-

@@ -10,9 +10,9 @@
 //   separators, and the key "isdictionary".
 // A key with an empty value counts as missing: a field type becomes INTEGER, a linked table
 // and a schema-list value "ERROR".
-#include <QString>
 #include <QHash>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <vector>
 
@@ -96,8 +96,8 @@ private:
     const Field *find(const QString &table, const QString &field) const;
 
     QString m_iniPath;
-    std::vector<Field> m_fields;               // file order
-    QHash<QString, qsizetype> m_firstOf;       // folded "table=field" -> first entry
+    std::vector<Field> m_fields;                // file order
+    QHash<QString, qsizetype> m_firstOf;        // folded "table=field" -> first entry
     QHash<QString, QList<qsizetype>> m_ofTable; // folded table -> its entries in order
     std::vector<Calculated> m_calculated;
 };

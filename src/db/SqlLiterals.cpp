@@ -16,15 +16,9 @@ QString enclose(const QString &text, bool isMySQL)
     return q + text + q;
 }
 
-QString dateText(const QDate &d)
-{
-    return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
-}
+QString dateText(const QDate &d) { return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day()); }
 
-QString timeText(const QTime &t)
-{
-    return QString::asprintf("%02d:%02d:%02d.000", t.hour(), t.minute(), t.second());
-}
+QString timeText(const QTime &t) { return QString::asprintf("%02d:%02d:%02d.000", t.hour(), t.minute(), t.second()); }
 
 QString dateTimeText(const QDate &d, const QTime &t)
 {
@@ -192,9 +186,8 @@ QString withSeparators(const char *pattern, QChar ds, QChar ts)
 }
 
 // Later matches win, as in the lists they come from; the lists hold the same format twice.
-QString translate(const QString &displayFormat, const QString &kind, QChar ds, QChar ts,
-                  const char *dateDefault, const char *timeDefault,
-                  std::initializer_list<std::pair<const char *, const char *>> table)
+QString translate(const QString &displayFormat, const QString &kind, QChar ds, QChar ts, const char *dateDefault,
+                  const char *timeDefault, std::initializer_list<std::pair<const char *, const char *>> table)
 {
     const QString f = displayFormat.toLower();
     const char *result = nullptr;
@@ -225,10 +218,7 @@ QChar separatorOf(const QString &format, QChar fallback)
 
 } // namespace
 
-QString SqlQuoteChar(bool isMySQL)
-{
-    return isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
-}
+QString SqlQuoteChar(bool isMySQL) { return isMySQL ? QStringLiteral("`") : QStringLiteral("\""); }
 
 QString SqlIdentifier(const QString &name, const QString &quote)
 {
@@ -266,15 +256,9 @@ QString SqlTextLiteral(const QString &text, bool isMySQL)
     return QLatin1Char('\'') + SqlEscape(text, isMySQL) + QLatin1Char('\'');
 }
 
-QString SqlNull()
-{
-    return QStringLiteral("NULL");
-}
+QString SqlNull() { return QStringLiteral("NULL"); }
 
-QString SqlInteger(qint64 value)
-{
-    return QString::number(value);
-}
+QString SqlInteger(qint64 value) { return QString::number(value); }
 
 QString SqlReal(double value)
 {
@@ -283,10 +267,7 @@ QString SqlReal(double value)
     return QString::number(value, 'g', 15);
 }
 
-QString SqlBool(bool value)
-{
-    return value ? QStringLiteral("1") : QStringLiteral("0");
-}
+QString SqlBool(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 
 QString SqlDateTimeLiteral(const QDateTime &value, bool isMySQL)
 {
@@ -298,15 +279,9 @@ QString SqlDateAsDateTimeLiteral(const QDate &value, bool isMySQL)
     return enclose(dateTimeText(value, QTime(0, 0)), isMySQL);
 }
 
-QString SqlDateLiteral(const QDate &value, bool isMySQL)
-{
-    return enclose(dateText(value), isMySQL);
-}
+QString SqlDateLiteral(const QDate &value, bool isMySQL) { return enclose(dateText(value), isMySQL); }
 
-QString SqlTimeLiteral(const QTime &value, bool isMySQL)
-{
-    return enclose(dateTimeText(kZeroDate, value), isMySQL);
-}
+QString SqlTimeLiteral(const QTime &value, bool isMySQL) { return enclose(dateTimeText(kZeroDate, value), isMySQL); }
 
 QString SqlCompareDateTimeLiteral(const QDateTime &value)
 {
@@ -325,10 +300,7 @@ double ToTDateTime(const QDate &date, const QTime &time)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
-double ToTDateTime(const QDateTime &value)
-{
-    return ToTDateTime(value.date(), value.time());
-}
+double ToTDateTime(const QDateTime &value) { return ToTDateTime(value.date(), value.time()); }
 
 QDateTime FromTDateTime(double value)
 {
@@ -338,17 +310,14 @@ QDateTime FromTDateTime(double value)
     const double fraction = std::fabs(value - days);
     qint64 ms = qint64(std::llround(fraction * 86400000.0));
     qint64 whole = qint64(days);
-    if (ms >= 86400000) {   // rounded up to the next midnight
+    if (ms >= 86400000) { // rounded up to the next midnight
         ms -= 86400000;
         whole += value < 0 ? -1 : 1;
     }
     return QDateTime(kZeroDate.addDays(whole), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-QDateTime ZeroDateTime()
-{
-    return QDateTime(kZeroDate, QTime(0, 0));
-}
+QDateTime ZeroDateTime() { return QDateTime(kZeroDate, QTime(0, 0)); }
 
 bool ReadSQLiteDateText(const QString &text, QDate *date, QTime *time)
 {
@@ -408,30 +377,52 @@ double ReadSQLiteTDateTime(const QString &text)
 
 QString SQLiteDisplayFormat(const QString &displayFormat, const QString &kind, QChar ds, QChar ts)
 {
-    return translate(displayFormat, kind, ds, ts, "%m/%d/%Y", "%H:%M:%S", {
-        {"dd/mm/yyyy", "%d/%m/%Y"},   {"dd/mm/yy", "%d/%m/%Y"},     {"d/m/yy", "%d/%m/%Y"},
-        {"d/m/yyyy", "%d/%m/%Y"},     {"d/mm/yy", "%d/%m/%Y"},      {"dd/mmm/yy", "%d/%m/%Y"},
-        {"dd/mmm/yyyy", "%d/%m/%Y"},  {"dd/mmmm/yyyy", "%d/%m/%Y"},
-        {"yyyy/mm/dd", "%Y/%m/%d"},   {"yy/mm/dd", "%Y/%m/%d"},
-        {"m/d/yyyy", "%m/%d/%Y"},     {"m/d/yy", "%m/%d/%Y"},       {"mm/dd/yy", "%m/%d/%Y"},
-        {"mm/dd/yyyy", "%m/%d/%Y"},
-        {"h:mm:ss", "%H:%M:%S"},      {"hh:mm:ss", "%H:%M:%S"},     {"h:mm:ss ampm", "%H:%M:%S"},
-        {"hh:mm:ss ampm", "%H:%M:%S"},
-    });
+    return translate(displayFormat, kind, ds, ts, "%m/%d/%Y", "%H:%M:%S",
+                     {
+                         {"dd/mm/yyyy", "%d/%m/%Y"},
+                         {"dd/mm/yy", "%d/%m/%Y"},
+                         {"d/m/yy", "%d/%m/%Y"},
+                         {"d/m/yyyy", "%d/%m/%Y"},
+                         {"d/mm/yy", "%d/%m/%Y"},
+                         {"dd/mmm/yy", "%d/%m/%Y"},
+                         {"dd/mmm/yyyy", "%d/%m/%Y"},
+                         {"dd/mmmm/yyyy", "%d/%m/%Y"},
+                         {"yyyy/mm/dd", "%Y/%m/%d"},
+                         {"yy/mm/dd", "%Y/%m/%d"},
+                         {"m/d/yyyy", "%m/%d/%Y"},
+                         {"m/d/yy", "%m/%d/%Y"},
+                         {"mm/dd/yy", "%m/%d/%Y"},
+                         {"mm/dd/yyyy", "%m/%d/%Y"},
+                         {"h:mm:ss", "%H:%M:%S"},
+                         {"hh:mm:ss", "%H:%M:%S"},
+                         {"h:mm:ss ampm", "%H:%M:%S"},
+                         {"hh:mm:ss ampm", "%H:%M:%S"},
+                     });
 }
 
 QString MySQLDisplayFormat(const QString &displayFormat, const QString &kind, QChar ds, QChar ts)
 {
-    return translate(displayFormat, kind, ds, ts, "%m/%d/%Y", "%H:%i:%s", {
-        {"dd/mm/yyyy", "%d/%m/%Y"},   {"dd/mm/yy", "%d/%m/%y"},     {"d/m/yy", "%e/%c/%y"},
-        {"d/m/yyyy", "%e/%c/%Y"},     {"d/mm/yy", "%e/%m/%y"},      {"dd/mmm/yy", "%d/%b/%y"},
-        {"dd/mmm/yyyy", "%d/%b/%Y"},  {"dd/mmmm/yyyy", "%d/%M/%Y"},
-        {"yyyy/mm/dd", "%Y/%m/%d"},   {"yy/mm/dd", "%y/%m/%d"},
-        {"m/d/yyyy", "%c/%e/%Y"},     {"m/d/yy", "%c/%e/%y"},       {"mm/dd/yy", "%m/%d/%y"},
-        {"mm/dd/yyyy", "%m/%d/%Y"},
-        {"h:mm:ss", "%k:%i:%S"},      {"hh:mm:ss", "%H:%i:%S"},     {"h:mm:ss ampm", "%l:%i:%S %p"},
-        {"hh:mm:ss ampm", "%h:%i:%S %p"},
-    });
+    return translate(displayFormat, kind, ds, ts, "%m/%d/%Y", "%H:%i:%s",
+                     {
+                         {"dd/mm/yyyy", "%d/%m/%Y"},
+                         {"dd/mm/yy", "%d/%m/%y"},
+                         {"d/m/yy", "%e/%c/%y"},
+                         {"d/m/yyyy", "%e/%c/%Y"},
+                         {"d/mm/yy", "%e/%m/%y"},
+                         {"dd/mmm/yy", "%d/%b/%y"},
+                         {"dd/mmm/yyyy", "%d/%b/%Y"},
+                         {"dd/mmmm/yyyy", "%d/%M/%Y"},
+                         {"yyyy/mm/dd", "%Y/%m/%d"},
+                         {"yy/mm/dd", "%y/%m/%d"},
+                         {"m/d/yyyy", "%c/%e/%Y"},
+                         {"m/d/yy", "%c/%e/%y"},
+                         {"mm/dd/yy", "%m/%d/%y"},
+                         {"mm/dd/yyyy", "%m/%d/%Y"},
+                         {"h:mm:ss", "%k:%i:%S"},
+                         {"hh:mm:ss", "%H:%i:%S"},
+                         {"h:mm:ss ampm", "%l:%i:%S %p"},
+                         {"hh:mm:ss ampm", "%h:%i:%S %p"},
+                     });
 }
 
 QString SQLiteDisplayFormat(const QString &displayFormat, const QString &kind)

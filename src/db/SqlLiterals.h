@@ -31,12 +31,12 @@ QString SqlEscape(const QString &text, bool isMySQL);
 // '…' around the escaped text.
 QString SqlTextLiteral(const QString &text, bool isMySQL);
 
-QString SqlNull();                     // "NULL"
-QString SqlInteger(qint64 value);      // decimal digits
+QString SqlNull();                // "NULL"
+QString SqlInteger(qint64 value); // decimal digits
 // Decimal point whatever the locale, up to 15 significant digits; NaN and infinities,
 // which SQL cannot hold, give NULL.
 QString SqlReal(double value);
-QString SqlBool(bool value);           // "1" / "0"
+QString SqlBool(bool value); // "1" / "0"
 
 // Date and time values. The dialect's enclosing quote is ' for MySQL and " for SQLite.
 // 'yyyy-mm-dd hh:nn:ss.000' (milliseconds are always written as .000).
@@ -110,4 +110,4 @@ struct CurrencyFormat {
 CurrencyFormat CurrencyFormatOf(const IniFile &schema, const QString &table, const QString &field);
 // prefix + value with the mask and the locale's separators + suffix.
 QString CurrencyDisplayText(double value, const CurrencyFormat &format, const QLocale &locale);
-QString CurrencyDisplayText(double value, const CurrencyFormat &format);       // user's locale
+QString CurrencyDisplayText(double value, const CurrencyFormat &format); // user's locale

@@ -26,8 +26,11 @@ void readComboBox(KeyReader &r, QWidget *w)
     r.enumeration("CharCase", {{"ecNormal", 0}, {"ecUpperCase", 1}, {"ecLowerCase", 2}}, 0);
     r.integer("MaxLength", 0);
     r.enumeration("Style",
-                  {{"csDropDown", csDropDown}, {"csSimple", csSimple}, {"csDropDownList", csDropDownList},
-                   {"csOwnerDrawFixed", csOwnerDrawFixed}, {"csOwnerDrawVariable", csOwnerDrawVariable}},
+                  {{"csDropDown", csDropDown},
+                   {"csSimple", csSimple},
+                   {"csDropDownList", csDropDownList},
+                   {"csOwnerDrawFixed", csOwnerDrawFixed},
+                   {"csOwnerDrawVariable", csOwnerDrawVariable}},
                   csDropDownList);
     r.boolean("MultiSelect", false);
     r.boolean("FirstEmptyItem", true);
@@ -50,6 +53,7 @@ void RegisterComboBoxKind()
 {
     using C = ComponentKind;
     const unsigned all = C::Visible | C::CursorBiDi | C::Hint;
-    RegisterComponentKind({QStringLiteral("TdbComboBox"), [](QWidget *parent) -> QWidget * { return new TdbComboBox(parent); },
-                           readComboBox, all | C::Font | C::TabStop | C::Bevel | C::Color});
+    RegisterComponentKind({QStringLiteral("TdbComboBox"),
+                           [](QWidget *parent) -> QWidget * { return new TdbComboBox(parent); }, readComboBox,
+                           all | C::Font | C::TabStop | C::Bevel | C::Color});
 }

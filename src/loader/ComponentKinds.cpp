@@ -15,10 +15,10 @@
 #include "controls/TdbPageControl.h"
 #include "controls/TdbPanel.h"
 #include "controls/TdbTabSheet.h"
-#include "loader/ComponentLoader.h"
-#include "loader/GridKind.h"
-#include "loader/FormsLoader.h"
 #include "loader/ComboBoxKind.h"
+#include "loader/ComponentLoader.h"
+#include "loader/FormsLoader.h"
+#include "loader/GridKind.h"
 
 #include <QTabWidget>
 
@@ -29,8 +29,8 @@ using C = ComponentKind;
 const FormValue::EnumNames CharCaseNames = {{"ecNormal", 0}, {"ecUpperCase", 1}, {"ecLowerCase", 2}};
 
 const std::initializer_list<const char *> EditEvents = {
-    "dbOnChange",  "dbOnClick",   "dbOnDoubleClick", "dbOnEnter",      "dbOnExit",      "dbOnKeyDown", "dbOnKeyPress",
-    "dbOnKeyUp",   "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp"};
+    "dbOnChange", "dbOnClick",     "dbOnDoubleClick", "dbOnEnter",      "dbOnExit",      "dbOnKeyDown", "dbOnKeyPress",
+    "dbOnKeyUp",  "dbOnMouseDown", "dbOnMouseEnter",  "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp"};
 const std::initializer_list<const char *> LabelEvents = {"dbOnClick",      "dbOnDoubleClick", "dbOnMouseDown",
                                                          "dbOnMouseEnter", "dbOnMouseLeave",  "dbOnMouseMove",
                                                          "dbOnMouseUp"};
@@ -60,17 +60,35 @@ void readButton(KeyReader &r, QWidget *w)
     r.text("dbIconName");
     r.geometry();
     const int action = r.enumeration("dbActionType",
-                                     {{"adbNone", 0}, {"adbSearch", 1}, {"adbNewRecord", 2}, {"adbSaveRecord", 3},
-                                      {"adbShowRecord", 4}, {"adbDelete", 5}, {"adbSQL", 6}, {"adbReportNoSQL", 7},
-                                      {"adbReport", 8}, {"adbShowForm", 9}, {"adbCloseForm", 10}, {"adbGridToExcel", 11}},
+                                     {{"adbNone", 0},
+                                      {"adbSearch", 1},
+                                      {"adbNewRecord", 2},
+                                      {"adbSaveRecord", 3},
+                                      {"adbShowRecord", 4},
+                                      {"adbDelete", 5},
+                                      {"adbSQL", 6},
+                                      {"adbReportNoSQL", 7},
+                                      {"adbReport", 8},
+                                      {"adbShowForm", 9},
+                                      {"adbCloseForm", 10},
+                                      {"adbGridToExcel", 11}},
                                      1);
     if (action == 7 || action == 8 || action == 3)
         r.setValue("dbGeneralTableId", -1);
     r.boolean("Cancel", false);
     r.boolean("Default", false);
     r.enumeration("dbReportOpenIn",
-                  {{"rpoPreview", 0}, {"rpoPrint", 1}, {"rpoPrintQuick", 2}, {"rpoExcel", 3}, {"rpoWord", 4},
-                   {"rpoPDF", 5}, {"rpoHTML", 6}, {"rpoODT", 7}, {"rpoODS", 8}, {"rpoJPEG", 9}, {"rpoTIFF", 10},
+                  {{"rpoPreview", 0},
+                   {"rpoPrint", 1},
+                   {"rpoPrintQuick", 2},
+                   {"rpoExcel", 3},
+                   {"rpoWord", 4},
+                   {"rpoPDF", 5},
+                   {"rpoHTML", 6},
+                   {"rpoODT", 7},
+                   {"rpoODS", 8},
+                   {"rpoJPEG", 9},
+                   {"rpoTIFF", 10},
                    {"rpoDesigner", 11}},
                   w->property("dbReportOpenIn").toInt());
     r.texts({"dbGeneralTable", "dbListControls", "dbListFields", "dbListFieldsNames", "dbListFooters",
@@ -248,8 +266,8 @@ void readPageControl(KeyReader &r, QWidget *w)
     r.boolean("RaggedRight", false);
     r.boolean("ScrollOpposite", false);
     r.integer("TabIndex", 0, "dbTabIndex");
-    r.texts({"dbOnChange", "dbOnChanging", "dbOnEnter", "dbOnExit", "dbOnMouseDown", "dbOnMouseEnter",
-             "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp", "dbOnResize"});
+    r.texts({"dbOnChange", "dbOnChanging", "dbOnEnter", "dbOnExit", "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave",
+             "dbOnMouseMove", "dbOnMouseUp", "dbOnResize"});
 }
 
 // Pages end at the position their PageIndex (kept in Tag) asks for, whatever the file order.
@@ -307,7 +325,7 @@ void readImage(KeyReader &r, QWidget *)
     r.texts(LabelEvents);
 }
 
-template <class T> QWidget *make(QWidget *parent) { return new T(parent); }
+template<class T> QWidget *make(QWidget *parent) { return new T(parent); }
 
 QWidget *makeTabSheet(QWidget *parent)
 {
@@ -348,8 +366,8 @@ void RegisterBuiltInComponentKinds()
     ComponentKind panel{"TdbPanel", make<TdbPanel>, readPanel, input};
     panel.colorOnWindow = true;
     panel.defaultColor = -16777201;
-    panel.defaultBevelInner = 0; // bvNone
-    panel.defaultBevelOuter = 2; // bvRaised
+    panel.defaultBevelInner = 0;  // bvNone
+    panel.defaultBevelOuter = 2;  // bvRaised
     panel.defaultBorderStyle = 0; // bsNone
     RegisterComponentKind(panel);
 

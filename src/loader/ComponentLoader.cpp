@@ -35,15 +35,14 @@ bool validIdent(const QString &name)
     return true;
 }
 
-
 } // namespace
 
 const FormValue::EnumNames CursorNames = {
-    {"crDefault", 0},    {"crNone", -1},      {"crArrow", -2},    {"crCross", -3},     {"crIBeam", -4},
-    {"crSize", -22},     {"crSizeNESW", -6},  {"crSizeNS", -7},   {"crSizeNWSE", -8},  {"crSizeWE", -9},
-    {"crUpArrow", -10},  {"crHourGlass", -11}, {"crDrag", -12},   {"crNoDrop", -13},   {"crHSplit", -14},
-    {"crVSplit", -15},   {"crMultiDrag", -16}, {"crSQLWait", -17}, {"crNo", -18},      {"crAppStart", -19},
-    {"crHelp", -20},     {"crHandPoint", -21}, {"crSizeAll", -22},
+    {"crDefault", 0},   {"crNone", -1},       {"crArrow", -2},    {"crCross", -3},    {"crIBeam", -4},
+    {"crSize", -22},    {"crSizeNESW", -6},   {"crSizeNS", -7},   {"crSizeNWSE", -8}, {"crSizeWE", -9},
+    {"crUpArrow", -10}, {"crHourGlass", -11}, {"crDrag", -12},    {"crNoDrop", -13},  {"crHSplit", -14},
+    {"crVSplit", -15},  {"crMultiDrag", -16}, {"crSQLWait", -17}, {"crNo", -18},      {"crAppStart", -19},
+    {"crHelp", -20},    {"crHandPoint", -21}, {"crSizeAll", -22},
 };
 
 const FormValue::EnumNames BiDiModeNames = {
@@ -79,7 +78,7 @@ Qt::CursorShape CursorShapeOf(int c)
 
 // ---- KeyReader
 
-KeyReader::KeyReader(const FormNode &element, QObject *target) : m_e(element), m_t(target) {}
+KeyReader::KeyReader(const FormNode &element, QObject *target) : m_e(element), m_t(target) { }
 
 bool KeyReader::has(const char *key) const { return m_e.hasAttribute(QLatin1String(key)); }
 
@@ -235,7 +234,8 @@ void ApplyFontKeys(KeyReader &r, QWidget *w)
     }
 }
 
-static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind, QList<std::pair<int, QWidget *>> &tabOrder)
+static void applyCommonKeys(KeyReader &r, QWidget *w, const ComponentKind &kind,
+                            QList<std::pair<int, QWidget *>> &tabOrder)
 {
     const unsigned c = kind.common;
     w->setEnabled(FormValue::toBoolean(r.attr("dbEnabled"), true));
@@ -384,8 +384,7 @@ void LoadComponents(TAForm *form, QWidget *parent, const FormNode &element)
         }
     }
     // This level's tab order: ascending numbers; equal numbers keep no particular order.
-    std::stable_sort(tabOrder.begin(), tabOrder.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(tabOrder.begin(), tabOrder.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &entry : tabOrder)
         form->tabOrders.insert(entry.second, entry.first);
 }

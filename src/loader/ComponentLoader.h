@@ -4,11 +4,11 @@
 
 #include "loader/FormNode.h"
 
-#include <QVarLengthArray>
 #include <QObject>
-#include <QVariant>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
+#include <QVariant>
 #include <functional>
 #include <stdexcept>
 
@@ -18,7 +18,7 @@ class TAForm;
 // A name the form cannot take (malformed or used twice): loading stops with this message.
 class FormLoadError : public std::runtime_error {
 public:
-    explicit FormLoadError(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
+    explicit FormLoadError(const QString &message) : std::runtime_error(message.toStdString()), text(message) { }
     QString text;
 };
 
@@ -53,19 +53,26 @@ private:
 // What the loader knows of one element name. New kinds register themselves here.
 struct ComponentKind {
     enum Common : unsigned {
-        Font = 1, TabStop = 2, Visible = 4, CursorBiDi = 8, Alignment = 16, Bevel = 32, BorderStyle = 64,
-        Color = 128, Hint = 256,
+        Font = 1,
+        TabStop = 2,
+        Visible = 4,
+        CursorBiDi = 8,
+        Alignment = 16,
+        Bevel = 32,
+        BorderStyle = 64,
+        Color = 128,
+        Hint = 256,
     };
     QString element;
     std::function<QWidget *(QWidget *parent)> create;
     std::function<void(KeyReader &, QWidget *)> readKeys; // the kind's own keys, in order
     unsigned common = 0;
-    bool windowed = true;       // may hold nested components
-    bool colorOnWindow = false; // Color paints the background (labels, panels), not the input area
-    int defaultColor = -16777211;  // clWindow
-    int defaultBevelInner = 2;     // bvRaised
-    int defaultBevelOuter = 1;     // bvLowered
-    int defaultBorderStyle = 1;    // bsSingle
+    bool windowed = true;         // may hold nested components
+    bool colorOnWindow = false;   // Color paints the background (labels, panels), not the input area
+    int defaultColor = -16777211; // clWindow
+    int defaultBevelInner = 2;    // bvRaised
+    int defaultBevelOuter = 1;    // bvLowered
+    int defaultBorderStyle = 1;   // bsSingle
 };
 
 void RegisterComponentKind(const ComponentKind &kind);

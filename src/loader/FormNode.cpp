@@ -9,7 +9,8 @@ bool ParseFormsXml(const QByteArray &data, FormNode &root, QString *error)
     bool haveRoot = false;
     auto fail = [&](const QString &message) {
         if (error)
-            *error = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(xml.lineNumber()).arg(xml.columnNumber());
+            *error =
+                QStringLiteral("%1 (line %2, column %3)").arg(message).arg(xml.lineNumber()).arg(xml.columnNumber());
         return false;
     };
     while (!xml.atEnd()) {
@@ -37,8 +38,7 @@ bool ParseFormsXml(const QByteArray &data, FormNode &root, QString *error)
             if (!stack.empty())
                 stack.pop_back();
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (xml.hasError())

@@ -1,12 +1,11 @@
 #include "loader/FormsLoader.h"
 
-
-#include "settings/AppContext.h"
 #include "controls/TAForm.h"
 #include "loader/Anchors.h"
 #include "loader/ComponentKinds.h"
 #include "loader/ComponentLoader.h"
 #include "loader/FormValue.h"
+#include "settings/AppContext.h"
 #include "util/VclColor.h"
 
 #include <QApplication>
@@ -16,9 +15,9 @@
 
 namespace {
 
-const FormValue::EnumNames PositionNames = {
-    {"poDesigned", 0},   {"poDefault", 1},      {"poDefaultPosOnly", 2}, {"poDefaultSizeOnly", 3},
-    {"poScreenCenter", 4}, {"poDesktopCenter", 5}, {"poMainFormCenter", 6}, {"poOwnerFormCenter", 7}};
+const FormValue::EnumNames PositionNames = {{"poDesigned", 0},        {"poDefault", 1},        {"poDefaultPosOnly", 2},
+                                            {"poDefaultSizeOnly", 3}, {"poScreenCenter", 4},   {"poDesktopCenter", 5},
+                                            {"poMainFormCenter", 6},  {"poOwnerFormCenter", 7}};
 const FormValue::EnumNames BorderStyleNames = {{"bsNone", 0},   {"bsSingle", 1},     {"bsSizeable", 2},
                                                {"bsDialog", 3}, {"bsToolWindow", 4}, {"bsSizeToolWin", 5}};
 const QStringList BorderIconNames = {QStringLiteral("biSystemMenu"), QStringLiteral("biMinimize"),
@@ -26,9 +25,9 @@ const QStringList BorderIconNames = {QStringLiteral("biSystemMenu"), QStringLite
 enum { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 enum { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
-const char *const FormEvents[] = {"dbOnClick",     "dbOnClose",      "dbOnDoubleClick", "dbOnKeyDown", "dbOnKeyPress",
-                                  "dbOnKeyUp",     "dbOnMouseDown",  "dbOnMouseEnter",  "dbOnMouseLeave",
-                                  "dbOnMouseMove", "dbOnMouseUp",    "dbOnResize",      "dbOnShow"};
+const char *const FormEvents[] = {"dbOnClick",   "dbOnClose",     "dbOnDoubleClick", "dbOnKeyDown",    "dbOnKeyPress",
+                                  "dbOnKeyUp",   "dbOnMouseDown", "dbOnMouseEnter",  "dbOnMouseLeave", "dbOnMouseMove",
+                                  "dbOnMouseUp", "dbOnResize",    "dbOnShow"};
 
 struct FormReader {
     const FormNode &e;
@@ -76,7 +75,8 @@ struct FormReader {
     }
     void borders()
     {
-        borderIcons = FormValue::toSet(attr("BorderIcons"), BorderIconNames, QStringLiteral("[biSystemMenu,biMinimize]"));
+        borderIcons =
+            FormValue::toSet(attr("BorderIcons"), BorderIconNames, QStringLiteral("[biSystemMenu,biMinimize]"));
         borderStyle = FormValue::toEnum(attr("BorderStyle"), BorderStyleNames, bsSingle);
     }
     void constraints()
@@ -115,7 +115,8 @@ struct FormReader {
     }
     void windowState()
     {
-        form->WindowStateValue = FormValue::toEnum(attr("WindowState"), {{"wsNormal", 0}, {"wsMinimized", 1}, {"wsMaximized", 2}}, 0);
+        form->WindowStateValue =
+            FormValue::toEnum(attr("WindowState"), {{"wsNormal", 0}, {"wsMinimized", 1}, {"wsMaximized", 2}}, 0);
         if (form->WindowStateValue == 2)
             form->setWindowState(Qt::WindowMaximized);
         else if (form->WindowStateValue == 1)

@@ -5,8 +5,8 @@
 
 namespace {
 
-const FormValue::EnumNames GridLinesStyleNames = {{"lsNormal", 0},         {"lsActiveHorzOnly", 1}, {"lsActiveRows", 2},
-                                                  {"lsFramed", 3},         {"lsHorizontalOnly", 4}, {"lsVerticalOnly", 5}};
+const FormValue::EnumNames GridLinesStyleNames = {{"lsNormal", 0}, {"lsActiveHorzOnly", 1}, {"lsActiveRows", 2},
+                                                  {"lsFramed", 3}, {"lsHorizontalOnly", 4}, {"lsVerticalOnly", 5}};
 
 // A scaled key: read, then grown with the screen's resolution.
 void scaled(KeyReader &r, const char *key, int def)
@@ -30,8 +30,9 @@ void readGrid(KeyReader &r, QWidget *w)
     r.texts({"dbCustomOrderBy", "dbSortField"});
     r.exactTrue("dbSortAsc");
     r.text("dbIncremSearch");
-    r.setValue("AppearanceOptions", FormValue::toSet(r.attr("AppearanceOptions"), GridAppearanceOptionNames(),
-                                                     QStringLiteral("[aoAlphaBlendedSelection]")));
+    r.setValue("AppearanceOptions",
+               FormValue::toSet(r.attr("AppearanceOptions"), GridAppearanceOptionNames(),
+                                QStringLiteral("[aoAlphaBlendedSelection]")));
     r.boolean("AutoScroll", false);
     r.text("Caption");
     r.boolean("EnableVisualStyles", true);
@@ -42,8 +43,13 @@ void readGrid(KeyReader &r, QWidget *w)
     r.enumeration("GridStyle", {{"gsReport", 0}, {"gsSlides", 1}}, 0);
     scaled(r, "HeaderSize", 18);
     r.enumeration("HeaderStyle",
-                  {{"hsAuto", 0}, {"hsFlatBorders", 1}, {"hsOffice2007", 2}, {"hsOffice2010", 3}, {"hsOldStyle", 4},
-                   {"hsOutlook", 5}, {"hsVista", 6}},
+                  {{"hsAuto", 0},
+                   {"hsFlatBorders", 1},
+                   {"hsOffice2007", 2},
+                   {"hsOffice2010", 3},
+                   {"hsOldStyle", 4},
+                   {"hsOutlook", 5},
+                   {"hsVista", 6}},
                   0);
     r.boolean("HideScrollBar", true);
     r.integer("HighlightedTextColor", -16777208);
@@ -52,9 +58,10 @@ void readGrid(KeyReader &r, QWidget *w)
     scaled(r, "InputSize", 16);
     r.boolean("KeepUserSort", false);
     r.boolean("MouseWheelEnabled", true);
-    r.setValue("Options",
-               FormValue::toSet(r.attr("Options"), GridOptionNames(),
-                                QStringLiteral("[goGrid,goHeader,goSelectFullRow,goDisableColumnMoving,goSecondClickEdit]")));
+    r.setValue(
+        "Options",
+        FormValue::toSet(r.attr("Options"), GridOptionNames(),
+                         QStringLiteral("[goGrid,goHeader,goSelectFullRow,goDisableColumnMoving,goSecondClickEdit]")));
     r.boolean("ReadOnly", false);
     r.integer("SelectionColor", -16777203);
     r.enumeration("SelectionMoveDirection", {{"mdNone", 0}, {"mdUp", 1}, {"mdDown", 2}, {"mdLeft", 3}, {"mdRight", 4}},
@@ -68,12 +75,13 @@ void readGrid(KeyReader &r, QWidget *w)
     r.boolean("AllowEdit", false);
     r.boolean("AllowDelete", false);
     r.boolean("SecondClickEdit", true);
-    r.texts({"dbOnAfterSort", "dbOnCellClick", "dbOnCellDoubleClick", "dbOnChange", "dbOnClick", "dbOnColumnResize",
-             "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnFooterClick", "dbOnHeaderClick", "dbOnHeaderDoubleClick",
-             "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp", "dbOnLoadProgress", "dbOnMouseDown", "dbOnMouseEnter",
-             "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp", "dbOnApplyEditText", "dbOnBeforeEdit", "dbOnEditAccept",
-             "dbOnInputAccept", "dbOnInputSelectCell", "dbOnAfterRowMove", "dbOnRowMove", "dbOnResize",
-             "dbOnSortColumn"});
+    r.texts(
+        {"dbOnAfterSort",       "dbOnCellClick",         "dbOnCellDoubleClick", "dbOnChange",     "dbOnClick",
+         "dbOnColumnResize",    "dbOnDoubleClick",       "dbOnEnter",           "dbOnExit",       "dbOnFooterClick",
+         "dbOnHeaderClick",     "dbOnHeaderDoubleClick", "dbOnKeyDown",         "dbOnKeyPress",   "dbOnKeyUp",
+         "dbOnLoadProgress",    "dbOnMouseDown",         "dbOnMouseEnter",      "dbOnMouseLeave", "dbOnMouseMove",
+         "dbOnMouseUp",         "dbOnApplyEditText",     "dbOnBeforeEdit",      "dbOnEditAccept", "dbOnInputAccept",
+         "dbOnInputSelectCell", "dbOnAfterRowMove",      "dbOnRowMove",         "dbOnResize",     "dbOnSortColumn"});
 }
 
 } // namespace
@@ -82,8 +90,7 @@ void RegisterGridKind()
 {
     using C = ComponentKind;
     ComponentKind grid{QStringLiteral("TdbStringGrid"),
-                       [](QWidget *parent) -> QWidget * { return new TdbStringGridEx(parent); },
-                       readGrid,
+                       [](QWidget *parent) -> QWidget * { return new TdbStringGridEx(parent); }, readGrid,
                        C::Visible | C::CursorBiDi | C::Hint | C::Font | C::TabStop | C::Color | C::BorderStyle};
     grid.windowed = false;
     RegisterComponentKind(grid);

@@ -63,8 +63,8 @@ bool inflateEntry(const QByteArray &data, qint64 &pos, qint64 size, QByteArray *
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR) {
             *why = rc == Z_DATA_ERROR || rc == Z_NEED_DICT
-                       ? QStringLiteral("bad compressed data (%1)").arg(QString::fromLatin1(zs.msg ? zs.msg : "no message"))
-                       : QStringLiteral("zlib error %1").arg(rc);
+                ? QStringLiteral("bad compressed data (%1)").arg(QString::fromLatin1(zs.msg ? zs.msg : "no message"))
+                : QStringLiteral("zlib error %1").arg(rc);
             return false;
         }
         if (zs.avail_out == 0) {
@@ -82,7 +82,8 @@ bool inflateEntry(const QByteArray &data, qint64 &pos, qint64 size, QByteArray *
                 return false;
             }
             if (last == Z_DATA_ERROR) {
-                *why = QStringLiteral("bad compressed data (%1)").arg(QString::fromLatin1(zs.msg ? zs.msg : "no message"));
+                *why =
+                    QStringLiteral("bad compressed data (%1)").arg(QString::fromLatin1(zs.msg ? zs.msg : "no message"));
                 return false;
             }
             *why = QStringLiteral("the file ends inside its compressed data");
@@ -196,7 +197,7 @@ bool LoadImagePack(const QString &path, QString *error)
     }
     const QByteArray pack = file.readAll();
     file.close();
-    return ReadImagePack(pack, [](const QByteArray &data, const QString &name, QString *e) {
-        return LoadPicture(data, name, e);
-    }, error);
+    return ReadImagePack(
+        pack, [](const QByteArray &data, const QString &name, QString *e) { return LoadPicture(data, name, e); },
+        error);
 }

@@ -59,8 +59,7 @@ bool writeResized(const QImage &picture, const QString &output, int newWidth, in
         QPainter p(&target);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         // A smooth (area-averaging) scale stands in for halftone stretching.
-        p.drawImage(QRect(QPoint(0, 0), size),
-                    picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        p.drawImage(QRect(QPoint(0, 0), size), picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     if (!target.save(output, "JPG", qBound(0, quality, 100)))
         return fail(error, QStringLiteral("Cannot write %1.").arg(output));
@@ -97,8 +96,8 @@ QSize ResizedPictureSize(const QSize &picture, int newWidth, int newHeight)
     return {round(nw), round(nh)};
 }
 
-bool PictureResizeToJpg(const QString &inputFile, const QString &outputFile, int newWidth, int newHeight,
-                        int quality, QString *error)
+bool PictureResizeToJpg(const QString &inputFile, const QString &outputFile, int newWidth, int newHeight, int quality,
+                        QString *error)
 {
     if (error)
         error->clear();

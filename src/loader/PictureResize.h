@@ -11,7 +11,19 @@
 #include <QString>
 
 enum class PictureFormat {
-    Unknown = -1, Bitmap = 0, Icon, Cursor, Riff, Midi, ThreeLetter, Jpeg, Gif, Tiff, Mo3, Png, Pcx
+    Unknown = -1,
+    Bitmap = 0,
+    Icon,
+    Cursor,
+    Riff,
+    Midi,
+    ThreeLetter,
+    Jpeg,
+    Gif,
+    Tiff,
+    Mo3,
+    Png,
+    Pcx
 };
 // The first row of the signature table the data starts with.
 PictureFormat DetectPictureFormat(const QByteArray &data);
@@ -21,7 +33,7 @@ QSize ResizedPictureSize(const QSize &picture, int newWidth, int newHeight);
 // Both return false with `error` set when the input is missing or does not decode, or the
 // size or the output is unusable; the script library raises that error. PictureResizeToJpg
 // returns false with `error` empty, writing nothing, for a file of another format.
-bool PictureResizeToJpg(const QString &inputFile, const QString &outputFile, int newWidth, int newHeight,
-                        int quality, QString *error = nullptr);
+bool PictureResizeToJpg(const QString &inputFile, const QString &outputFile, int newWidth, int newHeight, int quality,
+                        QString *error = nullptr);
 bool JpegResize(const QString &inputFile, const QString &outputFile, int newWidth, int newHeight, int quality,
                 QString *error = nullptr);

@@ -3,7 +3,7 @@
 #include "core/Dialogs.h"
 
 // The report engine is not part of the player yet: nothing to register.
-void RegisterReportFunctions() {}
+void RegisterReportFunctions() { }
 
 void OpenReportDesigner(QWidget *owner)
 {

@@ -20,27 +20,26 @@ const std::array<FieldText, 42> &fieldTable()
         {"Open_report_designer", &TLang::Open_report_designer, "", ""},
         {"Your_computer_does_not_have_Excel", &TLang::Your_computer_does_not_have_Excel,
          "Your computer does not have Excel", "На вашем компьютере не установлен Excel."},
-        {"Entry_to_edit_is_no_selected", &TLang::Entry_to_edit_is_no_selected,
-         "No record selected for editing.", "Не выбрана запись для редактирования."},
+        {"Entry_to_edit_is_no_selected", &TLang::Entry_to_edit_is_no_selected, "No record selected for editing.",
+         "Не выбрана запись для редактирования."},
         {"Unable_to_determine_the_record_ID", &TLang::Unable_to_determine_the_record_ID,
          "Unable to determine the record ID", "Не удалось определить идентификатор записи."},
-        {"Please_select_record_in_grid", &TLang::Please_select_record_in_grid,
-         "Please, select record in grid.", "Пожалуйста, выберите запись в таблице."},
-        {"Report_file_not_found", &TLang::Report_file_not_found,
-         "Report file not found", "Файл отчета не найден"},
+        {"Please_select_record_in_grid", &TLang::Please_select_record_in_grid, "Please, select record in grid.",
+         "Пожалуйста, выберите запись в таблице."},
+        {"Report_file_not_found", &TLang::Report_file_not_found, "Report file not found", "Файл отчета не найден"},
         {"Entry_to_be_deleted_is_not_selected", &TLang::Entry_to_be_deleted_is_not_selected,
          "No record selected to delete.", "Запись для удаления не выбрана."},
         {"Are_you_sure_you_want_to_delete_the_record", &TLang::Are_you_sure_you_want_to_delete_the_record,
          "Are you sure you want to delete the record?", "Вы действительно желаете удалить запись?"},
-        {"The_database_file_is_not_found", &TLang::The_database_file_is_not_found,
-         "The database file is not found.", "Файл базы не найден."},
+        {"The_database_file_is_not_found", &TLang::The_database_file_is_not_found, "The database file is not found.",
+         "Файл базы не найден."},
         {"Not_a_number", &TLang::Not_a_number, "Not a number.", "Не является числом."},
         {"Are_you_sure_you_want_to_delete_the_image_from_the_database",
          &TLang::Are_you_sure_you_want_to_delete_the_image_from_the_database,
          "Are you sure you want to delete the image from the database?",
          "Вы действительно желаете удалить изображение из базы данных?"},
-        {"There_is_no_file_to_save", &TLang::There_is_no_file_to_save,
-         "There is no file to save.", "Нет файла для сохранения."},
+        {"There_is_no_file_to_save", &TLang::There_is_no_file_to_save, "There is no file to save.",
+         "Нет файла для сохранения."},
         {"Do_you_really_want_to_delete_the_file_from_the_database",
          &TLang::Do_you_really_want_to_delete_the_file_from_the_database,
          "Do you really want to delete the file from the database?",
@@ -56,8 +55,8 @@ const std::array<FieldText, 42> &fieldTable()
          "Saving or opening a file from the database", "Сохранение или открытие файла из базы данных"},
         {"Select_file_stored_in_database", &TLang::Select_file_stored_in_database,
          "Select a file to be stored in the database", "Выбрать файл для сохранения в базу данных"},
-        {"Export_image_from_database", &TLang::Export_image_from_database,
-         "Export image from the database", "Сохранить изображение в файл"},
+        {"Export_image_from_database", &TLang::Export_image_from_database, "Export image from the database",
+         "Сохранить изображение в файл"},
         {"Open_image_to_save_the_database", &TLang::Open_image_to_save_the_database,
          "Open an image to save in the database", "Выбрать изображение для сохранения в базу данных"},
         {"Delete_Image", &TLang::Delete_Image, "Delete image", "Удалить изображение"},
@@ -76,7 +75,8 @@ const std::array<FieldText, 42> &fieldTable()
         {"Error", &TLang::Error, "Error", "Ошибка"},
         {"Info", &TLang::Info, "Information", "Информация"},
         {"Set_marker", &TLang::Set_marker, "Set marker", "Установить маркер"},
-        {"Set_marker_at_address", &TLang::Set_marker_at_address, "Set marker at address", "Установить маркер по адресу"},
+        {"Set_marker_at_address", &TLang::Set_marker_at_address, "Set marker at address",
+         "Установить маркер по адресу"},
         {"Delete_marker", &TLang::Delete_marker, "Delete marker", "Удалить маркер"},
         {"Address", &TLang::Address, "Address", "Адрес"},
         {"Yes", &TLang::Yes, "Yes", "Да"},
@@ -86,14 +86,11 @@ const std::array<FieldText, 42> &fieldTable()
     return table;
 }
 
-constexpr int kLastTranslatable = 34;   // fields 0..34, then Yes (39) and No (40)
+constexpr int kLastTranslatable = 34; // fields 0..34, then Yes (39) and No (40)
 constexpr int kYes = 39;
 constexpr int kNo = 40;
 
-bool isTranslatable(int index)
-{
-    return index <= kLastTranslatable || index == kYes || index == kNo;
-}
+bool isTranslatable(int index) { return index <= kLastTranslatable || index == kYes || index == kNo; }
 
 // The accepted field named `key`, or null.
 const FieldText *translatableField(const QString &key)
@@ -199,15 +196,9 @@ void SetLangDefaults(bool russian)
     g_russian = russian;
 }
 
-void SetLangDefaults()
-{
-    SetLangDefaults(UserLanguageIsRussian());
-}
+void SetLangDefaults() { SetLangDefaults(UserLanguageIsRussian()); }
 
-bool LanguageIsRussian()
-{
-    return g_russian;
-}
+bool LanguageIsRussian() { return g_russian; }
 
 bool Translate(const QString &NameMessage, const QString &Value)
 {
@@ -236,10 +227,12 @@ int LanguageIdOfLocale(const QString &locale)
     const QString lang = parts.value(0);
     const bool cyrillic = modifier == QLatin1String("cyrillic") || parts.contains(QLatin1String("cyrl"));
 
-    struct Entry { const char *lang; int id; };
+    struct Entry {
+        const char *lang;
+        int id;
+    };
     static const Entry ids[] = {
-        {"ru", 1049}, {"uk", 1058}, {"be", 1059}, {"kk", 1087}, {"hy", 1067},
-        {"ky", 1088}, {"tg", 1064}, {"en", 1033},
+        {"ru", 1049}, {"uk", 1058}, {"be", 1059}, {"kk", 1087}, {"hy", 1067}, {"ky", 1088}, {"tg", 1064}, {"en", 1033},
     };
     if (lang == QLatin1String("az"))
         return cyrillic ? 2092 : 1068;
@@ -262,22 +255,21 @@ QString UserLocaleName()
 bool IsRussianLanguageId(int id)
 {
     switch (id) {
-    case 1049: case 1058: case 1059: case 1087: case 1067: case 2092: case 1088: case 1064:
-        return true;
-    default:
-        return false;
+    case 1049:
+    case 1058:
+    case 1059:
+    case 1087:
+    case 1067:
+    case 2092:
+    case 1088:
+    case 1064: return true;
+    default: return false;
     }
 }
 
-bool IsRussianLocale(const QString &locale)
-{
-    return IsRussianLanguageId(LanguageIdOfLocale(locale));
-}
+bool IsRussianLocale(const QString &locale) { return IsRussianLanguageId(LanguageIdOfLocale(locale)); }
 
-bool UserLanguageIsRussian()
-{
-    return IsRussianLocale(UserLocaleName());
-}
+bool UserLanguageIsRussian() { return IsRussianLocale(UserLocaleName()); }
 
 QString EnglishUiText(const QString &element)
 {

@@ -47,7 +47,7 @@ struct TLang {
     QString Address;
     QString Yes;
     QString No;
-    QString None;   // X11's headers define None as a macro: include them after this file, or not at all
+    QString None; // X11's headers define None as a macro: include them after this file, or not at all
 
     // The text of the field named `key` (any letter case) among those Translate accepts;
     // empty for any other key.

@@ -35,7 +35,10 @@ QString AppName(const AppContext &ctx)
 
 void SetAppName(const QString &name) { g_appName = name; }
 
-QString RegistryKey(const AppContext &ctx) { return QStringLiteral("Software\\OrvantaConfigs\\") + AppName(ctx) + QStringLiteral("\\"); }
+QString RegistryKey(const AppContext &ctx)
+{
+    return QStringLiteral("Software\\OrvantaConfigs\\") + AppName(ctx) + QStringLiteral("\\");
+}
 
 QString PerUserSettingsFolder(const AppContext &ctx)
 {
@@ -43,7 +46,10 @@ QString PerUserSettingsFolder(const AppContext &ctx)
         + AppName(ctx) + QStringLiteral("/");
 }
 
-bool SettingsInAppData(const AppContext &ctx) { return Registry::readBool(RegistryKey(ctx), QStringLiteral("SettingsInAppData"), false); }
+bool SettingsInAppData(const AppContext &ctx)
+{
+    return Registry::readBool(RegistryKey(ctx), QStringLiteral("SettingsInAppData"), false);
+}
 
 bool ChooseSettingsFolder(AppContext &ctx, QWidget *owner)
 {
@@ -91,8 +97,9 @@ MySQLSettings ReadMySQLSettings(const AppContext &ctx)
 {
     const IniFile ini(SettingsFileName(ctx));
     MySQLSettings s;
-    s.dbms = ini.readString(Options, QStringLiteral("DBMS"), QStringLiteral("sqlite")) == QLatin1String("mysql") ? Dbms::MySQL
-                                                                                                         : Dbms::SQLite;
+    s.dbms = ini.readString(Options, QStringLiteral("DBMS"), QStringLiteral("sqlite")) == QLatin1String("mysql")
+        ? Dbms::MySQL
+        : Dbms::SQLite;
     s.login.host = ini.readString(MySql, QStringLiteral("host"));
     s.login.port = ini.readInteger(MySql, QStringLiteral("port"), 3306);
     s.login.user = ini.readString(MySql, QStringLiteral("username"));

@@ -20,7 +20,7 @@ TfrmMySQLLogin *g_instance = nullptr;
 // Opening the list connects to the server first, as the user expects a fresh list.
 class DatabaseCombo : public QComboBox {
 public:
-    explicit DatabaseCombo(TfrmMySQLLogin *dialog) : m_dialog(dialog) {}
+    explicit DatabaseCombo(TfrmMySQLLogin *dialog) : m_dialog(dialog) { }
     void showPopup() override
     {
         const QString text = currentText();
@@ -191,8 +191,8 @@ bool TfrmMySQLLogin::connectClicked()
     QString chosen = wanted;
     if (cbDatabase->count() == 0) {
         const int answer = Dialogs::instance().messageBox(
-            this, QStringLiteral("On the server has not yet created a database. Create it now?"), QStringLiteral("Error"),
-            Dialogs::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes);
+            this, QStringLiteral("On the server has not yet created a database. Create it now?"),
+            QStringLiteral("Error"), Dialogs::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes);
         if (answer == Dialogs::Yes) {
             QString name = QStringLiteral("orvanta");
             if (Dialogs::instance().inputQuery(this, QStringLiteral("Create database"),

@@ -62,10 +62,11 @@ TfrmOptionsVorn::TfrmOptionsVorn(QWidget *parent) : QDialog(parent)
     TabSettings->setObjectName(QStringLiteral("TabSettings"));
     GroupBoxSettings = new QGroupBox(QStringLiteral("Configuration file (settings.ini)"));
     GroupBoxSettings->setObjectName(QStringLiteral("GroupBoxSettings"));
-    rbSettingsIniApp = new QRadioButton(QStringLiteral("Save the configuration file in the folder with the application."));
+    rbSettingsIniApp =
+        new QRadioButton(QStringLiteral("Save the configuration file in the folder with the application."));
     rbSettingsIniApp->setObjectName(QStringLiteral("rbSettingsIniApp"));
-    rbSettingsIniAppData = new QRadioButton(widgetText(
-        QStringLiteral("Save the configuration file in the folder:\r\n%appdata%\\Orvanta Configurations\\%projectname%")));
+    rbSettingsIniAppData = new QRadioButton(widgetText(QStringLiteral(
+        "Save the configuration file in the folder:\r\n%appdata%\\Orvanta Configurations\\%projectname%")));
     rbSettingsIniAppData->setObjectName(QStringLiteral("rbSettingsIniAppData"));
     auto gl = new QVBoxLayout(GroupBoxSettings);
     gl->addWidget(rbSettingsIniApp);
@@ -119,7 +120,8 @@ void TfrmOptionsVorn::showEvent(QShowEvent *event)
 void TfrmOptionsVorn::prepare()
 {
     setFileControlsEnabled(false);
-    const QString server = IniFile(Settings::SettingsFileName(context())).readString(QStringLiteral("Options"), QStringLiteral("server"));
+    const QString server =
+        IniFile(Settings::SettingsFileName(context())).readString(QStringLiteral("Options"), QStringLiteral("server"));
     if (!server.isEmpty()) {
         rbDBFilename->setChecked(true);
         setFileControlsEnabled(true);
@@ -135,8 +137,9 @@ void TfrmOptionsVorn::prepare()
 
 void TfrmOptionsVorn::chooseFile()
 {
-    const QString file = Dialogs::instance().openFileName(this, windowTitle(), QFileInfo(edFileName->text()).absolutePath(),
-                                                          QStringLiteral("SQLite (*.db *.sqlite *.sqlite3);;All (*)"));
+    const QString file =
+        Dialogs::instance().openFileName(this, windowTitle(), QFileInfo(edFileName->text()).absolutePath(),
+                                         QStringLiteral("SQLite (*.db *.sqlite *.sqlite3);;All (*)"));
     if (!file.isEmpty() && QFileInfo::exists(file))
         edFileName->setText(file);
 }
@@ -165,7 +168,8 @@ void TfrmOptionsVorn::applyAndClose()
         Settings::ShowWriteError(this, QStringLiteral("ERegistryException"), error);
     if (m_context)
         Settings::ChooseSettingsFolder(*m_context, this);
-    Settings::SaveMySQLSettings(context(), TfrmMySQLLogin::instance() ? TfrmMySQLLogin::instance()->currentSettings()
+    Settings::SaveMySQLSettings(context(),
+                                TfrmMySQLLogin::instance() ? TfrmMySQLLogin::instance()->currentSettings()
                                                            : Settings::ReadMySQLSettings(context()),
                                 this);
     accept();

@@ -10,10 +10,13 @@ struct Words {
     const char *zero, *conjunction, *capitalFrom, *capitalTo;
 };
 
-const Words kEn = {{"", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
-                   "null", " and ", "otfsen", "OTFSEN"};
+const Words kEn = {
+    {"", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"}, "null", " and ", "otfsen", "OTFSEN"};
 const Words kRu = {{"", "один", "два", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять"},
-                   "ноль", " и ", "одтчпшсвн", "ОДТЧПШСВН"};
+                   "ноль",
+                   " и ",
+                   "одтчпшсвн",
+                   "ОДТЧПШСВН"};
 
 QString u(const char *s) { return QString::fromUtf8(s); }
 
@@ -106,7 +109,8 @@ QString groupWords(int g, int scale, bool ru)
     if (scale == 1)
         s += QStringLiteral("thousand");
     else if (scale >= 2) {
-        s += ru ? (scale == 2 ? u("миллион") : u("миллиард")) : (scale == 2 ? QStringLiteral("million") : QStringLiteral("milliard"));
+        s += ru ? (scale == 2 ? u("миллион") : u("миллиард"))
+                : (scale == 2 ? QStringLiteral("million") : QStringLiteral("milliard"));
         if (ru) {
             const int f = form(r);
             s += f == 0 ? u("ов") : f == 2 ? u("а") : QString();
@@ -124,8 +128,8 @@ QString AmountInWords(double value, const QString &currencyName, int qDec, bool 
     if (!std::isfinite(value) || std::trunc(value) >= 1e12 || std::trunc(value) < 0) {
         // The digit groups of a negative or too long number do not read as numbers.
         const QString digits = QString::number(std::trunc(std::isfinite(value) ? value : 0), 'f', 0);
-        throw AmountInWordsError(u("Ошибка преобразования строки в число:\r") + digits + u("в позиции ") + QLatin1Char('1')
-                                 + QLatin1Char('.'));
+        throw AmountInWordsError(u("Ошибка преобразования строки в число:\r") + digits + u("в позиции ")
+                                 + QLatin1Char('1') + QLatin1Char('.'));
     }
     const QString F = QString::number(value, 'f', std::clamp(qDec, 0, 15));
     const qint64 whole = qint64(std::trunc(value));

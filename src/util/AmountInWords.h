@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 struct AmountInWordsError : std::runtime_error {
-    explicit AmountInWordsError(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
+    explicit AmountInWordsError(const QString &message) : std::runtime_error(message.toStdString()), text(message) { }
     QString text;
 };
 

@@ -12,18 +12,17 @@ namespace {
 // One section of a mask, taken apart.
 struct Section {
     QString text;
-    int intPlaceholders = 0;   // '0' and '#' before the decimal point
-    int minIntDigits = 0;      // placeholders from the first '0' up to the decimal point
-    int maxDecimals = 0;       // placeholders after the decimal point
-    int minDecimals = 0;       // up to and including the last '0' after the decimal point
+    int intPlaceholders = 0; // '0' and '#' before the decimal point
+    int minIntDigits = 0;    // placeholders from the first '0' up to the decimal point
+    int maxDecimals = 0;     // placeholders after the decimal point
+    int minDecimals = 0;     // up to and including the last '0' after the decimal point
     bool grouping = false;
     bool scientific = false;
 };
 
 // Calls f(kind, index, char) for every character of the section outside quotes; quoted
 // text is reported as kind 'q' character by character.
-template <typename F>
-void walk(const QString &s, F f)
+template<typename F> void walk(const QString &s, F f)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
@@ -104,8 +103,8 @@ Section analyse(const QString &text)
 
 // |value| as decimal digits: value = 0.d1d2d3... * 10^pointPos, 15 significant digits.
 struct Digits {
-    std::string digits;   // without leading zeros; empty for zero
-    int pointPos = 0;     // digits before the decimal point
+    std::string digits; // without leading zeros; empty for zero
+    int pointPos = 0;   // digits before the decimal point
 };
 
 Digits decimalDigits(double value)
@@ -188,7 +187,7 @@ QString applyFixed(const Section &sec, const Digits &d, const QString &decSep, c
 
     QString out;
     int intSeen = 0;
-    qsizetype emitted = 0;       // digits of intPart written so far
+    qsizetype emitted = 0; // digits of intPart written so far
     int fracSeen = 0;
     bool afterPoint = false;
     const qsizetype offset = intPart.size() - sec.intPlaceholders;
@@ -207,7 +206,7 @@ QString applyFixed(const Section &sec, const Digits &d, const QString &decSep, c
                     out += frac[fracSeen];
                 ++fracSeen;
             } else {
-                const qsizetype upTo = offset + intSeen + 1;   // digits up to this placeholder
+                const qsizetype upTo = offset + intSeen + 1; // digits up to this placeholder
                 if (upTo > emitted) {
                     out += groupDigits(intPart, sec.grouping, groupSep, emitted, upTo);
                     emitted = upTo;
@@ -241,7 +240,7 @@ QString applyScientific(const Section &sec, double value, const QString &decSep)
         exponent = d.pointPos - lead;
         d.pointPos = lead;
         roundDigits(d, lead + sec.maxDecimals);
-        if (d.pointPos > lead) {   // 9.99 rounded up to 10.0
+        if (d.pointPos > lead) { // 9.99 rounded up to 10.0
             ++exponent;
             d.pointPos = lead;
         }
@@ -379,10 +378,7 @@ QString FormatFloat(const QString &mask, double value, const QLocale &locale)
     return FormatFloat(mask, value, locale.decimalPoint(), locale.groupSeparator());
 }
 
-QString FormatFloat(const QString &mask, double value)
-{
-    return FormatFloat(mask, value, QLocale::system());
-}
+QString FormatFloat(const QString &mask, double value) { return FormatFloat(mask, value, QLocale::system()); }
 
 bool ReadLocaleNumber(QString text, double *value)
 {

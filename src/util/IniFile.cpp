@@ -14,15 +14,14 @@ inline bool isBlank(QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0xFE
 QString trimBlanks(QStringView s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
     return s.mid(b, e - b).toString();
 }
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString decode(const QByteArray &data)
 {
@@ -69,7 +68,8 @@ int StrToIntDef(const QString &text, int def)
     if (i < n && s[i] == QLatin1Char('$')) {
         hex = true;
         ++i;
-    } else if (i + 1 < n && s[i] == QLatin1Char('0') && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < n && s[i] == QLatin1Char('0')
+               && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
         hex = true;
         i += 2;
     }
@@ -80,9 +80,9 @@ int StrToIntDef(const QString &text, int def)
         for (; i < n; ++i) {
             const char16_t c = s[i].unicode();
             const int d = (c >= '0' && c <= '9') ? c - '0'
-                        : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                        : -1;
+                : (c >= 'a' && c <= 'f')         ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F')         ? c - 'A' + 10
+                                                 : -1;
             if (d < 0)
                 return def;
             v = v * 16 + quint64(d);
@@ -109,10 +109,7 @@ int StrToIntDef(const QString &text, int def)
     return int(v);
 }
 
-IniFile::IniFile(const QString &path)
-{
-    load(path);
-}
+IniFile::IniFile(const QString &path) { load(path); }
 
 bool IniFile::load(const QString &path, QString *error)
 {
@@ -179,8 +176,8 @@ void IniFile::loadFromData(const QByteArray &utf8)
             current->entries.push_back(Entry{trimmed, QString(), true});
             continue;
         }
-        current->entries.push_back(Entry{trimBlanks(QStringView(trimmed).left(eq)),
-                                         trimBlanks(QStringView(trimmed).mid(eq + 1)), false});
+        current->entries.push_back(
+            Entry{trimBlanks(QStringView(trimmed).left(eq)), trimBlanks(QStringView(trimmed).mid(eq + 1)), false});
     }
 }
 
@@ -206,10 +203,7 @@ QByteArray IniFile::toData() const
     return out;
 }
 
-bool IniFile::save(QString *error) const
-{
-    return saveAs(m_path, error);
-}
+bool IniFile::save(QString *error) const { return saveAs(m_path, error); }
 
 bool IniFile::saveAs(const QString &path, QString *error) const
 {
@@ -295,15 +289,9 @@ std::vector<std::pair<QString, QString>> IniFile::entries(const QString &section
     return r;
 }
 
-bool IniFile::hasSection(const QString &section) const
-{
-    return findSection(section) != nullptr;
-}
+bool IniFile::hasSection(const QString &section) const { return findSection(section) != nullptr; }
 
-bool IniFile::hasKey(const QString &section, const QString &key) const
-{
-    return findEntry(section, key) != nullptr;
-}
+bool IniFile::hasKey(const QString &section, const QString &key) const { return findEntry(section, key) != nullptr; }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {

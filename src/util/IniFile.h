@@ -41,8 +41,8 @@ public:
     QString path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
 
-    QStringList sections() const;                         // file order
-    QStringList keys(const QString &section) const;       // file order, as written
+    QStringList sections() const;                   // file order
+    QStringList keys(const QString &section) const; // file order, as written
     // Every key of the section with its own value, file order (repeated keys included,
     // each with the value written on its line).
     std::vector<std::pair<QString, QString>> entries(const QString &section) const;
@@ -68,14 +68,21 @@ public:
 private:
     // A line of a section: a key with its value, or (raw) a comment or a line that is
     // not a key, kept only to be written back.
-    struct Entry { QString key; QString value; bool raw = false; };
-    struct Section { QString name; std::vector<Entry> entries; };
+    struct Entry {
+        QString key;
+        QString value;
+        bool raw = false;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
     const Entry *findEntry(const QString &section, const QString &key) const;
 
     QString m_path;
     std::vector<Section> m_sections;
-    QStringList m_preamble;   // comment lines before the first section
+    QStringList m_preamble; // comment lines before the first section
     bool m_crlf = false;
 };

@@ -12,10 +12,21 @@ constexpr int kRounds = 12;
 constexpr int kTable = 2 * kRounds + 2; // 26 words
 constexpr quint32 kP = 0xB7E15163u, kQ = 0x9E3779B9u;
 
-quint32 rotl(quint32 x, quint32 n) { n &= 31; return n ? (x << n) | (x >> (32 - n)) : x; }
-quint32 rotr(quint32 x, quint32 n) { n &= 31; return n ? (x >> n) | (x << (32 - n)) : x; }
+quint32 rotl(quint32 x, quint32 n)
+{
+    n &= 31;
+    return n ? (x << n) | (x >> (32 - n)) : x;
+}
+quint32 rotr(quint32 x, quint32 n)
+{
+    n &= 31;
+    return n ? (x >> n) | (x << (32 - n)) : x;
+}
 
-quint32 le32(const unsigned char *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
+quint32 le32(const unsigned char *p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
 void putLe32(unsigned char *p, quint32 v)
 {
     for (int i = 0; i < 4; ++i)

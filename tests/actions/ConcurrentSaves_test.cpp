@@ -22,12 +22,13 @@ namespace {
 const int Saves = 60;
 
 const QByteArray Tables = "[notes]\n-author=TEXT\n-body=TEXT\n";
-const QByteArray Forms = "<main><frmMain Width='300' Height='200'>"
-                         "<TdbEdit Name='edAuthor' Left='0' Top='0' Width='100' Height='22' dbTable='notes' dbField='author'/>"
-                         "<TdbEdit Name='edBody' Left='0' Top='30' Width='100' Height='22' dbTable='notes' dbField='body'/>"
-                         "<TdbButton Name='btnSave' Left='0' Top='60' Width='80' Height='25' dbActionType='adbSaveRecord'"
-                         " dbGeneralTable='notes' dbListControls='edAuthor,edBody' dbCloseFormAfterSave='False'/>"
-                         "</frmMain></main>";
+const QByteArray Forms =
+    "<main><frmMain Width='300' Height='200'>"
+    "<TdbEdit Name='edAuthor' Left='0' Top='0' Width='100' Height='22' dbTable='notes' dbField='author'/>"
+    "<TdbEdit Name='edBody' Left='0' Top='30' Width='100' Height='22' dbTable='notes' dbField='body'/>"
+    "<TdbButton Name='btnSave' Left='0' Top='60' Width='80' Height='25' dbActionType='adbSaveRecord'"
+    " dbGeneralTable='notes' dbListControls='edAuthor,edBody' dbCloseFormAfterSave='False'/>"
+    "</frmMain></main>";
 
 // One player: inserts its notes, then keeps updating its own first note, through the same
 // dispatcher a click reaches. Any message box (a "database is locked" error) fails it.
@@ -101,7 +102,8 @@ TEST(ConcurrentSaves, TwoPlayersOneFile)
     SqliteConnection db;
     db.open(project.path() + QStringLiteral("sqlite.db"), false);
     for (const char *author : {"left", "right"}) {
-        auto rs = db.query(QStringLiteral("SELECT count(*) FROM notes WHERE author = :a"), {{QStringLiteral("a"), QString::fromLatin1(author)}});
+        auto rs = db.query(QStringLiteral("SELECT count(*) FROM notes WHERE author = :a"),
+                           {{QStringLiteral("a"), QString::fromLatin1(author)}});
         EXPECT_EQ(rs->value(0).toInt(), Saves) << author;
         auto last = db.query(QStringLiteral("SELECT body FROM notes WHERE author = :a ORDER BY id LIMIT 1"),
                              {{QStringLiteral("a"), QString::fromLatin1(author)}});

@@ -8,12 +8,12 @@
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/RunMode.h"
 #include "db/Schema.h"
 #include "db/sqlite/SqliteConnection.h"
 #include "loader/FormsLoader.h"
-#include "settings/Lang.h"
-#include "core/RunMode.h"
 #include "settings/AppContext.h"
+#include "settings/Lang.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
@@ -356,10 +356,8 @@ TEST_F(GridToSpreadsheet, NothingToExportEndsQuietlyButAWrongControlIsReported)
         bool errorBox;
     };
     const Case cases[] = {
-        {"grid", false, false},     // no visible columns yet
-        {"noSuchControl", true, false},
-        {"", true, false},
-        {"edName", true, true},     // a control, but not a grid
+        {"grid", false, false},                                                    // no visible columns yet
+        {"noSuchControl", true, false}, {"", true, false}, {"edName", true, true}, // a control, but not a grid
         {"btnSearch", true, true},
     };
     insertCustomers();

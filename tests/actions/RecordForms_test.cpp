@@ -2,12 +2,12 @@
 // click reaches it: show and save, new records with counters and parent links, a child of an
 // unsaved parent, delete, the SQL action, show and close form, and the data-safety rules.
 #include "actions/FillDictionaries.h"
-#include "controls/DataField.h"
-#include "controls/ModalForms.h"
 #include "actions/OnButtonClick.h"
 #include "actions/SaveRecord.h"
-#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
+#include "controls/DataField.h"
+#include "controls/ModalForms.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
@@ -39,31 +39,40 @@ const QByteArray Forms =
     "<main><frmMain Caption='Main' Width='600' Height='400'>"
     "<TdbStringGrid Name='grid' Left='0' Top='0' Width='400' Height='300'/>"
     "<TdbButton Name='btnSearch' Left='420' Top='0' Width='80' Height='25' dbResultControl='grid'"
-    " dbGeneralTable='customers' dbListFields='customers.name,cities.name' dbSortField='customers.name' dbSortAsc='True'/>"
+    " dbGeneralTable='customers' dbListFields='customers.name,cities.name' dbSortField='customers.name' "
+    "dbSortAsc='True'/>"
     "<TdbButton Name='btnShow' Left='420' Top='30' Width='80' Height='25' dbActionType='adbShowRecord'"
     " dbResultControl='grid' dbFormName='frmCustomer'/>"
-    "<TdbButton Name='btnNew' Left='420' Top='60' Width='80' Height='25' dbActionType='adbNewRecord' dbFormName='frmCustomer'/>"
+    "<TdbButton Name='btnNew' Left='420' Top='60' Width='80' Height='25' dbActionType='adbNewRecord' "
+    "dbFormName='frmCustomer'/>"
     "<TdbButton Name='btnDelete' Left='420' Top='90' Width='80' Height='25' dbActionType='adbDelete'"
     " dbResultControl='grid' dbConfirmDelete='True'/>"
-    "<TdbButton Name='btnTools' Left='420' Top='120' Width='80' Height='25' dbActionType='adbShowForm' dbFormName='frmTools'/>"
+    "<TdbButton Name='btnTools' Left='420' Top='120' Width='80' Height='25' dbActionType='adbShowForm' "
+    "dbFormName='frmTools'/>"
     "<TdbStringGrid Name='gridCat' Left='0' Top='300' Width='400' Height='90'/>"
     "<TdbButton Name='btnCats' Left='420' Top='150' Width='80' Height='25' dbResultControl='gridCat'"
     " dbGeneralTable='categories' dbListFields='categories.name'/>"
-    "<TdbButton Name='btnDeleteCat' Left='420' Top='180' Width='80' Height='25' dbActionType='adbDelete' dbResultControl='gridCat'/>"
+    "<TdbButton Name='btnDeleteCat' Left='420' Top='180' Width='80' Height='25' dbActionType='adbDelete' "
+    "dbResultControl='gridCat'/>"
     "</frmMain>"
     "<frmCustomer Caption='Customer' Width='500' Height='400'>"
     "<TdbEdit Name='edName' Left='8' Top='8' Width='200' Height='22' dbTable='customers' dbField='name'/>"
-    "<TdbComboBox Name='cbCity' Left='8' Top='40' Width='200' Height='22' dbForeignKey='customers.id_cities' dbField='name'/>"
-    "<TdbCheckBox Name='chkVip' Left='8' Top='70' Width='100' Height='20' dbTable='customers' dbField='vip' AllowGrayed='True'"
+    "<TdbComboBox Name='cbCity' Left='8' Top='40' Width='200' Height='22' dbForeignKey='customers.id_cities' "
+    "dbField='name'/>"
+    "<TdbCheckBox Name='chkVip' Left='8' Top='70' Width='100' Height='20' dbTable='customers' dbField='vip' "
+    "AllowGrayed='True'"
     " dbDefaultState='cbGrayed'/>"
-    "<TdbDateTimePicker Name='dtBorn' Left='8' Top='100' Width='150' Height='22' Kind='dtkDate' dbTable='customers' dbField='born'/>"
+    "<TdbDateTimePicker Name='dtBorn' Left='8' Top='100' Width='150' Height='22' Kind='dtkDate' dbTable='customers' "
+    "dbField='born'/>"
     "<TdbEdit Name='edBalance' Left='8' Top='130' Width='100' Height='22' dbTable='customers' dbField='balance'/>"
     "<TdbMemo Name='mmNotes' Left='8' Top='160' Width='200' Height='50' dbTable='customers' dbField='notes'/>"
-    "<TdbButton Name='btnSave' Left='300' Top='8' Width='80' Height='25' dbActionType='adbSaveRecord' dbGeneralTable='customers'"
+    "<TdbButton Name='btnSave' Left='300' Top='8' Width='80' Height='25' dbActionType='adbSaveRecord' "
+    "dbGeneralTable='customers'"
     " dbListControls='edName,cbCity,chkVip,dtBorn,edBalance,mmNotes'/>"
     "<TdbStringGrid Name='gridOrders' Left='8' Top='220' Width='400' Height='150' dbGeneralTable='orders'"
     " dbListFields='orders.record_count,orders.amount'/>"
-    "<TdbButton Name='btnNewOrder' Left='300' Top='40' Width='80' Height='25' dbActionType='adbNewRecord' dbFormName='frmOrder'/>"
+    "<TdbButton Name='btnNewOrder' Left='300' Top='40' Width='80' Height='25' dbActionType='adbNewRecord' "
+    "dbFormName='frmOrder'/>"
     "<TdbButton Name='btnSql' Left='300' Top='70' Width='80' Height='25' dbActionType='adbSQL'"
     " dbSQL=\"UPDATE customers SET notes='{EDNAME} #$ID' WHERE id=$id\"/>"
     "</frmCustomer>"
@@ -98,7 +107,8 @@ protected:
         exec(QStringLiteral("INSERT INTO %1 (name, id_cities, vip, born, balance, notes) VALUES "
                             "('Ann', 2, 1, '1990-05-06', 12.5, 'first'), ('Bob', NULL, NULL, NULL, NULL, NULL)")
                  .arg(q("customers")));
-        exec(QStringLiteral("INSERT INTO %1 (record_count, id_customers, order_date, amount) VALUES (1000, 1, '2026-01-02', 5)")
+        exec(QStringLiteral(
+                 "INSERT INTO %1 (record_count, id_customers, order_date, amount) VALUES (1000, 1, '2026-01-02', 5)")
                  .arg(q("orders")));
         main->show();
         FillDictionaries(QString());
@@ -124,14 +134,18 @@ protected:
                 return f;
         return nullptr;
     }
-    template <class T = TdbButton> T *on(const char *formName, const char *name)
+    template<class T = TdbButton> T *on(const char *formName, const char *name)
     {
         TAForm *f = form(formName);
         return f ? f->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }
     void click(const char *formName, const char *name) { OnButtonClick(on(formName, name)); }
     // Runs `act` inside the modal display of the next form shown (nested forms queue up).
-    void whenShown(std::function<void(TAForm *)> act) { hooks.push_back(std::move(act)); installHook(); }
+    void whenShown(std::function<void(TAForm *)> act)
+    {
+        hooks.push_back(std::move(act));
+        installHook();
+    }
     void installHook()
     {
         SetModalHook([this](TAForm *f) {
@@ -180,7 +194,8 @@ TEST_P(RecordForms, ShowThenSaveUpdatesTheRecordAndRefreshesTheGrid)
     });
     click("frmMain", "btnShow");
     EXPECT_EQ(shownForms, QStringList{"frmCustomer"});
-    EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM %1 WHERE id=1").arg(q("customers"))).toString(), QStringLiteral("Anna"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM %1 WHERE id=1").arg(q("customers"))).toString(),
+              QStringLiteral("Anna"));
     EXPECT_TRUE(scalar(QStringLiteral("SELECT vip FROM %1 WHERE id=1").arg(q("customers"))).isNull());
     EXPECT_EQ(on("frmCustomer", "btnSave")->dbGeneralTableId, -1); // ready for the next new record
     auto *g = on<TdbStringGridEx>("frmMain", "grid");
@@ -232,9 +247,11 @@ TEST_P(RecordForms, NewRecordsWithCounterParentLinkAndAnUnsavedParent)
     EXPECT_EQ(shownForms, (QStringList{"frmCustomer", "frmOrder"}));
     const QVariant cleo = scalar(QStringLiteral("SELECT id FROM %1 WHERE name='Cleo'").arg(q("customers")));
     ASSERT_TRUE(cleo.isValid());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT id_customers FROM %1 WHERE record_count=1001").arg(q("orders"))).toLongLong(),
-              cleo.toLongLong());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT amount FROM %1 WHERE record_count=1001").arg(q("orders"))).toDouble(), 7.25);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT id_customers FROM %1 WHERE record_count=1001").arg(q("orders"))).toLongLong(),
+        cleo.toLongLong());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT amount FROM %1 WHERE record_count=1001").arg(q("orders"))).toDouble(),
+              7.25);
     EXPECT_EQ(form("frmOrder")->InsertedTable, QStringLiteral("orders"));
 
     // A refused parent save (a required name left empty) opens no child form.
@@ -284,10 +301,13 @@ TEST_P(RecordForms, SavingKeepsValuesOnFailureAndInsertsTwiceWhenTheFormStaysOpe
     on<TdbEdit>("frmCustomer", "edBalance")->setText(QStringLiteral("12,75"));
     OnButtonClick(save);
     const QVariant id = scalar(QStringLiteral("SELECT max(id) FROM %1").arg(q("customers")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM %1 WHERE id=%2").arg(q("customers")).arg(id.toLongLong())).toString(),
-              hostile);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT name FROM %1 WHERE id=%2").arg(q("customers")).arg(id.toLongLong())).toString(),
+        hostile);
     EXPECT_DOUBLE_EQ(
-        scalar(QStringLiteral("SELECT balance FROM %1 WHERE id=%2").arg(q("customers")).arg(id.toLongLong())).toDouble(), 12.75);
+        scalar(QStringLiteral("SELECT balance FROM %1 WHERE id=%2").arg(q("customers")).arg(id.toLongLong()))
+            .toDouble(),
+        12.75);
     // ... and comes back on the form the same.
     whenShown([&](TAForm *) { EXPECT_EQ(name->text(), hostile); });
     selectCustomer(hostile);
@@ -356,9 +376,9 @@ TEST_P(RecordForms, SqlActionShowFormAndCloseForm)
 // data-field interface alone; the bytes it hands over reach the table as a parameter.
 class PhotoField : public QWidget, public DataField {
 public:
-    PhotoField(QWidget *parent, QByteArray bytes) : QWidget(parent), m_bytes(std::move(bytes)) {}
-    void showValue(const ShownRecord &, const FieldScope &) override {}
-    void setDefault(const FieldScope &) override {}
+    PhotoField(QWidget *parent, QByteArray bytes) : QWidget(parent), m_bytes(std::move(bytes)) { }
+    void showValue(const ShownRecord &, const FieldScope &) override { }
+    void setDefault(const FieldScope &) override { }
     bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *) override
     {
         ctx.addBlob(scope.app.dialect().quote(QStringLiteral("photo")), QStringLiteral("photo"), m_bytes);

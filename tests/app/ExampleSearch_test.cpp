@@ -1,8 +1,8 @@
 // The example project end to end: start-up on each database, its sample data, and the two
 // Search buttons of the main window clicked as the user would.
 #include "actions/FillDictionaries.h"
-#include "controls/ModalForms.h"
 #include "app/TfrmMainVorn.h"
+#include "controls/ModalForms.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
@@ -29,6 +29,7 @@ protected:
             db().exec(QStringLiteral("SET foreign_key_checks = 0;"));
         for (const QString &sql : dialect().createTables(project.path() + QStringLiteral("tables.ini")))
             db().exec(sql);
+        app.schema = Schema::Load(project.path() + QStringLiteral("tables.ini"));
         if (GetParam())
             db().exec(QStringLiteral("SET foreign_key_checks = 1;"));
         QFile data(project.path() + QStringLiteral("sample-data.sql"));
@@ -44,6 +45,7 @@ TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
     ASSERT_NO_FATAL_FAILURE(openShop());
 
     TfrmMainVorn main;
+    attach(&main);
     QString error;
     ASSERT_TRUE(LoadForms(&main, project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
     auto *customers = main.findChild<TdbStringGridEx *>(QStringLiteral("gridCustomers"));
@@ -105,7 +107,8 @@ TEST_P(ExampleSearch, SearchButtonsFillTheGrids)
     // The dictionary refresh reaches the combos of the table, not the children, and the
     // visible grids of the table.
     db().exec(QStringLiteral("INSERT INTO %1countries%1 (name) VALUES ('Spain')").arg(dialect().quoteChar()));
-    db().exec(QStringLiteral("INSERT INTO %1customers%1 (name, id_cities) VALUES ('Taras Junior', 2)").arg(dialect().quoteChar()));
+    db().exec(QStringLiteral("INSERT INTO %1customers%1 (name, id_cities) VALUES ('Taras Junior', 2)")
+                  .arg(dialect().quoteChar()));
     main.show();
     FillDictionaries(QStringLiteral("Countries"));
     EXPECT_EQ(country->count(), 5);
@@ -133,6 +136,7 @@ TEST_P(ExampleSearch, RecordFormsWorkEndToEnd)
 {
     ASSERT_NO_FATAL_FAILURE(openShop());
     TfrmMainVorn main;
+    attach(&main);
     QString error;
     ASSERT_TRUE(LoadForms(&main, project.path() + QStringLiteral("forms.xml"), &error)) << error.toStdString();
     main.show();
@@ -178,7 +182,8 @@ TEST_P(ExampleSearch, RecordFormsWorkEndToEnd)
         auto *items = qobject_cast<TdbStringGridEx *>(find("frmOrder", "gridItems"));
         EXPECT_EQ(items->rowCount(), 2);
         acts.push_back([&](TAForm *) {
-            qobject_cast<TdbComboBox *>(find("frmOrderItem", "cbProduct"))->setCaption(QStringLiteral("Espresso beans"));
+            qobject_cast<TdbComboBox *>(find("frmOrderItem", "cbProduct"))
+                ->setCaption(QStringLiteral("Espresso beans"));
             qobject_cast<TdbEdit *>(find("frmOrderItem", "edQuantity"))->setText(QStringLiteral("2"));
             qobject_cast<TdbEdit *>(find("frmOrderItem", "edPrice"))->setText(QStringLiteral("12"));
             button("frmOrderItem", "btnSave")->click();

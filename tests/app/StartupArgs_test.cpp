@@ -17,9 +17,9 @@ TEST(StartupArgs, DebugSwitchBatchAndProjectFolder)
     } cases[] = {
         {{}, false, false, {}, {}, false},
         {{"/debug"}, true, false, {}, {}, false},
-        {{"/DEBUG"}, false, false, {}, {}, true},        // not a folder, and not the switch either
+        {{"/DEBUG"}, false, false, {}, {}, true}, // not a folder, and not the switch either
         {{"/debug", d}, true, false, d, {}, false},
-        {{d, "/debug"}, false, false, {}, {}, false},    // only the first argument counts as the switch
+        {{d, "/debug"}, false, false, {}, {}, false}, // only the first argument counts as the switch
         {{"--batch", d}, false, true, d, {}, false},
         {{"--batch", "--script", "job.pas", d}, false, true, d, "job.pas", false},
         {{"--batch", "--script", "job.pas"}, false, true, {}, "job.pas", false},

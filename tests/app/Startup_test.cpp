@@ -11,12 +11,12 @@
 #include "support/TestProject.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTabWidget>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,14 +26,16 @@ QStringList sqliteTables(const QString &file)
     SqliteConnection c;
     c.open(file, false);
     QStringList names;
-    for (auto rs = c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    for (auto rs = c.query(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
          !rs->eof(); rs->next())
         names << rs->value(0).toString();
     return names;
 }
 
-const QStringList ShopTables = {QStringLiteral("categories"), QStringLiteral("cities"), QStringLiteral("countries"), QStringLiteral("customers"),
-                                QStringLiteral("order_items"), QStringLiteral("orders"), QStringLiteral("products")};
+const QStringList ShopTables = {
+    QStringLiteral("categories"),  QStringLiteral("cities"), QStringLiteral("countries"), QStringLiteral("customers"),
+    QStringLiteral("order_items"), QStringLiteral("orders"), QStringLiteral("products")};
 
 AppContext &ctx(PlayerForms &player) { return *player.main->context(); }
 
@@ -92,9 +94,13 @@ TEST_F(StartupTest, ConfiguredDatabaseFileIsUsedAndMenuFollowsSettings)
     project.copyFrom(QStringLiteral("examples/shop"));
     const QString other = project.path() + QStringLiteral("data/other.db");
     QDir().mkpath(project.path() + QStringLiteral("data"));
-    { SqliteConnection c; c.open(other, true); }
-    project.write(QStringLiteral("settings.ini"),
-                  ("[Options]\nserver=" + other + "\nVisibleOptions=0\nVisibleReport=1\nVisibleDBLocation=0\n").toUtf8());
+    {
+        SqliteConnection c;
+        c.open(other, true);
+    }
+    project.write(
+        QStringLiteral("settings.ini"),
+        ("[Options]\nserver=" + other + "\nVisibleOptions=0\nVisibleReport=1\nVisibleDBLocation=0\n").toUtf8());
     PlayerForms player;
     EXPECT_TRUE(player.start(project.path()));
     EXPECT_EQ(ctx(player).DatabaseFile, other);
@@ -166,7 +172,10 @@ TEST_F(StartupTest, SettingsInAppDataMovesOnlyTheSettingsFile)
     const QString folder = Settings::PerUserSettingsFolder(before);
     QDir().mkpath(folder);
     const QString elsewhere = project.path() + QStringLiteral("elsewhere.db");
-    { SqliteConnection c; c.open(elsewhere, true); }
+    {
+        SqliteConnection c;
+        c.open(elsewhere, true);
+    }
     {
         QFile f(folder + QStringLiteral("settings.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -185,7 +194,10 @@ TEST_F(StartupTest, SettingsInAppDataMovesOnlyTheSettingsFile)
     Registry::writeBool(Settings::RegistryKey(ctx(player)), QStringLiteral("SettingsInAppData"), true);
     const QString blocked = Settings::PerUserSettingsFolder(ctx(player));
     QDir().mkpath(QFileInfo(blocked.chopped(1)).absolutePath());
-    { QFile f(blocked.chopped(1)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    {
+        QFile f(blocked.chopped(1));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     dialogs->shown.clear();
     EXPECT_FALSE(Settings::ChooseSettingsFolder(ctx(player)));
     EXPECT_EQ(ctx(player).SettingsFolder, ctx(player).ProjectFolder);
@@ -212,7 +224,8 @@ TEST_F(StartupTest, UnreadableSettingsGiveDefaultsAndUnwritableSettingsTheMessag
 TEST_F(StartupTest, UnreachableMySQLServerReportsAndKeepsRunning)
 {
     project.copyFrom(QStringLiteral("examples/shop"));
-    project.write(QStringLiteral("settings.ini"), "[Options]\nDBMS=mysql\n[mysql]\nhost=127.0.0.1\nport=1\nusername=x\ndatabase=y\n");
+    project.write(QStringLiteral("settings.ini"),
+                  "[Options]\nDBMS=mysql\n[mysql]\nhost=127.0.0.1\nport=1\nusername=x\ndatabase=y\n");
     PlayerForms player;
     EXPECT_FALSE(player.start(project.path(), true));
     EXPECT_TRUE((ctx(player).dbms == Dbms::MySQL));
@@ -236,14 +249,19 @@ TEST_F(StartupTest, MySQLStartConnectsWithTheSavedPasswordAndCreatesTables)
     bool ok = false;
     const MysqlLogin server = testdb::serverLogin(&ok);
     project.copyFrom(QStringLiteral("examples/shop"));
-    project.write(QStringLiteral("settings.ini"),
-                  QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\ndatabase=%4\nsavepassword=1\n")
-                      .arg(server.host).arg(server.port).arg(server.user, db).toUtf8());
+    project.write(
+        QStringLiteral("settings.ini"),
+        QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\ndatabase=%4\nsavepassword=1\n")
+            .arg(server.host)
+            .arg(server.port)
+            .arg(server.user, db)
+            .toUtf8());
     PlayerForms player;
     ctx(player).ProjectFolder = project.path();
     RunMode::set({true, false}); // the login tries the stored values instead of waiting for a click
     Settings::SetAppName(QStringLiteral("mysql-case"));
-    ASSERT_TRUE(PasswordStore::store(Settings::RegistryKey(ctx(player)), server.password, Settings::ScrambleKey(ctx(player))));
+    ASSERT_TRUE(
+        PasswordStore::store(Settings::RegistryKey(ctx(player)), server.password, Settings::ScrambleKey(ctx(player))));
     EXPECT_TRUE(player.main->Init()) << dialogs->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(ctx(player).DatabaseReady);
     auto rs = MySQLConnection().query(QStringLiteral("SHOW TABLES"));
@@ -270,7 +288,8 @@ TEST_F(StartupTest, LoginDialogShowsServerErrorsAndUnknownDatabases)
     login.loadSettings(s);
     EXPECT_FALSE(login.connectClicked());
     ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Access denied"))) << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Access denied")))
+        << dialogs->shown[0].text.toStdString();
 
     s.login.password = server.password;
     s.login.database = QStringLiteral("no_such_db");

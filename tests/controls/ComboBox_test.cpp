@@ -1,12 +1,12 @@
 // The lookup combo box: filling from the database in both dialects (templates, NULLs,
 // currency, the remembered choice), free statements, failure boxes, the two entry lists,
 // the check list, the searchable filter, chains of combos, linked values, and its forms keys.
-#include "core/ScriptSeam.h"
-#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/ComboChain.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
+#include "core/ScriptSeam.h"
 #include "loader/ComboBoxKind.h"
 #include "loader/FormsLoader.h"
 #include "support/DialectFixture.h"
@@ -290,11 +290,12 @@ TEST_F(ComboWidget, SearchableFilterWhileTypingAndRestoreOnCloseUp)
 
 // --- On the database -------------------------------------------------------------------------
 
-const QByteArray Tables = "[countries]\nisdictionary=1\n-name=TEXT\n"
-                          "[cities]\nisdictionary=1\n-name=TEXT\n>id_countries=countries\n"
-                          "[streets]\n-name=TEXT\n>id_cities=cities\n"
-                          "[prices]\n_fee=CURRENCY\n@2fee=\"( EUR)\"\n"
-                          "[people]\n_last=TEXT\n_first=TEXT\n_fee=CURRENCY\n@1fee=\"($ )\"\n@2fee=\"( ok)\"\n@4fee=1\n";
+const QByteArray Tables =
+    "[countries]\nisdictionary=1\n-name=TEXT\n"
+    "[cities]\nisdictionary=1\n-name=TEXT\n>id_countries=countries\n"
+    "[streets]\n-name=TEXT\n>id_cities=cities\n"
+    "[prices]\n_fee=CURRENCY\n@2fee=\"( EUR)\"\n"
+    "[people]\n_last=TEXT\n_first=TEXT\n_fee=CURRENCY\n@1fee=\"($ )\"\n@2fee=\"( ok)\"\n@4fee=1\n";
 
 class ComboOnDatabase : public DialectFixture {
 protected:
@@ -330,9 +331,11 @@ protected:
     {
         db().exec(QStringLiteral("INSERT INTO %1 (id, name) VALUES (1, 'Ukraine'), (2, 'Poland')").arg(q("countries")));
         db().exec(QStringLiteral("INSERT INTO %1 (id, name, id_countries) VALUES (1, 'Kyiv', 1), (2, 'Lviv', 1), "
-                                 "(3, 'Krakow', 2)").arg(q("cities")));
+                                 "(3, 'Krakow', 2)")
+                      .arg(q("cities")));
         db().exec(QStringLiteral("INSERT INTO %1 (id, name, id_cities) VALUES (1, 'Khreshchatyk', 1), "
-                                 "(2, 'Volodymyrska', 1), (3, 'Rynok', 2), (4, 'Florianska', 3)").arg(q("streets")));
+                                 "(2, 'Volodymyrska', 1), (3, 'Rynok', 2), (4, 'Florianska', 3)")
+                      .arg(q("streets")));
     }
     // A number as the user's locale shows it: "," and "." stand for its separators.
     static QString localeNumber(QString text)
@@ -351,7 +354,8 @@ protected:
 TEST_P(ComboOnDatabase, UpdateShowsTemplatesCurrencyAndKeepsTheChoice)
 {
     db().exec(QStringLiteral("INSERT INTO %1 (id, last, first, fee) VALUES (1, 'Shevchenko', 'Taras', 1234.5), "
-                             "(2, 'Ukrainka', NULL, NULL), (3, 'Franko', 'Ivan', 7)").arg(q("people")));
+                             "(2, 'Ukrainka', NULL, NULL), (3, 'Franko', 'Ivan', 7)")
+                  .arg(q("people")));
     TdbComboBox *people = combo("cbPeople", "orders.id_people", "{last} {first}");
     people->dbSort = true;
     people->dbUpdate();
@@ -380,8 +384,8 @@ TEST_P(ComboOnDatabase, UpdateShowsTemplatesCurrencyAndKeepsTheChoice)
     fees->dbSort = true;
     db().exec(QStringLiteral("INSERT INTO %1 (id, last) VALUES (4, 'NoFee')").arg(q("people")));
     fees->dbUpdate();
-    EXPECT_EQ(visibleTexts(*fees), (QStringList{QString(), "$ " + localeNumber("7.00") + " ok",
-                                                "$ " + localeNumber("1,234.50") + " ok"}));
+    EXPECT_EQ(visibleTexts(*fees),
+              (QStringList{QString(), "$ " + localeNumber("7.00") + " ok", "$ " + localeNumber("1,234.50") + " ok"}));
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
@@ -395,8 +399,9 @@ TEST_P(ComboOnDatabase, CurrencyThatIsNoNumberFailsKeepingWhatWasRead)
     dialogs->answers = {Dialogs::No};
     fees->dbUpdate();
     ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Error message: \r'abc' is not a valid floating point value\r\r"
-                                                     "Component: \rfrmSearch.cbFee\r\rDisplay the SQL query for debugging?"));
+    EXPECT_EQ(dialogs->shown[0].text,
+              QStringLiteral("Error message: \r'abc' is not a valid floating point value\r\r"
+                             "Component: \rfrmSearch.cbFee\r\rDisplay the SQL query for debugging?"));
     EXPECT_EQ(visibleTexts(*fees), (QStringList{QString(), localeNumber("5.00") + " EUR"}));
 }
 
@@ -412,11 +417,13 @@ TEST_P(ComboOnDatabase, FailuresShowTheErrorBoxAndTheStatementOnYes)
     EXPECT_EQ(box.icon, Dialogs::Error);
     EXPECT_EQ(box.buttons, Dialogs::Yes | Dialogs::No);
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error message: \r"))) << box.text.toStdString();
-    EXPECT_TRUE(box.text.endsWith(QStringLiteral("\r\rComponent: \rfrmSearch.cbTown\r\rDisplay the SQL query for debugging?")))
+    EXPECT_TRUE(
+        box.text.endsWith(QStringLiteral("\r\rComponent: \rfrmSearch.cbTown\r\rDisplay the SQL query for debugging?")))
         << box.text.toStdString();
     if (!GetParam())
-        EXPECT_EQ(box.text, QStringLiteral("Error message: \rno such table: nowhere\r\rComponent: \rfrmSearch.cbTown\r\r"
-                                           "Display the SQL query for debugging?"));
+        EXPECT_EQ(box.text,
+                  QStringLiteral("Error message: \rno such table: nowhere\r\rComponent: \rfrmSearch.cbTown\r\r"
+                                 "Display the SQL query for debugging?"));
     EXPECT_EQ(dialogs->shown[1].text, QStringLiteral("SELECT id, %1.%2 FROM %1").arg(q("nowhere"), q("name")));
     EXPECT_EQ(c->count(), 0);
     EXPECT_TRUE(script->calls.isEmpty()) << "no script function is asked";
@@ -428,8 +435,9 @@ TEST_P(ComboOnDatabase, FailuresShowTheErrorBoxAndTheStatementOnYes)
     dialogs->answers = {Dialogs::No};
     c->dbSQLExecute(QStringLiteral("SELECT nothing FROM nowhere"));
     ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_TRUE(dialogs->shown[0].text.endsWith(QStringLiteral("\r\rComponent: \rfrmSearch.cbTown\r\rScript:\r"
-                                                               "function dbSQLExecute\r\rDisplay the SQL query for debugging?")))
+    EXPECT_TRUE(dialogs->shown[0].text.endsWith(
+        QStringLiteral("\r\rComponent: \rfrmSearch.cbTown\r\rScript:\r"
+                       "function dbSQLExecute\r\rDisplay the SQL query for debugging?")))
         << dialogs->shown[0].text.toStdString();
     EXPECT_EQ(visibleTexts(*c), (QStringList{QString(), "Ukraine", "Poland"}));
 }
@@ -524,7 +532,8 @@ TEST_P(ComboOnDatabase, ChangeRefillsTheChainAndClicksTheSearchButton)
     const int before = clicks;
     OnComboChange(country);
     ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Component: \rfrmSearch.cbCity"))) << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Component: \rfrmSearch.cbCity")))
+        << dialogs->shown[0].text.toStdString();
     EXPECT_EQ(visibleTexts(*street), QStringList{"kept"});
     EXPECT_EQ(clicks, before);
 }
@@ -562,7 +571,8 @@ TEST_P(ComboOnDatabase, LinkedValueWalksUpTheParents)
 
 TEST_P(ComboOnDatabase, HostileTextRoundTrips)
 {
-    const QString hostile = QStringLiteral("O'Brien \\ \"q\" ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" {name} %_;--");
+    const QString hostile =
+        QStringLiteral("O'Brien \\ \"q\" ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" {name} %_;--");
     db().exec(QStringLiteral("INSERT INTO %1 (id, name) VALUES (1, :n)").arg(q("countries")),
               {{QStringLiteral("n"), hostile}});
     TdbComboBox *c = combo("cbCountry", "addresses.id_countries", "name");

@@ -85,7 +85,9 @@ TEST(ComboSql, StatementsOfBothDialects)
          R"(SELECT id, last || ' ' || first AS 'full',"people"."age" FROM "people" ORDER BY "full","people"."age")",
          "SELECT id, last || ' ' || first AS 'full',`people`.`age` FROM `people` ORDER BY `full`,`people`.`age`"},
         {"child of a parent's choice",
-         [&](bool my) { return ChildStatement("cities", "name", "big=1", true, ChildKeyColumn("addr.countries"), 7, d(my), schema); },
+         [&](bool my) {
+             return ChildStatement("cities", "name", "big=1", true, ChildKeyColumn("addr.countries"), 7, d(my), schema);
+         },
          R"(SELECT id, "cities"."name" FROM "cities" WHERE id_countries=7 AND big=1 ORDER BY "cities"."name")",
          "SELECT id, `cities`.`name` FROM `cities` WHERE id_countries=7 AND big=1 ORDER BY `cities`.`name`"},
         {"child of a parent with nothing chosen, calculated fields not sorted",

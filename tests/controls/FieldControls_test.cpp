@@ -1,8 +1,8 @@
 // SQL values of the field controls in both dialects, the picker's and calendar's date
 // values, masks, and the event write-backs of the shared event filter.
 #include "controls/ButtonIcons.h"
-#include "controls/TAForm.h"
 #include "controls/EditMask.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbDateTimePicker.h"
@@ -20,8 +20,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QTextCursor>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -36,7 +36,10 @@ protected:
     }
 
     // The controls made on `form` write their SQL for this dialect.
-    void setDialect(bool mysql) { app.connection = mysql ? static_cast<Connection *>(&MySQLConnection()) : &SQLConnection(); }
+    void setDialect(bool mysql)
+    {
+        app.connection = mysql ? static_cast<Connection *>(&MySQLConnection()) : &SQLConnection();
+    }
 
     AppContext app;
     TAForm form;
@@ -58,20 +61,91 @@ TEST_F(FieldControls, SqlValuesOfBothDialects)
         QString sqlite, mysql;
     };
     const std::vector<Case> cases = {
-        {"empty edit", [&] { TdbEdit e(&form); return e.sqlValue(); }, "NULL", "NULL"},
-        {"text with a quote", [&] { TdbEdit e(&form); e.setText("O'Brien"); return e.sqlValue(); }, "'O''Brien'", "'O''Brien'"},
-        {"text with a backslash", [&] { TdbEdit e(&form); e.setText("a\\b"); return e.sqlValue(); }, "'a\\b'", "'a\\\\b'"},
-        {"number edit", [&] { TdbEdit e(&form); e.NumbersOnly = true; e.setText("12.50"); return e.sqlValue(); }, "12.5", "12.5"},
-        {"number edit, not a number", [&] { TdbEdit e(&form); e.NumbersOnly = true; e.setText("-"); return e.sqlValue(); }, "0", "0"},
-        {"currency edit", [&] {
-             TdbEdit e(&form); e.setCurrency(true); e.setPrefix("$ "); e.setSuffix(" USD"); e.setValue(1234.5);
-             return e.sqlValue(); }, "1234.5", "1234.5"},
-        {"memo", [&] { TdbMemo m(&form); m.setText("two\nlines 'q'"); return m.sqlValue(); }, "'two\nlines ''q'''", "'two\nlines ''q'''"},
-        {"empty memo", [&] { TdbMemo m(&form); return m.sqlValue(); }, "NULL", "NULL"},
-        {"checked box", [&] { TdbCheckBox c(&form); c.setChecked(true); return c.sqlValue(); }, "1", "1"},
-        {"unchecked box", [&] { TdbCheckBox c(&form); return c.sqlValue(); }, "0", "0"},
-        {"grey box", [&] { TdbCheckBox c(&form); c.setDefaultState(cbGrayed); return c.sqlValue(); }, "NULL", "NULL"},
-        {"calendar", [&] { TdbMonthCalendar c(&form); c.setSelectedDate(QDate(2024, 3, 5)); return c.sqlValue(); },
+        {"empty edit",
+         [&] {
+             TdbEdit e(&form);
+             return e.sqlValue();
+         },
+         "NULL", "NULL"},
+        {"text with a quote",
+         [&] {
+             TdbEdit e(&form);
+             e.setText("O'Brien");
+             return e.sqlValue();
+         },
+         "'O''Brien'", "'O''Brien'"},
+        {"text with a backslash",
+         [&] {
+             TdbEdit e(&form);
+             e.setText("a\\b");
+             return e.sqlValue();
+         },
+         "'a\\b'", "'a\\\\b'"},
+        {"number edit",
+         [&] {
+             TdbEdit e(&form);
+             e.NumbersOnly = true;
+             e.setText("12.50");
+             return e.sqlValue();
+         },
+         "12.5", "12.5"},
+        {"number edit, not a number",
+         [&] {
+             TdbEdit e(&form);
+             e.NumbersOnly = true;
+             e.setText("-");
+             return e.sqlValue();
+         },
+         "0", "0"},
+        {"currency edit",
+         [&] {
+             TdbEdit e(&form);
+             e.setCurrency(true);
+             e.setPrefix("$ ");
+             e.setSuffix(" USD");
+             e.setValue(1234.5);
+             return e.sqlValue();
+         },
+         "1234.5", "1234.5"},
+        {"memo",
+         [&] {
+             TdbMemo m(&form);
+             m.setText("two\nlines 'q'");
+             return m.sqlValue();
+         },
+         "'two\nlines ''q'''", "'two\nlines ''q'''"},
+        {"empty memo",
+         [&] {
+             TdbMemo m(&form);
+             return m.sqlValue();
+         },
+         "NULL", "NULL"},
+        {"checked box",
+         [&] {
+             TdbCheckBox c(&form);
+             c.setChecked(true);
+             return c.sqlValue();
+         },
+         "1", "1"},
+        {"unchecked box",
+         [&] {
+             TdbCheckBox c(&form);
+             return c.sqlValue();
+         },
+         "0", "0"},
+        {"grey box",
+         [&] {
+             TdbCheckBox c(&form);
+             c.setDefaultState(cbGrayed);
+             return c.sqlValue();
+         },
+         "NULL", "NULL"},
+        {"calendar",
+         [&] {
+             TdbMonthCalendar c(&form);
+             c.setSelectedDate(QDate(2024, 3, 5));
+             return c.sqlValue();
+         },
          "'2024-03-05 00:00:00.000'", "'2024-03-05 00:00:00.000'"},
     };
     for (bool mysql : {false, true}) {
@@ -327,13 +401,13 @@ TEST_F(NumberEdit, Paste)
     };
     const Case cases[] = {
         {"", 0, "1,234.56", "1.23456", 7},
-        {"12.5", 4, "3.7", "12.537", 6},       // a separator is already there
-        {"-5", 2, "-3", "-53", 3},             // a minus only at the start
+        {"12.5", 4, "3.7", "12.537", 6}, // a separator is already there
+        {"-5", 2, "-3", "-53", 3},       // a minus only at the start
         {"5", 0, "-3", "-35", 2},
-        {"-5", 0, "7", "75", 1},               // pasting at the start drops the text's minus
+        {"-5", 0, "7", "75", 1}, // pasting at the start drops the text's minus
         {"", 0, ".5", "0.5", 3},
-        {"9", 1, "$ abc", "9", 1},             // nothing numeric is left
-        {"9", 1, "", "90", 2},                 // an empty clipboard pastes "0"
+        {"9", 1, "$ abc", "9", 1}, // nothing numeric is left
+        {"9", 1, "", "90", 2},     // an empty clipboard pastes "0"
     };
     for (const Case &c : cases) {
         TdbEdit e;
@@ -398,7 +472,8 @@ TEST_F(FieldControls, EditMaskTranslation)
 
 TEST_F(FieldControls, MaskedEditIsEmptyUntilTyped)
 {
-    for (const QString mask : {QStringLiteral("!99/99/0000;1;_"), QStringLiteral("000-000;0;_"), QStringLiteral("000")}) {
+    for (const QString mask :
+         {QStringLiteral("!99/99/0000;1;_"), QStringLiteral("000-000;0;_"), QStringLiteral("000")}) {
         TdbEdit e;
         e.setEditMask(mask);
         EXPECT_TRUE(e.isEmpty()) << mask.toStdString();
@@ -448,15 +523,15 @@ TEST_F(FieldControls, KeyWriteBacksReachTheControl)
     TdbEdit e;
     QObject::connect(&e, &TdbEdit::OnKeyPress, [](QChar &c) {
         if (c == QLatin1Char('a'))
-            c = QLatin1Char('b');       // replaced
+            c = QLatin1Char('b'); // replaced
         else if (c == QLatin1Char('x'))
-            c = QChar();                // swallowed
+            c = QChar(); // swallowed
     });
     QObject::connect(&e, &TdbEdit::OnKeyDown, [](int &key, int shift) {
         if (key == 'Q' && (shift & ssShift))
-            key = 0;                    // swallowed before its character
+            key = 0; // swallowed before its character
         else if (key == 'W')
-            key = 'Z';                  // another key
+            key = 'Z'; // another key
     });
     typeKey(&e, Qt::Key_A, "a");
     typeKey(&e, Qt::Key_X, "x");
@@ -491,16 +566,23 @@ TEST_F(FieldControls, MouseEventsAreRelativeToTheControl)
     m.resize(200, 100);
     int clicks = 0, x = -1, y = -1, button = -1;
     QObject::connect(&m, &TdbMemo::OnClick, [&] { ++clicks; });
-    QObject::connect(&m, &TdbMemo::OnMouseDown, [&](int b, int, int px, int py) { button = b; x = px; y = py; });
+    QObject::connect(&m, &TdbMemo::OnMouseDown, [&](int b, int, int px, int py) {
+        button = b;
+        x = px;
+        y = py;
+    });
     QWidget *vp = m.viewport();
     const QPoint local(10, 12);
-    QMouseEvent press(QEvent::MouseButtonPress, local, vp->mapToGlobal(local), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, vp->mapToGlobal(local), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(vp, &press);
     EXPECT_EQ(button, 1);
     EXPECT_EQ(QPoint(x, y), vp->mapTo(&m, local));
-    QMouseEvent lp(QEvent::MouseButtonPress, local, vp->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent lp(QEvent::MouseButtonPress, local, vp->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(vp, &lp);
-    QMouseEvent lr(QEvent::MouseButtonRelease, local, vp->mapToGlobal(local), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent lr(QEvent::MouseButtonRelease, local, vp->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(vp, &lr);
     EXPECT_EQ(clicks, 1);
 }

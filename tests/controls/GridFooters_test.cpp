@@ -52,7 +52,10 @@ TEST(GridFooters, CaptionsAndTheTableOfFreeSql)
 {
     EXPECT_EQ(GridCaption(QStringLiteral("Total\\r\\nsum;comma net"), true), QStringLiteral("Total\nsum, net"));
     EXPECT_EQ(GridCaption(QStringLiteral("a;comma b"), false), QStringLiteral("a;comma b"));
-    struct Case { const char *sql; const char *table; } cases[] = {
+    struct Case {
+        const char *sql;
+        const char *table;
+    } cases[] = {
         {"SELECT id, name FROM customers WHERE x", "customers"},
         {"select *\r\n  from \torders", "orders"},
         {"SELECT 1", ""},

@@ -82,7 +82,7 @@ TEST(GridModel, PackedTextKeepsEveryCellWhateverTheOrderOfWrites)
     }
     m.endFill();
     m.setText(0, 0, QStringLiteral("changed later")); // not the last row
-    m.setText(2, 1, QString());                        // emptied
+    m.setText(2, 1, QString());                       // emptied
     m.setEmpty(1, 0);
     EXPECT_EQ(m.text(0, 0), QStringLiteral("changed later"));
     EXPECT_TRUE(m.isEmpty(1, 0));

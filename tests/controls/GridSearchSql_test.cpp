@@ -32,7 +32,8 @@ protected:
             sqliteText.replace(QStringLiteral("\"employees\""), QStringLiteral("`employees`"));
             for (const char *n : {"name", "title", "departments", "id_departments", "projects", "id_employees", "code",
                                   "salary", "categories", "regions", "id_regions"})
-                sqliteText.replace(QStringLiteral("\"%1\"").arg(QLatin1String(n)), QStringLiteral("`%1`").arg(QLatin1String(n)));
+                sqliteText.replace(QStringLiteral("\"%1\"").arg(QLatin1String(n)),
+                                   QStringLiteral("`%1`").arg(QLatin1String(n)));
         }
         return sqliteText;
     }
@@ -100,15 +101,19 @@ TEST_F(GridSearchSqlTest, StatementsInBothDialects)
 
     const Case cases[] = {
         {"worked example", worked,
-         "SELECT DISTINCT \"employees\".\"name\",\"departments\".\"title\",\"employees\".id,\"employees\".\"id_departments\" "
+         "SELECT DISTINCT "
+         "\"employees\".\"name\",\"departments\".\"title\",\"employees\".id,\"employees\".\"id_departments\" "
          "as \"employees.id_departments\" FROM \"employees\" LEFT OUTER JOIN \"departments\" ON "
          "\"employees\".\"id_departments\"=\"departments\".id WHERE \"employees\".\"name\" LIKE '%Smith%' ORDER BY "
          "\"employees\".\"name\" ASC"},
         {"joined only through a search control, once", throughControl,
-         "SELECT DISTINCT \"employees\".\"name\",\"employees\".id,\"projects\".\"id_employees\" as \"projects.id_employees\" "
-         "FROM \"employees\" LEFT OUTER JOIN \"projects\" ON \"employees\".id=\"projects\".\"id_employees\" WHERE c1 AND c2"},
+         "SELECT DISTINCT \"employees\".\"name\",\"employees\".id,\"projects\".\"id_employees\" as "
+         "\"projects.id_employees\" "
+         "FROM \"employees\" LEFT OUTER JOIN \"projects\" ON \"employees\".id=\"projects\".\"id_employees\" WHERE c1 "
+         "AND c2"},
         {"parent clause, filter, custom order", parent,
-         "SELECT DISTINCT \"projects\".\"code\",\"projects\".id FROM \"projects\" WHERE (\"projects\".\"id_employees\"=5) "
+         "SELECT DISTINCT \"projects\".\"code\",\"projects\".id FROM \"projects\" WHERE "
+         "(\"projects\".\"id_employees\"=5) "
          "AND (code<>'') ORDER BY code DESC"},
         {"no parent link: the filter opens the clause", noLink,
          "SELECT DISTINCT \"projects\".\"code\",\"projects\".id FROM \"projects\" WHERE (code<>'') ORDER BY "
@@ -116,7 +121,8 @@ TEST_F(GridSearchSqlTest, StatementsInBothDialects)
         {"parent id below -1 adds nothing", belowMinusOne,
          "SELECT DISTINCT \"projects\".\"code\",\"projects\".id FROM \"projects\""},
         {"row numbers, calculated column, currency sort", numbered,
-         "SELECT DISTINCT \"$autoinc\",name || '!' AS 'employees.display',\"employees\".\"salary\",\"employees\".id FROM "
+         "SELECT DISTINCT \"$autoinc\",name || '!' AS 'employees.display',\"employees\".\"salary\",\"employees\".id "
+         "FROM "
          "\"employees\" WHERE (salary > 0) ORDER BY CAST(\"employees\".\"salary\" as REAL) ASC"},
         {"a table joins after the table it links through", chained,
          "SELECT DISTINCT \"employees\".\"name\",\"employees\".id,\"employees\".\"id_departments\" as "
@@ -133,8 +139,10 @@ TEST_F(GridSearchSqlTest, StatementsInBothDialects)
                 cond = cond.arg(mysql ? QStringLiteral("`") : QStringLiteral("\""));
             QString expected = dialect(QString::fromUtf8(c.sqlite), mysql);
             if (mysql) // MySQL sorts currency columns as they are
-                expected.replace(QStringLiteral("CAST(`employees`.`salary` as REAL)"), QStringLiteral("`employees`.`salary`"));
-            EXPECT_EQ(BuildGridSearchSql(in, dialectOf(mysql), schema).sql, expected) << c.name << (mysql ? " (MySQL)" : " (SQLite)");
+                expected.replace(QStringLiteral("CAST(`employees`.`salary` as REAL)"),
+                                 QStringLiteral("`employees`.`salary`"));
+            EXPECT_EQ(BuildGridSearchSql(in, dialectOf(mysql), schema).sql, expected)
+                << c.name << (mysql ? " (MySQL)" : " (SQLite)");
         }
     }
     const GridSearchSql w = BuildGridSearchSql(worked, SqliteDialect(), schema);
@@ -144,9 +152,17 @@ TEST_F(GridSearchSqlTest, StatementsInBothDialects)
 
 TEST(GridTable, DerivedFromTheGeneralTable)
 {
-    struct Case { const char *general; const char *table; } cases[] = {
-        {"orders", "orders"}, {"orders.id_clients", "clients"}, {"orders.id_clients2", "clients"},
-        {"x.id_b12", "b"}, {"x.id_a10", "a10"}, {"x.id_c123", "c1"}, {"x.", ""},
+    struct Case {
+        const char *general;
+        const char *table;
+    } cases[] = {
+        {"orders", "orders"},
+        {"orders.id_clients", "clients"},
+        {"orders.id_clients2", "clients"},
+        {"x.id_b12", "b"},
+        {"x.id_a10", "a10"},
+        {"x.id_c123", "c1"},
+        {"x.", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(GridTableOf(QString::fromLatin1(c.general)), QString::fromLatin1(c.table)) << c.general;
@@ -180,7 +196,7 @@ TEST(SearchConditions, EditConditionsByFilterAndFieldType)
         {"%s%", "INTEGER", false, false, "5", 5, false, "c LIKE '%5%'", false},
         {"s%", "TEXT", false, false, "Sm", 0, false, "c LIKE 'Sm%'", false},
         {">=", "REAL", false, false, "2.5", 2.5, false, "c>=2.5", false},
-        {"<", "TEXT", false, false, "abc", 0, false, "", true},   // not a number under a comparison
+        {"<", "TEXT", false, false, "abc", 0, false, "", true},       // not a number under a comparison
         {"<", "TEXT", false, false, "10", 0, false, "c<'10'", false}, // a number on a text field: compared as text
         {">", "CALC", true, true, "3", 3, false, "c>3", false},
         {"=", "CALC", true, false, "3", 3, false, "c LIKE '3'", false},
@@ -197,7 +213,8 @@ TEST(SearchConditions, EditConditionsByFilterAndFieldType)
         in.numberMode = c.numberMode;
         in.value = c.value;
         bool nan = false;
-        EXPECT_EQ(EditSearchCondition(in, dialectOf(c.mysql), &nan), QString::fromUtf8(c.expected)) << c.filter << " " << c.text;
+        EXPECT_EQ(EditSearchCondition(in, dialectOf(c.mysql), &nan), QString::fromUtf8(c.expected))
+            << c.filter << " " << c.text;
         EXPECT_EQ(nan, c.notANumber) << c.filter << " " << c.text;
     }
 }
@@ -350,16 +367,19 @@ namespace {
 TEST(SearchConditions, LookupGridAndSimpleControls)
 {
     using L = QList<qint64>;
-    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{7}, SqliteDialect()), QStringLiteral("\"cities\".id=7"));
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{7}, SqliteDialect()),
+              QStringLiteral("\"cities\".id=7"));
     EXPECT_EQ(LookupSearchCondition(QStringLiteral("customers.id_cities"), L{7}, MysqlDialect()),
               QStringLiteral("`customers`.`id_cities`=7"));
     EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({1, 2, 3}), SqliteDialect()),
               QStringLiteral("(\"cities\".id=1 OR \"cities\".id=2 OR \"cities\".id=3)"));
-    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({-1}), SqliteDialect()), QString()); // only the empty entry
+    EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L({-1}), SqliteDialect()),
+              QString()); // only the empty entry
     EXPECT_EQ(LookupSearchCondition(QStringLiteral("cities"), L{}, SqliteDialect()), QString());
 
-    EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("items.id_orders"), L{4}, SqliteDialect()),
-              QStringLiteral("\"items\".\"id_orders\"=4"));
+    EXPECT_EQ(
+        GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("items.id_orders"), L{4}, SqliteDialect()),
+        QStringLiteral("\"items\".\"id_orders\"=4"));
     EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("Customers"), L({4, 5}), MysqlDialect()),
               QStringLiteral("(`orders`.`id_Customers`=4 OR `orders`.`id_Customers`=5)"));
     EXPECT_EQ(GridSelectionCondition(QStringLiteral("orders"), QStringLiteral("ORDERS"), L{9}, SqliteDialect()),

@@ -2,16 +2,16 @@
 // cells of every field type, footers, the key column, view restoration, free SQL, failures,
 // and hostile search text on both databases.
 #include "actions/OnButtonClick.h"
-#include "core/ScriptSeam.h"
-#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
+#include "controls/GridColumnsSettings.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbStringGridEx.h"
-#include "controls/GridColumnsSettings.h"
+#include "core/ScriptSeam.h"
 #include "db/Schema.h"
 #include "loader/ComponentLoader.h"
 #include "loader/FormsLoader.h"
@@ -32,9 +32,12 @@ const QByteArray Tables = "[towns]\nisdictionary=1\n-title=TEXT\n"
 
 const QByteArray Forms =
     "<main><frmMain Caption='Main' Width='700' Height='500'>"
-    "<TdbEdit Name='edName' Left='8' Top='8' Width='100' Height='22' dbTable='customers' dbField='name' dbFilter='%s%'/>"
-    "<TdbEdit Name='edScore' Left='8' Top='40' Width='100' Height='22' dbTable='customers' dbField='score' dbFilter=')'/>"
-    "<TdbEdit Name='edLabel' Left='8' Top='72' Width='100' Height='22' dbTable='customers' dbField='label' dbFilter='('/>"
+    "<TdbEdit Name='edName' Left='8' Top='8' Width='100' Height='22' dbTable='customers' dbField='name' "
+    "dbFilter='%s%'/>"
+    "<TdbEdit Name='edScore' Left='8' Top='40' Width='100' Height='22' dbTable='customers' dbField='score' "
+    "dbFilter=')'/>"
+    "<TdbEdit Name='edLabel' Left='8' Top='72' Width='100' Height='22' dbTable='customers' dbField='label' "
+    "dbFilter='('/>"
     "<TdbMemo Name='mmName' Left='120' Top='8' Width='100' Height='40' dbTable='customers' dbField='name'/>"
     "<TdbCheckBox Name='cbVip' Left='120' Top='60' Width='100' Height='20' dbTable='customers' dbField='vip'"
     " AllowGrayed='True' dbDefaultState='cbGrayed'/>"
@@ -90,7 +93,8 @@ protected:
         const Row rows[] = {
             {"Smith", 1, 12.5, 1, QStringLiteral("2001-02-03"), 1.5, 7, png},
             {"Smithers", 2, 100, 0, QStringLiteral("1990-12-31"), 2.25, 3, QVariant()},
-            {"Jones", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QByteArray("not a picture")},
+            {"Jones", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+             QByteArray("not a picture")},
         };
         for (const Row &r : rows)
             db().exec(QStringLiteral("INSERT INTO %1 (name, id_towns, balance, vip, born, score, visits, photo) "
@@ -112,7 +116,7 @@ protected:
             out << grid->model().text(r, c);
         return out;
     }
-    template <class T> T *control(const char *name) { return main->findChild<T *>(QString::fromLatin1(name)); }
+    template<class T> T *control(const char *name) { return main->findChild<T *>(QString::fromLatin1(name)); }
 
     std::unique_ptr<TfrmMainVorn> main;
     TdbStringGridEx *grid = nullptr;
@@ -265,7 +269,8 @@ TEST_P(RecordGrid, FreeSqlFillsPlainColumns)
     insertCustomers();
     grid->dbGeneralTable.clear();
     grid->dbListFieldsNames = QStringLiteral("Who;comma,x delete_col,Score");
-    grid->dbSQL = QStringLiteral("SELECT\tname, id, score, photo\r\n  FROM   %1 ORDER BY name").arg(q(QStringLiteral("customers")));
+    grid->dbSQL = QStringLiteral("SELECT\tname, id, score, photo\r\n  FROM   %1 ORDER BY name")
+                      .arg(q(QStringLiteral("customers")));
     EXPECT_EQ(grid->dbSQLExecute(), grid->dbSQL);
     EXPECT_EQ(grid->dbGeneralTable, q(QStringLiteral("customers")));
     const GridModel &m = grid->model();
@@ -302,8 +307,8 @@ TEST_P(RecordGrid, RejectedStatementsLeaveTheGridClearedAndReport)
     EXPECT_EQ(search->dbGetSqlStatement, before);
     EXPECT_EQ(changes, 0);
     ASSERT_EQ(dialogs->shown.size(), 1);
-    const QString location = GetParam() ? QStringLiteral("Action (Search): \rfrmMain")
-                                        : QStringLiteral("Component: \rfrmMain.grid");
+    const QString location =
+        GetParam() ? QStringLiteral("Action (Search): \rfrmMain") : QStringLiteral("Component: \rfrmMain.grid");
     EXPECT_TRUE(dialogs->shown[0].text.contains(location)) << dialogs->shown[0].text.toStdString();
 
     // Free SQL failures show the box without asking the script, and keep the grid cleared.
@@ -324,10 +329,17 @@ TEST_P(RecordGrid, RejectedStatementsLeaveTheGridClearedAndReport)
 TEST_P(RecordGrid, HostileSearchTextIsData)
 {
     const QStringList corpus = {
-        QStringLiteral("O'Brien"),      QStringLiteral("back\\slash"),     QStringLiteral("quote\"d"),
-        QStringLiteral("50% off"),      QStringLiteral("under_score"),     QStringLiteral("dash -- comment"),
-        QStringLiteral("semi; DROP TABLE customers;"), QStringLiteral("x' OR '1'='1"), QStringLiteral("\\'"),
-        QString::fromUtf8("emoji \xF0\x9F\x98\x80 \xF0\x90\x8D\x88"), QString(5000, QLatin1Char('z')),
+        QStringLiteral("O'Brien"),
+        QStringLiteral("back\\slash"),
+        QStringLiteral("quote\"d"),
+        QStringLiteral("50% off"),
+        QStringLiteral("under_score"),
+        QStringLiteral("dash -- comment"),
+        QStringLiteral("semi; DROP TABLE customers;"),
+        QStringLiteral("x' OR '1'='1"),
+        QStringLiteral("\\'"),
+        QString::fromUtf8("emoji \xF0\x9F\x98\x80 \xF0\x90\x8D\x88"),
+        QString(5000, QLatin1Char('z')),
         QStringLiteral("trail\\"),
     };
     for (const QString &s : corpus)
@@ -348,7 +360,8 @@ TEST_P(RecordGrid, HostileSearchTextIsData)
             const QStringList found = column(1);
             EXPECT_TRUE(found.contains(s)) << filter;
             // % and _ stay LIKE wildcards as typed; everything else matches itself only.
-            if (!s.contains(QLatin1Char('%')) && !s.contains(QLatin1Char('_')) && QLatin1String(filter) == QLatin1String("="))
+            if (!s.contains(QLatin1Char('%')) && !s.contains(QLatin1Char('_'))
+                && QLatin1String(filter) == QLatin1String("="))
                 EXPECT_EQ(found, QStringList{s});
         }
         edit->clear();
@@ -419,10 +432,12 @@ TEST_P(RecordGrid, RealCellsReadEitherDecimalSeparator)
     // SQLite keeps text that is no number as text; MySQL takes numbers only.
     const QStringList stored = GetParam() ? QStringList{"1.5", "1.5", "NULL"} : QStringList{"'1,5'", "'1.5'", "'abc'"};
     for (const QString &v : stored)
-        db().exec(QStringLiteral("INSERT INTO %1 (name, score) VALUES ('n', %2)").arg(q(QStringLiteral("customers")), v));
+        db().exec(
+            QStringLiteral("INSERT INTO %1 (name, score) VALUES ('n', %2)").arg(q(QStringLiteral("customers")), v));
     search->dbListFields = QStringLiteral("customers.score");
     search->dbSortField.clear();
-    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale &locale :
+         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         OnButtonClick(search);
@@ -445,14 +460,15 @@ TEST(GridKeys, OptionsAndScaledSizes)
     ScriptedDialogs::install();
     TestProject project;
     auto main = std::make_unique<TfrmMainVorn>();
-    project.write(QStringLiteral("forms.xml"),
-                  "<main><frmMain>"
-                  "<TdbStringGrid Name='gDefault' Left='0' Top='0' Width='100' Height='100'/>"
-                  "<TdbStringGrid Name='gUnknown' Left='0' Top='0' Width='100' Height='100' Options='[goGrid,goWhatever]'/>"
-                  "<TdbStringGrid Name='gSized' Left='0' Top='0' Width='100' Height='100' DefaultRowHeight='20'"
-                  " HeaderSize='24' Options='[goHeader,goFooter,goInput,goMultiSelect]' dbSortAsc='true'"
-                  " AllowEdit='1' KeepUserSort='True' dbListFields='a.b' dbAutoExecute='True'/>"
-                  "</frmMain></main>");
+    project.write(
+        QStringLiteral("forms.xml"),
+        "<main><frmMain>"
+        "<TdbStringGrid Name='gDefault' Left='0' Top='0' Width='100' Height='100'/>"
+        "<TdbStringGrid Name='gUnknown' Left='0' Top='0' Width='100' Height='100' Options='[goGrid,goWhatever]'/>"
+        "<TdbStringGrid Name='gSized' Left='0' Top='0' Width='100' Height='100' DefaultRowHeight='20'"
+        " HeaderSize='24' Options='[goHeader,goFooter,goInput,goMultiSelect]' dbSortAsc='true'"
+        " AllowEdit='1' KeepUserSort='True' dbListFields='a.b' dbAutoExecute='True'/>"
+        "</frmMain></main>");
     SetKeyScaleFactor(1.5);
     QString error;
     ASSERT_TRUE(LoadForms(main.get(), project.path() + QStringLiteral("forms.xml"), &error));

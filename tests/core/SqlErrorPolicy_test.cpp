@@ -1,7 +1,7 @@
 // The shared SQL error report: the script's OnSQLException first, then the error dialog.
+#include "core/SqlErrorPolicy.h"
 #include "actions/SqlRun.h"
 #include "core/ScriptSeam.h"
-#include "core/SqlErrorPolicy.h"
 #include "db/sqlite/SqliteConnection.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
@@ -15,7 +15,7 @@ namespace {
 // A script that defines OnSQLException with a fixed answer and records its arguments.
 class FakeScript : public ScriptSeam {
 public:
-    explicit FakeScript(QVariant answer) : m_answer(std::move(answer)) {}
+    explicit FakeScript(QVariant answer) : m_answer(std::move(answer)) { }
     QVariant CallFunction(const QString &name, const QVariantList &args) override
     {
         calls << name;
@@ -58,8 +58,9 @@ TEST_F(ReportSQLErrorTest, DialogTextAndAnsweringYesShowsTheSql)
     EXPECT_EQ(box.caption, QStringLiteral("Error"));
     EXPECT_EQ(box.icon, Dialogs::Error);
     EXPECT_EQ(box.buttons, Dialogs::Yes | Dialogs::No);
-    EXPECT_EQ(box.text, QStringLiteral("Error message: \rno such table: nowhere\r\rComponent: \rfrmOrders.btnSave\r\r"
-                                       "Display the SQL query for debugging?"));
+    EXPECT_EQ(box.text,
+              QStringLiteral("Error message: \rno such table: nowhere\r\rComponent: \rfrmOrders.btnSave\r\r"
+                             "Display the SQL query for debugging?"));
     EXPECT_EQ(dialogs->shown[1].text, BadSql);
 }
 
@@ -76,10 +77,10 @@ TEST_F(ReportSQLErrorTest, ScriptAnswerDecidesWhetherTheDialogAppears)
         QVariant answer;
         int boxes;
     } cases[] = {
-        {QVariant(true), 0},      // handled by the script
-        {QVariant(false), 1},     // not handled
-        {QVariant(), 1},          // missing function or null result
-        {QVariant(1), 0},         // any true value counts
+        {QVariant(true), 0},  // handled by the script
+        {QVariant(false), 1}, // not handled
+        {QVariant(), 1},      // missing function or null result
+        {QVariant(1), 0},     // any true value counts
     };
     for (const Case &c : cases) {
         auto script = std::make_unique<FakeScript>(c.answer);

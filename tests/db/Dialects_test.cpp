@@ -25,8 +25,12 @@ TEST_P(DialectTest, ExampleSchemaIsCreatedAndAcceptsRows)
     const QString q = dialect().quoteChar();
     db().exec(QStringLiteral("INSERT INTO %1cities%1 (name) VALUES ('Kyiv')").arg(q));
     db().exec(QStringLiteral("INSERT INTO %1customers%1 (name, id_cities) VALUES ('Ann', 1)").arg(q));
-    db().exec(QStringLiteral("INSERT INTO %1orders%1 (id_customers, order_date, record_count) VALUES (1, '2026-01-02', 1000)").arg(q));
-    auto rs = db().query(QStringLiteral("SELECT c.name, o.record_count FROM %1orders%1 o JOIN %1customers%1 c ON c.id = o.id_customers").arg(q));
+    db().exec(
+        QStringLiteral("INSERT INTO %1orders%1 (id_customers, order_date, record_count) VALUES (1, '2026-01-02', 1000)")
+            .arg(q));
+    auto rs = db().query(
+        QStringLiteral("SELECT c.name, o.record_count FROM %1orders%1 o JOIN %1customers%1 c ON c.id = o.id_customers")
+            .arg(q));
     ASSERT_FALSE(rs->eof());
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Ann"));
     EXPECT_EQ(rs->value(1).toLongLong(), 1000);
@@ -47,14 +51,16 @@ TEST_P(DialectTest, NamedParametersBindTextNumbersNullAndBlobs)
         blob.append(char(i));
     const QString text = QStringLiteral("O'Brien \"quoted\" \\ — ✓ Київ 😀");
     db().exec(QStringLiteral("INSERT INTO %1files%1 (name, size, ratio, data, data_filename) "
-                             "VALUES (:name, :size, :ratio, :data, :fname)").arg(q),
+                             "VALUES (:name, :size, :ratio, :data, :fname)")
+                  .arg(q),
               {{QStringLiteral("name"), text},
                {QStringLiteral("size"), 42},
                {QStringLiteral("ratio"), 2.5},
                {QStringLiteral("data"), blob},
                {QStringLiteral("fname"), QVariant()}});
-    auto rs = db().query(QStringLiteral("SELECT name, size, ratio, data, data_filename FROM %1files%1 WHERE size = :s").arg(q),
-                         {{QStringLiteral("s"), 42}});
+    auto rs = db().query(
+        QStringLiteral("SELECT name, size, ratio, data, data_filename FROM %1files%1 WHERE size = :s").arg(q),
+        {{QStringLiteral("s"), 42}});
     ASSERT_FALSE(rs->eof());
     EXPECT_EQ(rs->value(0).toString(), text);
     EXPECT_EQ(rs->value(1).toLongLong(), 42);

@@ -26,16 +26,21 @@ struct CreateCase {
 };
 
 const CreateCase kCreateCases[] = {
-    {"worked example",
-     "[orders]\n-number=TEXT\n_photo=IMAGE\n~id_customers=customers\n*record_count=1\n@number=none\n",
+    {"worked example", "[orders]\n-number=TEXT\n_photo=IMAGE\n~id_customers=customers\n*record_count=1\n@number=none\n",
      R"(CREATE TABLE IF NOT EXISTS "orders" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "number" TEXT NOT NULL DEFAULT 'none', "photo" BLOB, "photo_filename" TEXT, "id_customers" INTEGER NOT NULL, "record_count" INTEGER, FOREIGN KEY(id_customers) REFERENCES "customers"(id) ON DELETE CASCADE);)",
-     "CREATE TABLE IF NOT EXISTS `orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `number` TEXT NOT NULL, `photo` MEDIUMBLOB NULL, `photo_filename` TEXT NULL, `id_customers` INTEGER NOT NULL, `record_count` INTEGER, CONSTRAINT `orders_id_customers` FOREIGN KEY(id_customers) REFERENCES `customers`(id) ON DELETE CASCADE) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
+     "CREATE TABLE IF NOT EXISTS `orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `number` TEXT NOT NULL, "
+     "`photo` MEDIUMBLOB NULL, `photo_filename` TEXT NULL, `id_customers` INTEGER NOT NULL, `record_count` INTEGER, "
+     "CONSTRAINT `orders_id_customers` FOREIGN KEY(id_customers) REFERENCES `customers`(id) ON DELETE CASCADE) "
+     "ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
     {"every type name, an empty type, an unknown one and other letter case",
      "[t]\n_a=TEXT\n_b=INTEGER\n_c=REAL\n_d=CURRENCY\n_e=BOOLEAN\n_f=DATE\n_g=TIME\n_h=DATETIME\n"
      "_i=FILE\n_j=\n_k=VARCHAR(20)\n_l=text\n",
      R"(CREATE TABLE IF NOT EXISTS "t" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "a" TEXT, "b" INTEGER, "c" REAL, "d" REAL, "e" INTEGER, "f" TEXT, "g" TEXT, "h" TEXT, "i" BLOB, "i_filename" TEXT, "j" INTEGER, "k" VARCHAR(20), "l" TEXT);)",
-     "CREATE TABLE IF NOT EXISTS `t` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` TEXT NULL, `b` INTEGER NULL, `c` REAL NULL, `d` REAL NULL, `e` INTEGER NULL, `f` DATE NULL, `g` TIME NULL, `h` DATETIME NULL, `i` MEDIUMBLOB NULL, `i_filename` TEXT NULL, `j` INTEGER NULL, `k` VARCHAR(20) NULL, `l` TEXT NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
+     "CREATE TABLE IF NOT EXISTS `t` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` TEXT NULL, `b` INTEGER NULL, "
+     "`c` REAL NULL, `d` REAL NULL, `e` INTEGER NULL, `f` DATE NULL, `g` TIME NULL, `h` DATETIME NULL, `i` MEDIUMBLOB "
+     "NULL, `i_filename` TEXT NULL, `j` INTEGER NULL, `k` VARCHAR(20) NULL, `l` TEXT NULL) ENGINE=INNODB DEFAULT "
+     "CHARACTER SET=utf8mb4;"},
 
     // MySQL drops TEXT and BLOB defaults; numbers stay unquoted, links are quoted, a DATE
     // default is unquoted in SQLite (its declared type is not TEXT); a quote in a default is
@@ -44,22 +49,30 @@ const CreateCase kCreateCases[] = {
      "[d]\n_name=TEXT\n@name=it's\n-qty=INTEGER\n@qty=5\n_day=DATE\n@day=CURRENT_DATE\n_pic=IMAGE\n@pic=none\n"
      ">id_c=c\n@id_c=5\n*record_count=10\n@record_count=7\n_path=TEXT\n@path=C:\\x\n",
      R"(CREATE TABLE IF NOT EXISTS "d" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "name" TEXT DEFAULT 'it''s', "qty" INTEGER NOT NULL DEFAULT 5, "day" TEXT DEFAULT CURRENT_DATE, "pic" BLOB DEFAULT 'none', "pic_filename" TEXT DEFAULT 'none', "id_c" INTEGER DEFAULT '5', "record_count" INTEGER, "path" TEXT DEFAULT 'C:\x', FOREIGN KEY(id_c) REFERENCES "c"(id));)",
-     "CREATE TABLE IF NOT EXISTS `d` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `name` TEXT NULL, `qty` INTEGER NOT NULL DEFAULT 5, `day` DATE NULL DEFAULT CURRENT_DATE, `pic` MEDIUMBLOB NULL, `pic_filename` TEXT NULL, `id_c` INTEGER NULL DEFAULT '5', `record_count` INTEGER, `path` TEXT NULL, CONSTRAINT `d_id_c` FOREIGN KEY(`id_c`) REFERENCES `c`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
+     "CREATE TABLE IF NOT EXISTS `d` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `name` TEXT NULL, `qty` INTEGER "
+     "NOT NULL DEFAULT 5, `day` DATE NULL DEFAULT CURRENT_DATE, `pic` MEDIUMBLOB NULL, `pic_filename` TEXT NULL, "
+     "`id_c` INTEGER NULL DEFAULT '5', `record_count` INTEGER, `path` TEXT NULL, CONSTRAINT `d_id_c` FOREIGN "
+     "KEY(`id_c`) REFERENCES `c`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
     {"link kinds; foreign keys after all columns in key order; a link without table",
      "[l]\n>a=ta\n+b=tb\n^c=tc\n~d=td\n>e=\n_z=TEXT\n",
      R"(CREATE TABLE IF NOT EXISTS "l" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "a" INTEGER, "b" INTEGER NOT NULL, "c" INTEGER, "d" INTEGER NOT NULL, "e" INTEGER, "z" TEXT, FOREIGN KEY(a) REFERENCES "ta"(id), FOREIGN KEY(b) REFERENCES "tb"(id), FOREIGN KEY(c) REFERENCES "tc"(id) ON DELETE CASCADE, FOREIGN KEY(d) REFERENCES "td"(id) ON DELETE CASCADE, FOREIGN KEY(e) REFERENCES "ERROR"(id));)",
-     "CREATE TABLE IF NOT EXISTS `l` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` INTEGER NULL, `b` INTEGER NOT NULL, `c` INTEGER NULL, `d` INTEGER NOT NULL, `e` INTEGER NULL, `z` TEXT NULL, CONSTRAINT `l_a` FOREIGN KEY(`a`) REFERENCES `ta`(id), CONSTRAINT `l_b` FOREIGN KEY(`b`) REFERENCES `tb`(id), CONSTRAINT `l_c` FOREIGN KEY(c) REFERENCES `tc`(id) ON DELETE CASCADE, CONSTRAINT `l_d` FOREIGN KEY(d) REFERENCES `td`(id) ON DELETE CASCADE, CONSTRAINT `l_e` FOREIGN KEY(`e`) REFERENCES `ERROR`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
+     "CREATE TABLE IF NOT EXISTS `l` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` INTEGER NULL, `b` INTEGER "
+     "NOT NULL, `c` INTEGER NULL, `d` INTEGER NOT NULL, `e` INTEGER NULL, `z` TEXT NULL, CONSTRAINT `l_a` FOREIGN "
+     "KEY(`a`) REFERENCES `ta`(id), CONSTRAINT `l_b` FOREIGN KEY(`b`) REFERENCES `tb`(id), CONSTRAINT `l_c` FOREIGN "
+     "KEY(c) REFERENCES `tc`(id) ON DELETE CASCADE, CONSTRAINT `l_d` FOREIGN KEY(d) REFERENCES `td`(id) ON DELETE "
+     "CASCADE, CONSTRAINT `l_e` FOREIGN KEY(`e`) REFERENCES `ERROR`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
     {"keys that make no column",
      "[n]\nisdictionary=1\nname=TEXT\n%total=a+b\n@1price=\"(x)\"\n@3price=0\n_price=CURRENCY\n",
      R"(CREATE TABLE IF NOT EXISTS "n" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "price" REAL);)",
-     "CREATE TABLE IF NOT EXISTS `n` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `price` REAL NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
+     "CREATE TABLE IF NOT EXISTS `n` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `price` REAL NULL) ENGINE=INNODB "
+     "DEFAULT CHARACTER SET=utf8mb4;"},
 
-    {"section without keys",
-     "[empty]\n",
+    {"section without keys", "[empty]\n",
      R"(CREATE TABLE IF NOT EXISTS "empty" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT);)",
-     "CREATE TABLE IF NOT EXISTS `empty` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
+     "CREATE TABLE IF NOT EXISTS `empty` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT) ENGINE=INNODB DEFAULT "
+     "CHARACTER SET=utf8mb4;"},
 };
 
 TEST(CreateTables, ExactTextPerDialect)
@@ -82,7 +95,8 @@ TEST(CreateTables, OneStatementPerSectionInFileOrderOrTheNamedOne)
     EXPECT_TRUE(all[2].startsWith(R"(CREATE TABLE IF NOT EXISTS "a" )"));
 
     EXPECT_EQ(MysqlDialect().createTables(ini, "ORDERS"),
-              QStringList{"CREATE TABLE IF NOT EXISTS `Orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `y` TEXT NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"});
+              QStringList{"CREATE TABLE IF NOT EXISTS `Orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `y` "
+                          "TEXT NULL) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"});
     EXPECT_TRUE(SqliteDialect().createTables(ini, "missing").isEmpty());
 }
 
@@ -99,49 +113,50 @@ TEST(CreateTables, MissingEmptyAndGarbageFiles)
 
     // Keys reduced to a bare marker still give text; the database judges it.
     const IniFile garbage = iniOf("\x01\n[]\n_=\n>=\n%=\n@=\n=\n\x80\x81=\xc3\n");
-    EXPECT_EQ(SqliteDialect().createTables(garbage),
-              QStringList{R"(CREATE TABLE IF NOT EXISTS "" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "" INTEGER, "" INTEGER, FOREIGN KEY() REFERENCES "ERROR"(id));)"});
+    EXPECT_EQ(
+        SqliteDialect().createTables(garbage),
+        QStringList{
+            R"(CREATE TABLE IF NOT EXISTS "" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "" INTEGER, "" INTEGER, FOREIGN KEY() REFERENCES "ERROR"(id));)"});
 }
 
 // ---------------------------------------------------------------------------------------
 // Schema lists and their queries.
 
-const char kSchema[] =
-    "[orders]\n"
-    "-number=TEXT\n"
-    "_photo=IMAGE\n"
-    "~id_customers=customers\n"
-    "*record_count=100\n"
-    "@number=none\n"
-    "%total=price * qty\\r\\n + 1 ^equally^ 2\n"
-    "_price=CURRENCY\n"
-    "@3price=0\n"
-    "@4price=1\n"
-    "@1price=\"( EUR )\"\n"
-    "@2price=\"(руб.)\"\n"
-    "isdictionary=0\n"
-    "name=TEXT\n"
-    "_empty=\n"
-    "[Customers]\n"
-    "_name=TEXT\n"
-    "_doc=FILE\n"
-    "%label=\n"
-    "IsDictionary=1\n"
-    "+id_cities=cities\n"
-    "[cities]\n"
-    "isdictionary=1\n"
-    "_name=TEXT\n"
-    "*Record_Count=abc\n"
-    "[fmt]\n"
-    "@3three=3\n"
-    "@3neg=-1\n"
-    "@3huge=$7FFFFFFF\n"
-    "@4word=yes\n"
-    "@1short=\"()\"\n"
-    "@1lead=\"(abc\n"
-    "@1trail=abc)\"\n"
-    "@2inner=\"(a)\"b\n"
-    "@2twice=\"(a)\" x)\"\n";
+const char kSchema[] = "[orders]\n"
+                       "-number=TEXT\n"
+                       "_photo=IMAGE\n"
+                       "~id_customers=customers\n"
+                       "*record_count=100\n"
+                       "@number=none\n"
+                       "%total=price * qty\\r\\n + 1 ^equally^ 2\n"
+                       "_price=CURRENCY\n"
+                       "@3price=0\n"
+                       "@4price=1\n"
+                       "@1price=\"( EUR )\"\n"
+                       "@2price=\"(руб.)\"\n"
+                       "isdictionary=0\n"
+                       "name=TEXT\n"
+                       "_empty=\n"
+                       "[Customers]\n"
+                       "_name=TEXT\n"
+                       "_doc=FILE\n"
+                       "%label=\n"
+                       "IsDictionary=1\n"
+                       "+id_cities=cities\n"
+                       "[cities]\n"
+                       "isdictionary=1\n"
+                       "_name=TEXT\n"
+                       "*Record_Count=abc\n"
+                       "[fmt]\n"
+                       "@3three=3\n"
+                       "@3neg=-1\n"
+                       "@3huge=$7FFFFFFF\n"
+                       "@4word=yes\n"
+                       "@1short=\"()\"\n"
+                       "@1lead=\"(abc\n"
+                       "@1trail=abc)\"\n"
+                       "@2inner=\"(a)\"b\n"
+                       "@2twice=\"(a)\" x)\"\n";
 
 class SchemaQueries : public ::testing::Test {
 protected:
@@ -161,18 +176,29 @@ protected:
 
 TEST_F(SchemaQueries, FieldAndCalculatedEntries)
 {
-    EXPECT_EQ(schema.fieldEntries(), QStringList({
-        "orders=number=TEXT", "orders=photo=IMAGE", "orders=id_customers=INTEGER",
-        "orders=record_count=100", "orders=total=CALC", "orders=price=CURRENCY",
-        "orders=name=TEXT", "orders=empty=ERROR",
-        "Customers=name=TEXT", "Customers=doc=FILE", "Customers=label=CALC",
-        "Customers=IsDictionary=1", "Customers=id_cities=INTEGER",
-        "cities=name=TEXT", "cities=Record_Count=abc",
-    }));
-    EXPECT_EQ(schema.calculatedEntries(), QStringList({
-        "orders.total=price * qty\\r\\n + 1 ^equally^ 2",
-        "Customers.label=ERROR",
-    }));
+    EXPECT_EQ(schema.fieldEntries(),
+              QStringList({
+                  "orders=number=TEXT",
+                  "orders=photo=IMAGE",
+                  "orders=id_customers=INTEGER",
+                  "orders=record_count=100",
+                  "orders=total=CALC",
+                  "orders=price=CURRENCY",
+                  "orders=name=TEXT",
+                  "orders=empty=ERROR",
+                  "Customers=name=TEXT",
+                  "Customers=doc=FILE",
+                  "Customers=label=CALC",
+                  "Customers=IsDictionary=1",
+                  "Customers=id_cities=INTEGER",
+                  "cities=name=TEXT",
+                  "cities=Record_Count=abc",
+              }));
+    EXPECT_EQ(schema.calculatedEntries(),
+              QStringList({
+                  "orders.total=price * qty\\r\\n + 1 ^equally^ 2",
+                  "Customers.label=ERROR",
+              }));
 }
 
 TEST_F(SchemaQueries, MissingAndDamagedFiles)
@@ -209,11 +235,13 @@ TEST_F(SchemaQueries, FieldExistsAndType)
 
 TEST_F(SchemaQueries, QualifiedFieldList)
 {
-    EXPECT_EQ(schema.QualifiedFieldList("customers", SqliteDialect()),
-              R"("customers"."name","customers"."doc","customers"."doc_filename","customers"."label","customers"."IsDictionary","customers"."id_cities")");
-    EXPECT_EQ(schema.QualifiedFieldList("orders", MysqlDialect()),
-              "`orders`.`number`,`orders`.`photo`,`orders`.`photo_filename`,`orders`.`id_customers`,`orders`.`record_count`,"
-              "`orders`.`total`,`orders`.`price`,`orders`.`name`,`orders`.`empty`");
+    EXPECT_EQ(
+        schema.QualifiedFieldList("customers", SqliteDialect()),
+        R"("customers"."name","customers"."doc","customers"."doc_filename","customers"."label","customers"."IsDictionary","customers"."id_cities")");
+    EXPECT_EQ(
+        schema.QualifiedFieldList("orders", MysqlDialect()),
+        "`orders`.`number`,`orders`.`photo`,`orders`.`photo_filename`,`orders`.`id_customers`,`orders`.`record_count`,"
+        "`orders`.`total`,`orders`.`price`,`orders`.`name`,`orders`.`empty`");
     EXPECT_EQ(schema.QualifiedFieldList("cities", MysqlDialect()), "`cities`.`name`,`cities`.`Record_Count`");
     EXPECT_EQ(schema.QualifiedFieldList("nothing", MysqlDialect()), "");
 }
@@ -221,8 +249,8 @@ TEST_F(SchemaQueries, QualifiedFieldList)
 TEST_F(SchemaQueries, CounterStart)
 {
     EXPECT_EQ(schema.CounterStart("ORDERS"), 100);
-    EXPECT_EQ(schema.CounterStart("cities"), 0);      // not a number
-    EXPECT_EQ(schema.CounterStart("customers"), 0);   // no counter
+    EXPECT_EQ(schema.CounterStart("cities"), 0);    // not a number
+    EXPECT_EQ(schema.CounterStart("customers"), 0); // no counter
 }
 
 TEST_F(SchemaQueries, CalculatedFields)
@@ -239,9 +267,11 @@ TEST_F(SchemaQueries, CalculatedFields)
 
 TEST_F(SchemaQueries, ExpandCalculatedFields)
 {
-    const QString list = R"("orders"."number","orders"."total","ORDERS"."TOTAL" AS "orders.total","customers"."label",)";
-    EXPECT_EQ(schema.ExpandCalculatedFields(list, true, SqliteDialect()),
-              R"("orders"."number",price * qty  + 1 = 2 AS 'orders.total',price * qty  + 1 = 2 AS 'orders.total',ERROR AS 'Customers.label')");
+    const QString list =
+        R"("orders"."number","orders"."total","ORDERS"."TOTAL" AS "orders.total","customers"."label",)";
+    EXPECT_EQ(
+        schema.ExpandCalculatedFields(list, true, SqliteDialect()),
+        R"("orders"."number",price * qty  + 1 = 2 AS 'orders.total',price * qty  + 1 = 2 AS 'orders.total',ERROR AS 'Customers.label')");
     EXPECT_EQ(schema.ExpandCalculatedFields(list, false, SqliteDialect()),
               R"("orders"."number",price * qty  + 1 = 2 AS 'total',price * qty  + 1 = 2 AS 'total',ERROR AS 'label')");
     // Another quote does not match items quoted with this one.
@@ -256,7 +286,8 @@ TEST_F(SchemaQueries, TablesOfFieldList)
 {
     // Sorted and without repeats (any case), the main table left out, then each dictionary
     // table met from the front is exchanged with the last one.
-    EXPECT_EQ(schema.TablesOfFieldList("orders", "orders.number,cities.name,customers.name,Customers.doc,zeta.x,alpha.y,ORDERS.price"),
+    EXPECT_EQ(schema.TablesOfFieldList(
+                  "orders", "orders.number,cities.name,customers.name,Customers.doc,zeta.x,alpha.y,ORDERS.price"),
               QStringList({"alpha", "zeta", "cities", "customers"}));
     EXPECT_EQ(schema.TablesOfFieldList("orders", "orders.number"), QStringList());
     EXPECT_EQ(schema.TablesOfFieldList("orders", ""), QStringList());
@@ -265,9 +296,9 @@ TEST_F(SchemaQueries, TablesOfFieldList)
 
 TEST_F(SchemaQueries, RequiredAndDictionaryReadTheFile)
 {
-    EXPECT_TRUE(schema.IsRequiredField("orders", "number"));        // -
-    EXPECT_TRUE(schema.IsRequiredField("ORDERS", "ID_CUSTOMERS"));  // ~
-    EXPECT_TRUE(schema.IsRequiredField("customers", "id_cities"));  // +
+    EXPECT_TRUE(schema.IsRequiredField("orders", "number"));       // -
+    EXPECT_TRUE(schema.IsRequiredField("ORDERS", "ID_CUSTOMERS")); // ~
+    EXPECT_TRUE(schema.IsRequiredField("customers", "id_cities")); // +
     EXPECT_FALSE(schema.IsRequiredField("orders", "photo"));
     EXPECT_FALSE(schema.IsRequiredField("orders", "missing"));
 
@@ -302,11 +333,11 @@ TEST_F(SchemaQueries, FieldAffix)
     EXPECT_EQ(schema.FieldAffix("orders", "price", 1), " EUR ");
     EXPECT_EQ(schema.FieldAffix("ORDERS", "PRICE", 2), "руб.");
     EXPECT_EQ(schema.FieldAffix("orders", "number", 1), "");
-    EXPECT_EQ(schema.FieldAffix("fmt", "short", 1), "\"()\"");      // 4 characters stay as they are
+    EXPECT_EQ(schema.FieldAffix("fmt", "short", 1), "\"()\""); // 4 characters stay as they are
     EXPECT_EQ(schema.FieldAffix("fmt", "lead", 1), "abc");
     EXPECT_EQ(schema.FieldAffix("fmt", "trail", 1), "abc");
-    EXPECT_EQ(schema.FieldAffix("fmt", "inner", 2), "a)\"b");       // the closing pair is not at the end
-    EXPECT_EQ(schema.FieldAffix("fmt", "twice", 2), "a)\" x)\"");   // only the first closing pair counts
+    EXPECT_EQ(schema.FieldAffix("fmt", "inner", 2), "a)\"b");     // the closing pair is not at the end
+    EXPECT_EQ(schema.FieldAffix("fmt", "twice", 2), "a)\" x)\""); // only the first closing pair counts
 }
 
 TEST_F(SchemaQueries, MissingFileGivesDefaults)

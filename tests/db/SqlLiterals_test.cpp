@@ -10,13 +10,18 @@
 
 namespace {
 
-class SqlLiterals : public ::testing::Test {};
+class SqlLiterals : public ::testing::Test { };
 
 const QDateTime kMoment(QDate(2024, 3, 5), QTime(7, 8, 9, 123));
 
 TEST_F(SqlLiterals, IdentifiersAndFieldPart)
 {
-    struct Case { const char *name; const char *sqlite; const char *mysql; const char *field; };
+    struct Case {
+        const char *name;
+        const char *sqlite;
+        const char *mysql;
+        const char *field;
+    };
     const Case cases[] = {
         {"orders", R"("orders")", "`orders`", "orders"},
         {"orders.total", R"("orders"."total")", "`orders`.`total`", "total"},
@@ -37,12 +42,16 @@ TEST_F(SqlLiterals, IdentifiersAndFieldPart)
 
 TEST_F(SqlLiterals, Escaping)
 {
-    struct Case { const char *text; const char *sqlite; const char *mysql; };
+    struct Case {
+        const char *text;
+        const char *sqlite;
+        const char *mysql;
+    };
     const Case cases[] = {
         {"O'Brien", "O''Brien", "O''Brien"},
         {R"(a\b"c)", R"(a\b"c)", R"(a\\b\"c)"},
         {R"('\)", R"(''\)", R"(''\\)"},
-        {R"(\")", R"(\")", R"(\\\")"},     // the backslash is doubled before the quote gets one
+        {R"(\")", R"(\")", R"(\\\")"}, // the backslash is doubled before the quote gets one
         {"plain text", "plain text", "plain text"},
         {"", "", ""},
     };
@@ -80,12 +89,18 @@ TEST_F(SqlLiterals, NumbersAndBooleans)
 
 TEST_F(SqlLiterals, DateAndTimeForms)
 {
-    struct Case { const char *name; QString sqlite; QString mysql; };
+    struct Case {
+        const char *name;
+        QString sqlite;
+        QString mysql;
+    };
     const Case cases[] = {
         {"date and time", SqlDateTimeLiteral(kMoment, false), SqlDateTimeLiteral(kMoment, true)},
-        {"date in a date-time column", SqlDateAsDateTimeLiteral(kMoment.date(), false), SqlDateAsDateTimeLiteral(kMoment.date(), true)},
+        {"date in a date-time column", SqlDateAsDateTimeLiteral(kMoment.date(), false),
+         SqlDateAsDateTimeLiteral(kMoment.date(), true)},
         {"picker date", SqlDateLiteral(kMoment.date(), false), SqlDateLiteral(kMoment.date(), true)},
-        {"time on the zero date", SqlTimeLiteral(QTime(13, 45, 30, 999), false), SqlTimeLiteral(QTime(13, 45, 30, 999), true)},
+        {"time on the zero date", SqlTimeLiteral(QTime(13, 45, 30, 999), false),
+         SqlTimeLiteral(QTime(13, 45, 30, 999), true)},
         {"year before 1000", SqlDateLiteral(QDate(5, 1, 2), false), SqlDateLiteral(QDate(5, 1, 2), true)},
     };
     const char *expected[][2] = {
@@ -105,14 +120,20 @@ TEST_F(SqlLiterals, DateAndTimeForms)
         const SqlDialect &dialect = mysql ? MysqlDialect() : SqliteDialect();
         EXPECT_EQ(SqlCompareDateTimeLiteral(kMoment), "'2024-03-05 07:08:09.000'");
         EXPECT_EQ(SqlCalendarDateLiteral(kMoment.date()), "'2024-03-05 00:00:00.000'");
-        EXPECT_EQ(dialect.timeLiteral(QTime(1, 2, 3)), mysql ? "'1899-12-30 01:02:03.000'" : R"("1899-12-30 01:02:03.000")");
+        EXPECT_EQ(dialect.timeLiteral(QTime(1, 2, 3)),
+                  mysql ? "'1899-12-30 01:02:03.000'" : R"("1899-12-30 01:02:03.000")");
     }
 }
 
 TEST_F(SqlLiterals, ReadingSQLiteDateText)
 {
     const int thisYear = QDate::currentDate().year();
-    struct Case { const char *text; bool ok; QDate date; QTime time; };
+    struct Case {
+        const char *text;
+        bool ok;
+        QDate date;
+        QTime time;
+    };
     const Case cases[] = {
         {"2024-03-05 13:45:30.000", true, QDate(2024, 3, 5), QTime(13, 45, 30)},
         {"2024-03-05 13:45:30.250", true, QDate(2024, 3, 5), QTime(13, 45, 30, 250)},
@@ -158,13 +179,13 @@ TEST_F(SqlLiterals, ReadingSQLiteDateText)
 
 TEST_F(SqlLiterals, TDateTimeDayCount)
 {
-    struct Case { const char *text; double value; };
+    struct Case {
+        const char *text;
+        double value;
+    };
     const Case cases[] = {
-        {"1899-12-30 00:00:00.000", 0.0},
-        {"1899-12-30 12:00:00.000", 0.5},
-        {"1900-01-01", 2.0},
-        {"1899-12-29 06:00:00", -1.25},
-        {"2023-03-15 18:00:00", 45000.75},
+        {"1899-12-30 00:00:00.000", 0.0}, {"1899-12-30 12:00:00.000", 0.5},  {"1900-01-01", 2.0},
+        {"1899-12-29 06:00:00", -1.25},   {"2023-03-15 18:00:00", 45000.75},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -179,7 +200,14 @@ TEST_F(SqlLiterals, TDateTimeDayCount)
 
 TEST_F(SqlLiterals, DisplayFormatTranslation)
 {
-    struct Case { const char *format; const char *kind; QChar ds; QChar ts; const char *sqlite; const char *mysql; };
+    struct Case {
+        const char *format;
+        const char *kind;
+        QChar ds;
+        QChar ts;
+        const char *sqlite;
+        const char *mysql;
+    };
     const QChar dot('.'), colon(':'), slash('/');
     const Case cases[] = {
         {"dd/mm/yyyy", "DATE", dot, colon, "%d.%m.%Y", "%d.%m.%Y"},
@@ -222,8 +250,10 @@ TEST_F(SqlLiterals, LocaleFormatsFeedTheTranslators)
     EXPECT_EQ(LocaleDateSeparator(ru), QChar('.'));
     EXPECT_EQ(LocaleTimeSeparator(ru), QChar(':'));
     EXPECT_EQ(VclShortDateFormat(ru), "dd/mm/yyyy");
-    EXPECT_EQ(SQLiteDisplayFormat(VclShortDateFormat(ru), "DATE", LocaleDateSeparator(ru), LocaleTimeSeparator(ru)), "%d.%m.%Y");
-    EXPECT_EQ(MySQLDisplayFormat(VclLongTimeFormat(ru), "TIME", LocaleDateSeparator(ru), LocaleTimeSeparator(ru)), "%H:%i:%S");
+    EXPECT_EQ(SQLiteDisplayFormat(VclShortDateFormat(ru), "DATE", LocaleDateSeparator(ru), LocaleTimeSeparator(ru)),
+              "%d.%m.%Y");
+    EXPECT_EQ(MySQLDisplayFormat(VclLongTimeFormat(ru), "TIME", LocaleDateSeparator(ru), LocaleTimeSeparator(ru)),
+              "%H:%i:%S");
 
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(LocaleDateSeparator(us), QChar('/'));
@@ -239,7 +269,8 @@ TEST_F(SqlLiterals, CurrencyDisplay)
     EXPECT_EQ(CurrencyDisplayText(1234.5, CurrencyFormat{"", "#,##0.00", ""}, en), "1,234.50");
 
     IniFile schema;
-    schema.loadFromData("[goods]\n_price=CURRENCY\n@1price=\"( EUR )\"\n@2price=\"( net)\"\n@3price=1\n@4price=1\n_plain=CURRENCY\n");
+    schema.loadFromData(
+        "[goods]\n_price=CURRENCY\n@1price=\"( EUR )\"\n@2price=\"( net)\"\n@3price=1\n@4price=1\n_plain=CURRENCY\n");
     const CurrencyFormat price = CurrencyFormatOf(schema, "goods", "price");
     EXPECT_EQ(price.prefix, " EUR ");
     EXPECT_EQ(price.mask, "#,##0.0");

@@ -1,7 +1,7 @@
 // libFuzzer target: forms.xml of any shape builds forms or gives an error, never a crash.
-#include "core/Dialogs.h"
-#include "controls/TAForm.h"
 #include "app/TfrmMainVorn.h"
+#include "controls/TAForm.h"
+#include "core/Dialogs.h"
 #include "loader/FormsLoader.h"
 
 #include <QApplication>

@@ -36,12 +36,15 @@ using Entries = QList<QPair<QString, QByteArray>>;
 
 bool read(const QByteArray &bytes, Entries *out, QString *error)
 {
-    return ReadImagePack(bytes, [out](const QByteArray &data, const QString &name, QString *) {
-        check(name.startsWith(QLatin1Char('\\')), "entry name without its backslash");
-        (void)DetectPictureFormat(data);
-        out->append({name, data});
-        return true;
-    }, error);
+    return ReadImagePack(
+        bytes,
+        [out](const QByteArray &data, const QString &name, QString *) {
+            check(name.startsWith(QLatin1Char('\\')), "entry name without its backslash");
+            (void)DetectPictureFormat(data);
+            out->append({name, data});
+            return true;
+        },
+        error);
 }
 
 } // namespace
@@ -62,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         uLongf len = compressBound(uLong(picture.size()));
         QByteArray z(qsizetype(len), '\0');
         check(compress2(reinterpret_cast<Bytef *>(z.data()), &len, reinterpret_cast<const Bytef *>(picture.constData()),
-                        uLong(picture.size()), 9) == Z_OK, "compress2 failed");
+                        uLong(picture.size()), 9)
+                  == Z_OK,
+              "compress2 failed");
         z.resize(qsizetype(len));
         again += z;
     }

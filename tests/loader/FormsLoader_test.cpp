@@ -1,9 +1,9 @@
 // forms.xml: form keys, component keys, value rules, nesting, tab order and bad files.
-#include "controls/TAForm.h"
+#include "loader/FormsLoader.h"
 #include "app/TfrmMainVorn.h"
+#include "controls/TAForm.h"
 #include "loader/Anchors.h"
 #include "loader/FormValue.h"
-#include "loader/FormsLoader.h"
 #include "settings/AppContext.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
@@ -42,7 +42,7 @@ protected:
                 return f;
         return nullptr;
     }
-    template <class T = QWidget> T *control(const QString &formName, const QString &name) const
+    template<class T = QWidget> T *control(const QString &formName, const QString &name) const
     {
         TAForm *f = form(formName);
         return f ? f->findChild<T *>(name) : nullptr;
@@ -56,15 +56,24 @@ protected:
 TEST(FormValueRules, ConversionsFallBackToDefaults)
 {
     using namespace FormValue;
-    struct IntCase { const char *text; int def; int expected; } ints[] = {
-        {"12", 0, 12}, {"-7", 0, -7}, {"+3", 0, 3}, {"$FF", 0, 255}, {"$FFFFFFFF", 0, -1}, {"-$10", 0, -16},
-        {"", 5, 5}, {"abc", 5, 5}, {"1.5", 5, 5}, {"99999999999", 5, 5}, {"$", 5, 5},
+    struct IntCase {
+        const char *text;
+        int def;
+        int expected;
+    } ints[] = {
+        {"12", 0, 12}, {"-7", 0, -7}, {"+3", 0, 3},  {"$FF", 0, 255},       {"$FFFFFFFF", 0, -1}, {"-$10", 0, -16},
+        {"", 5, 5},    {"abc", 5, 5}, {"1.5", 5, 5}, {"99999999999", 5, 5}, {"$", 5, 5},
     };
     for (const auto &c : ints)
         EXPECT_EQ(toInteger(QString::fromLatin1(c.text), c.def), c.expected) << c.text;
-    struct BoolCase { const char *text; bool def; bool expected; } bools[] = {
-        {"1", false, true}, {"0", true, false}, {"true", false, true}, {"TRUE", false, true}, {"False", true, false},
-        {"yes", true, true}, {"yes", false, false}, {"", true, true}, {"-2", false, true},
+    struct BoolCase {
+        const char *text;
+        bool def;
+        bool expected;
+    } bools[] = {
+        {"1", false, true},    {"0", true, false},     {"true", false, true},
+        {"TRUE", false, true}, {"False", true, false}, {"yes", true, true},
+        {"yes", false, false}, {"", true, true},       {"-2", false, true},
     };
     for (const auto &c : bools)
         EXPECT_EQ(toBoolean(QString::fromLatin1(c.text), c.def), c.expected) << c.text;
@@ -75,9 +84,17 @@ TEST(FormValueRules, ConversionsFallBackToDefaults)
 
     const QStringList icons = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
     const QString def = QStringLiteral("[biSystemMenu,biMinimize]");
-    struct SetCase { const char *text; unsigned expected; } sets[] = {
-        {"", 3}, {"[]", 0}, {"[biMaximize]", 4}, {" [ bisystemmenu , BIHELP ]", 9}, {"biMinimize biMaximize", 6},
-        {"[biSystemMenu,biBogus]", 0}, {"[biHelp", 8},
+    struct SetCase {
+        const char *text;
+        unsigned expected;
+    } sets[] = {
+        {"", 3},
+        {"[]", 0},
+        {"[biMaximize]", 4},
+        {" [ bisystemmenu , BIHELP ]", 9},
+        {"biMinimize biMaximize", 6},
+        {"[biSystemMenu,biBogus]", 0},
+        {"[biHelp", 8},
     };
     for (const auto &c : sets)
         EXPECT_EQ(toSet(QString::fromLatin1(c.text), icons, def), c.expected) << c.text;
@@ -87,7 +104,8 @@ TEST_F(FormsLoaderTest, FormKeysAndDefaults)
 {
     ASSERT_EQ(load("<main>"
                    "<frmMain Caption='Main' Width='500' Height='300' ScriptEnabled='1'"
-                   "  Directives='{$MySQL disable_connectdialog}' dbOnShow='MainShow' AlphaBlend='True' AlphaBlendValue='128'/>"
+                   "  Directives='{$MySQL disable_connectdialog}' dbOnShow='MainShow' AlphaBlend='True' "
+                   "AlphaBlendValue='128'/>"
                    "<frmPlain/>"
                    "<frmSized Sizeable='True' BorderStyle='bsDialog' Directives='{$MySQL disable_connectdialog}'/>"
                    "<frmTool BorderStyle='bsSizeToolWin' BorderIcons='[]' MinimizeToTray='1' Position='poDesigned'/>"
@@ -108,20 +126,20 @@ TEST_F(FormsLoaderTest, FormKeysAndDefaults)
     EXPECT_EQ(plain->clientSize(), QSize(640, 480));
     EXPECT_EQ(plain->Position, 4);
     EXPECT_FALSE(plain->Scaled);
-    EXPECT_EQ(plain->property("BorderStyle").toInt(), 1);              // bsSingle
-    EXPECT_EQ(plain->property("BorderIcons").toUInt(), 3u);           // system menu and minimise
-    EXPECT_EQ(plain->minimumSize(), plain->maximumSize());            // a single border is not sizeable
+    EXPECT_EQ(plain->property("BorderStyle").toInt(), 1);   // bsSingle
+    EXPECT_EQ(plain->property("BorderIcons").toUInt(), 3u); // system menu and minimise
+    EXPECT_EQ(plain->minimumSize(), plain->maximumSize());  // a single border is not sizeable
     EXPECT_TRUE(plain->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(plain->windowFlags() & Qt::WindowMaximizeButtonHint);
 
     TAForm *sized = form(QStringLiteral("frmSized"));
-    EXPECT_EQ(sized->property("BorderStyle").toInt(), 2);              // Sizeable wins over bsDialog
+    EXPECT_EQ(sized->property("BorderStyle").toInt(), 2); // Sizeable wins over bsDialog
     EXPECT_EQ(sized->property("BorderIcons").toUInt(), 7u);
     EXPECT_NE(sized->minimumSize(), sized->maximumSize());
     EXPECT_TRUE(sized->windowFlags() & Qt::WindowMaximizeButtonHint);
 
     TAForm *tool = form(QStringLiteral("frmTool"));
-    EXPECT_EQ(tool->property("BorderStyle").toInt(), 1);               // size-tool window without Sizeable: single
+    EXPECT_EQ(tool->property("BorderStyle").toInt(), 1); // size-tool window without Sizeable: single
     EXPECT_EQ(tool->property("BorderIcons").toUInt(), 0u);
     EXPECT_FALSE(tool->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(tool->MinimizeToTray);
@@ -183,8 +201,10 @@ TEST_F(FormsLoaderTest, ComponentKeysNestingAndTabOrder)
     EXPECT_EQ(ed->font().pixelSize(), 11); // present but empty FontHeight gives -11 whatever FontSize says
     EXPECT_TRUE(ed->isHidden());
     EXPECT_EQ(ed->property("Text").toString(), QStringLiteral("hello"));
-    EXPECT_EQ(control(QStringLiteral("frmEdit"), QStringLiteral("edLike"))->property("dbFilter").toString(), QStringLiteral("="));
-    EXPECT_EQ(control(QStringLiteral("frmEdit"), QStringLiteral("dt"))->property("dbFilter").toString(), QStringLiteral("="));
+    EXPECT_EQ(control(QStringLiteral("frmEdit"), QStringLiteral("edLike"))->property("dbFilter").toString(),
+              QStringLiteral("="));
+    EXPECT_EQ(control(QStringLiteral("frmEdit"), QStringLiteral("dt"))->property("dbFilter").toString(),
+              QStringLiteral("="));
 
     // Nesting: the check box lives in the group box inside the panel.
     QWidget *chk = control(QStringLiteral("frmEdit"), QStringLiteral("chk"));
@@ -248,7 +268,8 @@ TEST_F(FormsLoaderTest, BadFilesAndNamesKeepWhatWasBuilt)
 TEST_F(FormsLoaderTest, ScalingMultipliesGeometryAndFontsOnce)
 {
     ASSERT_EQ(load("<main><frmMain Width='200' Height='100'>"
-                   "<TdbEdit Name='e' Left='10' Top='10' Width='100' Height='20' AutoSize='False' FontSize='9' dbAnchors='2222'/>"
+                   "<TdbEdit Name='e' Left='10' Top='10' Width='100' Height='20' AutoSize='False' FontSize='9' "
+                   "dbAnchors='2222'/>"
                    "</frmMain></main>"),
               QString());
     QWidget *e = main->findChild<QWidget *>(QStringLiteral("e"));

@@ -1,15 +1,15 @@
 // The picture pack reader against small packs built here, the picture signatures and the
 // resizing size rule.
+#include "loader/ImagePack.h"
 #include "controls/TAForm.h"
 #include "controls/TdbImage.h"
-#include "loader/ImagePack.h"
 #include "loader/PictureResize.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QProcess>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -78,9 +78,9 @@ protected:
     bool load(const QByteArray &bytes, QString *error = nullptr, int *entries = nullptr)
     {
         QString e;
-        const bool ok = ReadImagePack(bytes, [](const QByteArray &d, const QString &n, QString *err) {
-            return LoadPicture(d, n, err);
-        }, &e, entries);
+        const bool ok = ReadImagePack(
+            bytes, [](const QByteArray &d, const QString &n, QString *err) { return LoadPicture(d, n, err); }, &e,
+            entries);
         if (error)
             *error = e;
         return ok;
@@ -118,8 +118,8 @@ TEST_F(ImagePack, LoadsEntriesIntoTheirImages)
 
 TEST_F(ImagePack, TheLaterOfTwoEntriesStays)
 {
-    EXPECT_TRUE(load(pack({entry("a.Form1.Image1.png", pngOf(2, 2, Qt::red)),
-                           entry("b.Form1.Image1.png", pngOf(7, 7, Qt::blue))})));
+    EXPECT_TRUE(load(
+        pack({entry("a.Form1.Image1.png", pngOf(2, 2, Qt::red)), entry("b.Form1.Image1.png", pngOf(7, 7, Qt::blue))})));
     EXPECT_EQ(image1->picture().size(), QSize(7, 7));
 }
 
@@ -194,8 +194,9 @@ TEST_F(ImagePack, PackingToolWritesWhatTheReaderReads)
     write("x.Form1.Image2.gif", QByteArray()); // an empty file: an entry without data
     write("notes.txt", "left out");
     QProcess tool;
-    tool.start(QStringLiteral("python3"), {QStringLiteral(ORVANTA_SOURCE_DIR "/tools/pack-images"),
-                                           dir.filePath("pictures"), dir.filePath("graphics.dll")});
+    tool.start(QStringLiteral("python3"),
+               {QStringLiteral(ORVANTA_SOURCE_DIR "/tools/pack-images"), dir.filePath("pictures"),
+                dir.filePath("graphics.dll")});
     ASSERT_TRUE(tool.waitForFinished(30000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     QString error;

@@ -8,28 +8,46 @@
 namespace {
 
 // Field name, English default, Russian text, in table order.
-struct Text { const char *name; const char *english; const char *russian; };
+struct Text {
+    const char *name;
+    const char *english;
+    const char *russian;
+};
 const Text kTexts[42] = {
     {"Open_report_designer", "", ""},
-    {"Your_computer_does_not_have_Excel", "Your computer does not have Excel", "На вашем компьютере не установлен Excel."},
+    {"Your_computer_does_not_have_Excel", "Your computer does not have Excel",
+     "На вашем компьютере не установлен Excel."},
     {"Entry_to_edit_is_no_selected", "No record selected for editing.", "Не выбрана запись для редактирования."},
-    {"Unable_to_determine_the_record_ID", "Unable to determine the record ID", "Не удалось определить идентификатор записи."},
+    {"Unable_to_determine_the_record_ID", "Unable to determine the record ID",
+     "Не удалось определить идентификатор записи."},
     {"Please_select_record_in_grid", "Please, select record in grid.", "Пожалуйста, выберите запись в таблице."},
     {"Report_file_not_found", "Report file not found", "Файл отчета не найден"},
     {"Entry_to_be_deleted_is_not_selected", "No record selected to delete.", "Запись для удаления не выбрана."},
-    {"Are_you_sure_you_want_to_delete_the_record", "Are you sure you want to delete the record?", "Вы действительно желаете удалить запись?"},
+    {"Are_you_sure_you_want_to_delete_the_record", "Are you sure you want to delete the record?",
+     "Вы действительно желаете удалить запись?"},
     {"The_database_file_is_not_found", "The database file is not found.", "Файл базы не найден."},
     {"Not_a_number", "Not a number.", "Не является числом."},
-    {"Are_you_sure_you_want_to_delete_the_image_from_the_database", "Are you sure you want to delete the image from the database?", "Вы действительно желаете удалить изображение из базы данных?"},
+    {"Are_you_sure_you_want_to_delete_the_image_from_the_database",
+     "Are you sure you want to delete the image from the database?",
+     "Вы действительно желаете удалить изображение из базы данных?"},
     {"There_is_no_file_to_save", "There is no file to save.", "Нет файла для сохранения."},
-    {"Do_you_really_want_to_delete_the_file_from_the_database", "Do you really want to delete the file from the database?", "Вы действительно желаете удалить файл из базы данных?"},
-    {"Restart_the_program_to_apply_the_settings", "Restart the program to apply the settings.", "Для применения настроек, необходимо перезапустить приложение."},
-    {"This_Field_is_required", "This field is required. Please enter a value for the field.", "Данное поле обязательное для заполнения."},
-    {"Not_permitted_to_use_ComboBox_for_saving_record", "Not permitted to use ComboBox with the property MultiSelect=True for saving record.", "Нельзя использовать ComboBox со свойством MultiSelect=True для сохранения записи."},
-    {"Saving_or_opening_file_from_database", "Saving or opening a file from the database", "Сохранение или открытие файла из базы данных"},
-    {"Select_file_stored_in_database", "Select a file to be stored in the database", "Выбрать файл для сохранения в базу данных"},
+    {"Do_you_really_want_to_delete_the_file_from_the_database",
+     "Do you really want to delete the file from the database?",
+     "Вы действительно желаете удалить файл из базы данных?"},
+    {"Restart_the_program_to_apply_the_settings", "Restart the program to apply the settings.",
+     "Для применения настроек, необходимо перезапустить приложение."},
+    {"This_Field_is_required", "This field is required. Please enter a value for the field.",
+     "Данное поле обязательное для заполнения."},
+    {"Not_permitted_to_use_ComboBox_for_saving_record",
+     "Not permitted to use ComboBox with the property MultiSelect=True for saving record.",
+     "Нельзя использовать ComboBox со свойством MultiSelect=True для сохранения записи."},
+    {"Saving_or_opening_file_from_database", "Saving or opening a file from the database",
+     "Сохранение или открытие файла из базы данных"},
+    {"Select_file_stored_in_database", "Select a file to be stored in the database",
+     "Выбрать файл для сохранения в базу данных"},
     {"Export_image_from_database", "Export image from the database", "Сохранить изображение в файл"},
-    {"Open_image_to_save_the_database", "Open an image to save in the database", "Выбрать изображение для сохранения в базу данных"},
+    {"Open_image_to_save_the_database", "Open an image to save in the database",
+     "Выбрать изображение для сохранения в базу данных"},
     {"Delete_Image", "Delete image", "Удалить изображение"},
     {"Calculated_field", "Calculated field", "Выч. поле"},
     {"Counter_field", "Counter", "Счетчик"},
@@ -58,18 +76,48 @@ const Text kTexts[42] = {
 // does not reach them all).
 QStringList allFields(const TLang &l)
 {
-    return {l.Open_report_designer, l.Your_computer_does_not_have_Excel, l.Entry_to_edit_is_no_selected,
-            l.Unable_to_determine_the_record_ID, l.Please_select_record_in_grid, l.Report_file_not_found,
-            l.Entry_to_be_deleted_is_not_selected, l.Are_you_sure_you_want_to_delete_the_record,
-            l.The_database_file_is_not_found, l.Not_a_number,
-            l.Are_you_sure_you_want_to_delete_the_image_from_the_database, l.There_is_no_file_to_save,
-            l.Do_you_really_want_to_delete_the_file_from_the_database, l.Restart_the_program_to_apply_the_settings,
-            l.This_Field_is_required, l.Not_permitted_to_use_ComboBox_for_saving_record,
-            l.Saving_or_opening_file_from_database, l.Select_file_stored_in_database, l.Export_image_from_database,
-            l.Open_image_to_save_the_database, l.Delete_Image, l.Calculated_field, l.Counter_field, l.Open_file,
-            l.Save_file, l.Delete_file, l.Open_folder_with_file, l.Clear, l.Open, l.Component, l.No_data_to_add,
-            l.File_not_found, l.Confirm, l.Error, l.Info, l.Set_marker, l.Set_marker_at_address, l.Delete_marker,
-            l.Address, l.Yes, l.No, l.None};
+    return {l.Open_report_designer,
+            l.Your_computer_does_not_have_Excel,
+            l.Entry_to_edit_is_no_selected,
+            l.Unable_to_determine_the_record_ID,
+            l.Please_select_record_in_grid,
+            l.Report_file_not_found,
+            l.Entry_to_be_deleted_is_not_selected,
+            l.Are_you_sure_you_want_to_delete_the_record,
+            l.The_database_file_is_not_found,
+            l.Not_a_number,
+            l.Are_you_sure_you_want_to_delete_the_image_from_the_database,
+            l.There_is_no_file_to_save,
+            l.Do_you_really_want_to_delete_the_file_from_the_database,
+            l.Restart_the_program_to_apply_the_settings,
+            l.This_Field_is_required,
+            l.Not_permitted_to_use_ComboBox_for_saving_record,
+            l.Saving_or_opening_file_from_database,
+            l.Select_file_stored_in_database,
+            l.Export_image_from_database,
+            l.Open_image_to_save_the_database,
+            l.Delete_Image,
+            l.Calculated_field,
+            l.Counter_field,
+            l.Open_file,
+            l.Save_file,
+            l.Delete_file,
+            l.Open_folder_with_file,
+            l.Clear,
+            l.Open,
+            l.Component,
+            l.No_data_to_add,
+            l.File_not_found,
+            l.Confirm,
+            l.Error,
+            l.Info,
+            l.Set_marker,
+            l.Set_marker_at_address,
+            l.Delete_marker,
+            l.Address,
+            l.Yes,
+            l.No,
+            l.None};
 }
 
 // Sets the three locale variables for one test and puts the old values back.
@@ -94,7 +142,8 @@ public:
 private:
     void set(const char *name, const char *value)
     {
-        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        m_saved.emplace_back(name,
+                             qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
         if (value)
             qputenv(name, value);
         else
@@ -154,8 +203,8 @@ TEST_F(LangTest, TranslateAndGetFieldByName)
 
     // Fields 35 to 38 and 41 cannot be replaced or read by name; unknown names change nothing.
     const QStringList before = allFields(Lang());
-    for (const char *name : {"None", "Set_marker", "Set_marker_at_address", "Delete_marker", "Address",
-                             "", "Errors", " Error", "Open_report_designer2"}) {
+    for (const char *name : {"None", "Set_marker", "Set_marker_at_address", "Delete_marker", "Address", "", "Errors",
+                             " Error", "Open_report_designer2"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(Translate(name, "x"));
         EXPECT_EQ(Lang().GetFieldByName(name), "");
@@ -165,7 +214,8 @@ TEST_F(LangTest, TranslateAndGetFieldByName)
     QStringList accepted;
     for (int i = 0; i <= 34; ++i)
         accepted << QString::fromUtf8(kTexts[i].name);
-    accepted << "Yes" << "No";
+    accepted << "Yes"
+             << "No";
     EXPECT_EQ(TLang::TranslatableNames(), accepted);
     for (const QString &name : accepted)
         EXPECT_TRUE(Translate(name.toLower(), "v:" + name)) << name.toStdString();
@@ -175,14 +225,21 @@ TEST_F(LangTest, TranslateAndGetFieldByName)
 
 TEST_F(LangTest, LanguageOfLocale)
 {
-    struct Case { const char *locale; int id; bool russian; };
+    struct Case {
+        const char *locale;
+        int id;
+        bool russian;
+    };
     const Case cases[] = {
-        {"ru_RU.UTF-8", 1049, true},     {"ru", 1049, true},           {"RU_ru", 1049, true},
-        {"uk_UA.UTF-8", 1058, true},     {"be_BY@latin", 1059, true},  {"kk_KZ", 1087, true},
-        {"hy_AM", 1067, true},           {"ky_KG", 1088, true},        {"tg_TJ.UTF-8", 1064, true},
-        {"az_AZ.UTF-8@cyrillic", 2092, true}, {"az-Cyrl", 2092, true}, {"az_Cyrl_AZ", 2092, true},
-        {"az_AZ", 1068, false},          {"en_US.UTF-8", 1033, false}, {"de_DE", 0, false},
-        {"C", 0, false},                 {"POSIX", 0, false},          {"", 0, false},
+        {"ru_RU.UTF-8", 1049, true}, {"ru", 1049, true},
+        {"RU_ru", 1049, true},       {"uk_UA.UTF-8", 1058, true},
+        {"be_BY@latin", 1059, true}, {"kk_KZ", 1087, true},
+        {"hy_AM", 1067, true},       {"ky_KG", 1088, true},
+        {"tg_TJ.UTF-8", 1064, true}, {"az_AZ.UTF-8@cyrillic", 2092, true},
+        {"az-Cyrl", 2092, true},     {"az_Cyrl_AZ", 2092, true},
+        {"az_AZ", 1068, false},      {"en_US.UTF-8", 1033, false},
+        {"de_DE", 0, false},         {"C", 0, false},
+        {"POSIX", 0, false},         {"", 0, false},
         {"rus", 0, false},
     };
     for (const Case &c : cases) {
@@ -206,7 +263,7 @@ TEST_F(LangTest, UserLanguageComesFromTheLocaleVariablesInOrder)
         EXPECT_FALSE(UserLanguageIsRussian());
     }
     {
-        LocaleEnv env("", "", "ru_RU.UTF-8");   // empty counts as not set
+        LocaleEnv env("", "", "ru_RU.UTF-8"); // empty counts as not set
         EXPECT_TRUE(UserLanguageIsRussian());
     }
     {
@@ -219,7 +276,11 @@ TEST_F(LangTest, UserLanguageComesFromTheLocaleVariablesInOrder)
 
 TEST_F(LangTest, FixedUserInterfaceTexts)
 {
-    struct Ui { const char *element; const char *english; const char *russian; };
+    struct Ui {
+        const char *element;
+        const char *english;
+        const char *russian;
+    };
     const Ui texts[] = {
         {"mniFile", "File", "Файл"},
         {"mniClose", "Close", "Закрыть"},
@@ -229,15 +290,18 @@ TEST_F(LangTest, FixedUserInterfaceTexts)
         {"mniAbout", "About", "О программе"},
         {"frmOptionsVorn", "Options", "Настройка"},
         {"TabDatabaseLoc", "Database location", " Файл базы данных "},
-        {"rbAppFolder", "Save the database file in the folder with the application.", "Сохранять файл базы данных в папке с программой."},
+        {"rbAppFolder", "Save the database file in the folder with the application.",
+         "Сохранять файл базы данных в папке с программой."},
         {"rbDBFilename", "Specify the filename of the database.", "Выбрать местоположение файла базы данных."},
         {"lbPath", R"(You can also use a network folder (e.g. \\PCNAME\Folder\sqlite.db))",
          R"(Допустимо использовать базу данных в сети (пример: \\PCNAME\Folder\sqlite.db))"},
         {"bCancel", "Cancel", "Отмена"},
         {"TabSettings", "Settings", "Настройка"},
         {"GroupBoxSettings", "Configuration file (settings.ini)", "Файл настроек"},
-        {"rbSettingsIniApp", "Save the configuration file in the folder with the application.", "Файл настроек расположить в папке с программой"},
-        {"rbSettingsIniAppData", "Save the configuration file in the folder:\r\n%appdata%\\Orvanta Configurations\\%projectname%",
+        {"rbSettingsIniApp", "Save the configuration file in the folder with the application.",
+         "Файл настроек расположить в папке с программой"},
+        {"rbSettingsIniAppData",
+         "Save the configuration file in the folder:\r\n%appdata%\\Orvanta Configurations\\%projectname%",
          "Файл настроек расположить в папке:\r%appdata%\\Orvanta Configurations\\%projectname%"},
     };
     QStringList elements;

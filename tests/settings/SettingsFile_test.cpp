@@ -67,8 +67,9 @@ TEST_F(SettingsTest, PasswordFallsBackToThePrivateRegistryFile)
     EXPECT_FALSE(file.contains(QStringLiteral("пароль").toUtf8()));
     const auto perms = QFileInfo(Registry::fileName()).permissions();
     EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_EQ(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                       | QFileDevice::WriteOther | QFileDevice::ExeOther),
+    EXPECT_EQ(perms
+                  & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                     | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions());
     // A different scramble key (a setting) cannot read it back.
     EXPECT_NE(PasswordStore::load(key, QStringLiteral("abcdefghijklmnopqrstuvwxy")), QStringLiteral("пароль"));
@@ -86,7 +87,8 @@ TEST_F(SettingsTest, ReadingSettingsWithDefaults)
         {"", false, 3306, true, {}},
         {"[Options]\nDBMS=mysql\n[mysql]\nport=3310\n", true, 3310, true, {}},
         {"[Options]\nDBMS=MySQL\n", false, 3306, true, {}}, // only the exact text selects MySQL
-        {"[options]\ndbms=mysql\nVisibleOptions=0\nserver=/data/x.db\n[MYSQL]\nport=abc\n", true, 3306, false, "/data/x.db"},
+        {"[options]\ndbms=mysql\nVisibleOptions=0\nserver=/data/x.db\n[MYSQL]\nport=abc\n", true, 3306, false,
+         "/data/x.db"},
     };
     for (const Case &c : cases) {
         project.write(QStringLiteral("settings.ini"), c.ini);
@@ -155,7 +157,8 @@ TEST_F(SettingsTest, OptionsDialogWritesServerThenMovesTheSettingsFolder)
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Restart the program to apply the settings."));
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Information"));
     // server went to the old file, the MySQL section to the new one.
-    EXPECT_EQ(settingsIni().readString(QStringLiteral("Options"), QStringLiteral("server")), QStringLiteral("/data/shop.db"));
+    EXPECT_EQ(settingsIni().readString(QStringLiteral("Options"), QStringLiteral("server")),
+              QStringLiteral("/data/shop.db"));
     EXPECT_EQ(app.SettingsFolder, Settings::PerUserSettingsFolder(app));
     const IniFile moved(Settings::PerUserSettingsFolder(app) + QStringLiteral("settings.ini"));
     EXPECT_EQ(moved.readString(QStringLiteral("mysql"), QStringLiteral("host")), QStringLiteral("h1"));

@@ -2,18 +2,18 @@
 // A test run once on SQLite and once on the private MariaDB server (a database of its own),
 // with a project context on that connection for the forms the test makes.
 #include "controls/TAForm.h"
-#include "settings/AppContext.h"
 #include "db/Connection.h"
-#include "db/mysql/MysqlConnection.h"
 #include "db/Schema.h"
+#include "db/mysql/MysqlConnection.h"
 #include "db/sqlite/SqliteConnection.h"
+#include "settings/AppContext.h"
 #include "support/MariaDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
 #include <QTemporaryDir>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 class DialectFixture : public ::testing::TestWithParam<bool> {
 protected:
@@ -70,7 +70,6 @@ protected:
     QString database;
     ScriptedDialogs *dialogs = nullptr;
 };
-
 
 // Names the two runs "SQLite" and "MySQL".
 inline std::string DialectName(const ::testing::TestParamInfo<bool> &info)

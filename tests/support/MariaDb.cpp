@@ -28,7 +28,8 @@ void connectFresh(MysqlConnection &conn, QString *databaseName)
                        .arg(QCoreApplication::applicationPid())
                        .arg(QRandomGenerator::global()->bounded(1000000));
     if (info)
-        name += QLatin1Char('_') + QString::fromLatin1(info->name()).left(30).replace(QLatin1Char('/'), QLatin1Char('_'));
+        name +=
+            QLatin1Char('_') + QString::fromLatin1(info->name()).left(30).replace(QLatin1Char('/'), QLatin1Char('_'));
     conn.connect(login);
     conn.exec(QStringLiteral("CREATE DATABASE `%1` DEFAULT CHARACTER SET utf8mb4").arg(name));
     conn.selectDatabase(name);
@@ -42,8 +43,7 @@ void dropDatabase(const QString &name)
     try {
         c.connect(serverLogin(nullptr));
         c.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name));
-    } catch (const SqlError &) {
-    }
+    } catch (const SqlError &) { }
 }
 
 } // namespace testdb

@@ -18,12 +18,12 @@ void dropDatabase(const QString &name);
 } // namespace testdb
 
 // Skips only when the run said so; a missing server is a failure, never a silent skip.
-#define REQUIRE_MARIADB()                                                                           \
-    do {                                                                                            \
-        if (testdb::mysqlExplicitlyDisabled())                                                      \
-            GTEST_SKIP() << "ORVANTA_NO_MYSQL=1: MariaDB tests skipped";                           \
-        bool ok_ = false;                                                                           \
-        testdb::serverLogin(&ok_);                                                                  \
-        ASSERT_TRUE(ok_) << "No MariaDB server: run the tests through `make test` (ORVANTA_MYSQL_* " \
-                            "unset), or set ORVANTA_NO_MYSQL=1 to skip them";                       \
+#define REQUIRE_MARIADB()                                                                                              \
+    do {                                                                                                               \
+        if (testdb::mysqlExplicitlyDisabled())                                                                         \
+            GTEST_SKIP() << "ORVANTA_NO_MYSQL=1: MariaDB tests skipped";                                               \
+        bool ok_ = false;                                                                                              \
+        testdb::serverLogin(&ok_);                                                                                     \
+        ASSERT_TRUE(ok_) << "No MariaDB server: run the tests through `make test` (ORVANTA_MYSQL_* "                   \
+                            "unset), or set ORVANTA_NO_MYSQL=1 to skip them";                                          \
     } while (0)

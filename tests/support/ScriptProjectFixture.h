@@ -1,11 +1,11 @@
 #pragma once
 // A project with a script on both dialects: the tables with their first rows, the forms, and
 // the project's script run by the player's script host.
-#include "support/DialectFixture.h"
-#include "support/ScriptedForms.h"
 #include "actions/OnButtonClick.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "support/DialectFixture.h"
+#include "support/ScriptedForms.h"
 
 #include <memory>
 

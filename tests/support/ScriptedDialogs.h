@@ -20,8 +20,8 @@ public:
     // Installs a fresh double as the service and returns it (owned by the service).
     static ScriptedDialogs *install();
 
-    std::deque<int> answers;          // for message boxes
-    std::deque<QString> inputs;       // for input boxes and file dialogs; empty text = cancel
+    std::deque<int> answers;    // for message boxes
+    std::deque<QString> inputs; // for input boxes and file dialogs; empty text = cancel
     QList<ShownBox> shown;
 
     int messageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons,

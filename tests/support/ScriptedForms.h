@@ -1,8 +1,8 @@
 #pragma once
 // The player's main form with a project's forms loaded and a fresh script host installed for
 // it, as the program entry sets them up.
-#include "core/ScriptSeam.h"
 #include "app/TfrmMainVorn.h"
+#include "core/ScriptSeam.h"
 #include "loader/FormsLoader.h"
 #include "script/host/TScript.h"
 #include "settings/AppContext.h"

@@ -1,10 +1,10 @@
 #include "support/TestProject.h"
 
 #include "core/RunMode.h"
-#include "settings/AppContext.h"
 #include "core/ScriptSeam.h"
 #include "db/mysql/MysqlConnection.h"
 #include "db/sqlite/SqliteConnection.h"
+#include "settings/AppContext.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -81,6 +81,7 @@ bool PlayerForms::start(const QString &projectFolder, bool batch)
         projectFolder.endsWith(QLatin1Char('/')) ? projectFolder : projectFolder + QLatin1Char('/');
     RunMode::set({batch, false});
     // Each test project files its per-user keys under its own name.
-    Settings::SetAppName(QStringLiteral("test-") + QFileInfo(projectFolder.chopped(projectFolder.endsWith('/') ? 1 : 0)).fileName());
+    Settings::SetAppName(QStringLiteral("test-")
+                         + QFileInfo(projectFolder.chopped(projectFolder.endsWith('/') ? 1 : 0)).fileName());
     return main->Init();
 }

@@ -5,16 +5,20 @@
 
 TEST(FormatFloat, Masks)
 {
-    struct Case { const char *mask; double value; const char *expected; };
+    struct Case {
+        const char *mask;
+        double value;
+        const char *expected;
+    };
     const Case cases[] = {
         // The masks tables.ini gives CURRENCY fields.
         {"0", 0, "0"},
-        {"0", 2.5, "3"},                        // half away from zero
+        {"0", 2.5, "3"}, // half away from zero
         {"0", -2.5, "-3"},
         {"0.00", 1234.5, "1234.50"},
-        {"0.00", 1.005, "1.01"},                // on the 15 significant digits the user sees
+        {"0.00", 1.005, "1.01"}, // on the 15 significant digits the user sees
         {"0.00", 0.125, "0.13"},
-        {"0.00", -0.001, "0.00"},               // no negative zero
+        {"0.00", -0.001, "0.00"}, // no negative zero
         {"0.00", 1e20, "100000000000000000000.00"},
         {"#,##0.00", 1234.5, "1,234.50"},
         {"#,##0.00", 1234567.891, "1,234,567.89"},

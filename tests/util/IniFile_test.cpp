@@ -24,25 +24,24 @@ QByteArray readAll(const QString &path)
 
 TEST(IniFile, KeepsMarkersAndOrderOfSectionsAndKeys)
 {
-    const IniFile ini = fromText(
-        "[orders]\n"
-        "-number=TEXT\n"
-        "_photo=IMAGE\n"
-        "~id_customers=customers\n"
-        "*record_count=1\n"
-        "@number=none\n"
-        "@1price=\"(EUR )\"\n"
-        "%total=price*qty\n"
-        ">id_cities=cities\n"
-        "+id_a=a\n"
-        "^id_b=b\n"
-        "isdictionary=0\n"
-        "[customers]\n"
-        "_name=TEXT\n");
+    const IniFile ini = fromText("[orders]\n"
+                                 "-number=TEXT\n"
+                                 "_photo=IMAGE\n"
+                                 "~id_customers=customers\n"
+                                 "*record_count=1\n"
+                                 "@number=none\n"
+                                 "@1price=\"(EUR )\"\n"
+                                 "%total=price*qty\n"
+                                 ">id_cities=cities\n"
+                                 "+id_a=a\n"
+                                 "^id_b=b\n"
+                                 "isdictionary=0\n"
+                                 "[customers]\n"
+                                 "_name=TEXT\n");
     EXPECT_EQ(ini.sections(), QStringList({"orders", "customers"}));
     EXPECT_EQ(ini.keys("orders"),
-              QStringList({"-number", "_photo", "~id_customers", "*record_count", "@number", "@1price",
-                           "%total", ">id_cities", "+id_a", "^id_b", "isdictionary"}));
+              QStringList({"-number", "_photo", "~id_customers", "*record_count", "@number", "@1price", "%total",
+                           ">id_cities", "+id_a", "^id_b", "isdictionary"}));
     EXPECT_EQ(ini.readString("orders", "@1price"), "\"(EUR )\"");
     EXPECT_EQ(ini.readString("orders", "%total"), "price*qty");
     EXPECT_EQ(ini.readString("orders", "~id_customers"), "customers");
@@ -50,25 +49,24 @@ TEST(IniFile, KeepsMarkersAndOrderOfSectionsAndKeys)
 
 TEST(IniFile, LineRules)
 {
-    const IniFile ini = fromText(
-        "stray=before any section\n"
-        "  [ Main ]  trailing text\n"
-        "; a comment=with equals\n"
-        "\n"
-        "   \t\n"
-        "  key one  =  value with  inner  spaces  \n"
-        "expr=a=b==c\n"
-        "empty=\n"
-        "=no key\n"
-        "just some words\n"
-        "Dup=first\n"
-        "DUP=second\n"
-        "[other]\n"
-        "x=1\n"
-        "[MAIN]\n"
-        "late=merged\n"
-        "[unclosed\n"
-        "y=2\n");
+    const IniFile ini = fromText("stray=before any section\n"
+                                 "  [ Main ]  trailing text\n"
+                                 "; a comment=with equals\n"
+                                 "\n"
+                                 "   \t\n"
+                                 "  key one  =  value with  inner  spaces  \n"
+                                 "expr=a=b==c\n"
+                                 "empty=\n"
+                                 "=no key\n"
+                                 "just some words\n"
+                                 "Dup=first\n"
+                                 "DUP=second\n"
+                                 "[other]\n"
+                                 "x=1\n"
+                                 "[MAIN]\n"
+                                 "late=merged\n"
+                                 "[unclosed\n"
+                                 "y=2\n");
     EXPECT_EQ(ini.sections(), QStringList({"Main", "other", "unclosed"}));
     EXPECT_EQ(ini.keys("main"), QStringList({"key one", "expr", "empty", "", "Dup", "DUP", "late"}));
     EXPECT_EQ(ini.readString("MAIN", "KEY ONE"), "value with  inner  spaces");
@@ -99,9 +97,13 @@ TEST(IniFile, CaseInsensitiveBeyondAscii)
 
 TEST(IniFile, EncodingsAndLineBreaks)
 {
-    struct Case { const char *name; QByteArray data; bool crlf = false; };
-    const QByteArray utf16le = QByteArray("\xFF\xFE", 2) +
-        QByteArray(reinterpret_cast<const char *>(u"[s]\r\nk=\u0416\r\n"), 2 * 10);
+    struct Case {
+        const char *name;
+        QByteArray data;
+        bool crlf = false;
+    };
+    const QByteArray utf16le =
+        QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(u"[s]\r\nk=\u0416\r\n"), 2 * 10);
     const Case cases[] = {
         {"LF", QByteArray("[s]\nk=\xD0\x96\n")},
         {"CRLF with BOM", QByteArray("\xEF\xBB\xBF[s]\r\nk=\xD0\x96\r\n"), true},
@@ -128,14 +130,32 @@ TEST(IniFile, EncodingsAndLineBreaks)
 
 TEST(IniFile, ReadIntegerFollowsStrToIntDef)
 {
-    struct Case { const char *value; int expected; };
+    struct Case {
+        const char *value;
+        int expected;
+    };
     const Case cases[] = {
-        {"12", 12},      {"-7", -7},         {"+5", 5},           {"$1F", 31},
-        {"$ff", 255},    {"0x10", 16},       {"-$10", -16},       {"$FFFFFFFF", -1},
-        {"$100000000", 99}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"2147483648", 99}, {"12abc", 99},   {"1.5", 99},         {"", 99},
-        {"$", 99},       {"-", 99},          {"0x", 99},          {"1 2", 99},
-        {"007", 7},      {"true", 99},
+        {"12", 12},
+        {"-7", -7},
+        {"+5", 5},
+        {"$1F", 31},
+        {"$ff", 255},
+        {"0x10", 16},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"$100000000", 99},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", 99},
+        {"12abc", 99},
+        {"1.5", 99},
+        {"", 99},
+        {"$", 99},
+        {"-", 99},
+        {"0x", 99},
+        {"1 2", 99},
+        {"007", 7},
+        {"true", 99},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -163,10 +183,11 @@ TEST(IniFile, ReadBoolIsNonZeroInteger)
 
 TEST(IniFile, WritingKeepsOrderCommentsAndLineEnding)
 {
-    IniFile ini = fromText("; header\r\n[Options]\r\n; why\r\nDBMS=sqlite\r\ndup=1\r\ndup=2\r\n[Grids]\r\nf.g.0=10\r\n");
-    ini.writeString("options", "dbms", "mysql");   // replaces in place, keeps the spelling of the key
-    ini.writeString("OPTIONS", "DUP", "x");       // the first of repeated keys
-    ini.writeInteger("mysql", "port", 3307);      // a new section goes last
+    IniFile ini =
+        fromText("; header\r\n[Options]\r\n; why\r\nDBMS=sqlite\r\ndup=1\r\ndup=2\r\n[Grids]\r\nf.g.0=10\r\n");
+    ini.writeString("options", "dbms", "mysql"); // replaces in place, keeps the spelling of the key
+    ini.writeString("OPTIONS", "DUP", "x");      // the first of repeated keys
+    ini.writeInteger("mysql", "port", 3307);     // a new section goes last
     ini.writeBool("mysql", "savepassword", true);
     ini.deleteKey("grids", "F.G.0");
     EXPECT_EQ(ini.toData(),

@@ -40,8 +40,7 @@ QVariant convert(enum_field_types type, unsigned charsetnr, unsigned flags, cons
     case MYSQL_TYPE_FLOAT:
     case MYSQL_TYPE_DOUBLE:
     case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-        return QVariant(bytes.toDouble());
+    case MYSQL_TYPE_NEWDECIMAL: return QVariant(bytes.toDouble());
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE: {
         const QDate d = QDate::fromString(QString::fromLatin1(bytes), QStringLiteral("yyyy-MM-dd"));
@@ -70,8 +69,7 @@ QVariant convert(enum_field_types type, unsigned charsetnr, unsigned flags, cons
         if (charsetnr == BinaryCharset)
             return QVariant(bytes);
         return QVariant(QString::fromUtf8(bytes));
-    default:
-        return QVariant(QString::fromUtf8(bytes));
+    default: return QVariant(QString::fromUtf8(bytes));
     }
 }
 
@@ -117,7 +115,10 @@ public:
         }
     }
     int columnCount() const override { return int(m_cols.size()); }
-    QString columnName(int c) const override { return c >= 0 && c < columnCount() ? m_cols[size_t(c)].name : QString(); }
+    QString columnName(int c) const override
+    {
+        return c >= 0 && c < columnCount() ? m_cols[size_t(c)].name : QString();
+    }
     QVariant value(int c) const override
     {
         if (m_eof || c < 0 || c >= columnCount())
@@ -199,8 +200,8 @@ void MysqlConnection::connect(const MysqlLogin &login)
     mysql_options(db, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     const QByteArray host = login.host.toUtf8(), user = login.user.toUtf8(), pass = login.password.toUtf8(),
                      dbname = login.database.toUtf8();
-    if (!mysql_real_connect(db, host.isEmpty() ? "localhost" : host.constData(), user.constData(),
-                            pass.constData(), dbname.isEmpty() ? nullptr : dbname.constData(),
+    if (!mysql_real_connect(db, host.isEmpty() ? "localhost" : host.constData(), user.constData(), pass.constData(),
+                            dbname.isEmpty() ? nullptr : dbname.constData(),
                             unsigned(login.port > 0 ? login.port : 3306), nullptr, 0)) {
         const QString msg = QString::fromUtf8(mysql_error(db));
         mysql_close(db);
@@ -385,9 +386,7 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
             b.buffer_type = MYSQL_TYPE_DOUBLE;
             b.buffer = &doubles[size_t(i)];
             continue;
-        default:
-            buffers[size_t(i)] = v.toString().toUtf8();
-            b.buffer_type = MYSQL_TYPE_STRING;
+        default: buffers[size_t(i)] = v.toString().toUtf8(); b.buffer_type = MYSQL_TYPE_STRING;
         }
         lengths[size_t(i)] = (unsigned long)buffers[size_t(i)].size();
         b.buffer = buffers[size_t(i)].data();

@@ -342,8 +342,7 @@ void SqliteConnection::exec(const QString &sql, const SqlParams &params)
             if (s) {
                 bind(s, params);
                 int rc;
-                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                }
+                while ((rc = sqlite3_step(s)) == SQLITE_ROW) { }
                 sqlite3_finalize(s);
                 if (rc != SQLITE_DONE)
                     fail();
@@ -359,8 +358,7 @@ void SqliteConnection::exec(const QString &sql, const SqlParams &params)
         throw;
     }
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE) {
         const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
         release(stmt);

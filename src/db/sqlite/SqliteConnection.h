@@ -38,7 +38,12 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
-    struct Cached { QString sql; sqlite3_stmt *stmt; bool busy; bool byReference; };
+    struct Cached {
+        QString sql;
+        sqlite3_stmt *stmt;
+        bool busy;
+        bool byReference;
+    };
     std::list<Cached> m_cache; // most recent first
     QList<sqlite3_stmt *> m_detached;
     bool m_rebinding = false;

@@ -8,9 +8,8 @@
 #include "actions/SaveRecord.h"
 #include "actions/ShowRecord.h"
 
-#include "core/Dialogs.h"
-#include "controls/TAForm.h"
 #include "controls/ControlEvents.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
@@ -23,6 +22,7 @@
 #include "controls/TdbPageControl.h"
 #include "controls/TdbPanel.h"
 #include "controls/TdbTabSheet.h"
+#include "core/Dialogs.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -71,14 +71,13 @@ QLineEdit *lineEditOf(QWidget *w)
 
 // ---- events assigned by scripts
 
-
 // Calls the procedure with args (args[0] is filled with the sender); true when it ran.
 using Fire = std::function<bool(std::vector<Value> &)>;
 using Attach = std::function<void(QObject *sender, QObject *adapter, const Fire &fire)>;
 
 class Adapters {
 public:
-    Adapters(HostObjects &objects, std::weak_ptr<int> alive) : m_objects(objects), m_alive(std::move(alive)) {}
+    Adapters(HostObjects &objects, std::weak_ptr<int> alive) : m_objects(objects), m_alive(std::move(alive)) { }
 
     // An event property of a control. Each assignment replaces the previous adapter; the
     // adapter is a child of the control, so it dies with it, and nil removes it.
@@ -90,7 +89,8 @@ public:
             QObject *o = objects->objectOf(ev.self);
             if (!o)
                 gone();
-            const QString key = QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
+            const QString key =
+                QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
             for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
                 QObject::disconnect(o, nullptr, old, nullptr);
                 old->setObjectName(QString());
@@ -120,17 +120,14 @@ private:
 };
 
 // Reads a var parameter back without letting a script's odd value escape as an exception.
-template <typename T, typename F>
-void readBack(const Value &v, T &target, F convert)
+template<typename T, typename F> void readBack(const Value &v, T &target, F convert)
 {
     try {
         target = convert(v);
-    } catch (const ScriptError &) {
-    }
+    } catch (const ScriptError &) { }
 }
 
-template <class C>
-void focusEvents(ClassBuilder b, const Adapters &ad)
+template<class C> void focusEvents(ClassBuilder b, const Adapters &ad)
 {
     b.event("OnEnter", ad.make([](QObject *o, QObject *a, const Fire &fire) {
          QObject::connect(static_cast<C *>(o), &C::OnEnter, a, [fire] {
@@ -152,8 +149,7 @@ void focusEvents(ClassBuilder b, const Adapters &ad)
         }));
 }
 
-template <class C>
-void keyEvents(ClassBuilder b, const Adapters &ad)
+template<class C> void keyEvents(ClassBuilder b, const Adapters &ad)
 {
     auto keyEvent = [&ad](void (C::*signal)(int &, int)) {
         return ad.make([signal](QObject *o, QObject *a, const Fire &fire) {
@@ -338,22 +334,25 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                     c.result = Value::boolean(w->isEnabled() && w->window()->isVisible() && w->isVisibleTo(w->window())
                                               && w->focusPolicy() != Qt::NoFocus);
                 })
-        .method("function Focused: boolean",
-                [ob](HostCall &c) {
-                    QWidget *w = widgetOf(*ob, c);
-                    QWidget *f = QApplication::focusWidget();
-                    c.result = Value::boolean(f && (f == w || (w->isAncestorOf(f) && f->window() == w->window()
-                                                               && !qobject_cast<TAForm *>(w))));
-                })
+        .method(
+            "function Focused: boolean",
+            [ob](HostCall &c) {
+                QWidget *w = widgetOf(*ob, c);
+                QWidget *f = QApplication::focusWidget();
+                c.result = Value::boolean(
+                    f && (f == w || (w->isAncestorOf(f) && f->window() == w->window() && !qobject_cast<TAForm *>(w))));
+            })
         .method("procedure Repaint", [ob](HostCall &c) { widgetOf(*ob, c)->repaint(); })
-        .method("function FindNextControl(CurControl: TWinControl; GoForward, CheckTabStop, CheckParent: Boolean): TWinControl",
+        .method("function FindNextControl(CurControl: TWinControl; GoForward, CheckTabStop, CheckParent: Boolean): "
+                "TWinControl",
                 [ob](HostCall &c) {
                     QWidget *root = widgetOf(*ob, c);
-                    QWidget *cur = c.args[0].isObject() ? qobject_cast<QWidget *>(ob->objectOf(c.args[0].rawHandle())) : nullptr;
+                    QWidget *cur =
+                        c.args[0].isObject() ? qobject_cast<QWidget *>(ob->objectOf(c.args[0].rawHandle())) : nullptr;
                     if (auto *f = qobject_cast<TAForm *>(root))
                         root = f->clientArea();
-                    c.result = Value::object(ob->handleOf(findNextControl(root, cur, c.args[1].toBool(), c.args[2].toBool(),
-                                                                          c.args[3].toBool())));
+                    c.result = Value::object(ob->handleOf(
+                        findNextControl(root, cur, c.args[1].toBool(), c.args[2].toBool(), c.args[3].toBool())));
                 });
 
     // Selection, clipboard and length of the text controls.
@@ -442,7 +441,8 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                         QTextCursor cur = m->textCursor();
                         const int start = cur.selectionStart();
                         cur.setPosition(start);
-                        cur.setPosition(std::min(start + len, int(m->document()->characterCount() - 1)), QTextCursor::KeepAnchor);
+                        cur.setPosition(std::min(start + len, int(m->document()->characterCount() - 1)),
+                                        QTextCursor::KeepAnchor);
                         m->setTextCursor(cur);
                     } else if (auto *l = lineEditOf(w)) {
                         const int start = l->hasSelectedText() ? l->selectionStart() : l->cursorPosition();
@@ -454,7 +454,8 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                 [ob](HostCall &c) {
                     QWidget *w = widgetOf(*ob, c);
                     if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                        c.result = str(m->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1String("\r\n")));
+                        c.result = str(
+                            m->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1String("\r\n")));
                     else if (auto *l = lineEditOf(w))
                         c.result = str(l->selectedText());
                     else
@@ -474,7 +475,9 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
     auto bidi = [ob](ClassBuilder b) {
         b.property(
             "BiDiMode", "TBiDiMode",
-            [ob](HostCall &c) { c.result = Value::integer(widgetOf(*ob, c)->layoutDirection() == Qt::RightToLeft ? 1 : 0); },
+            [ob](HostCall &c) {
+                c.result = Value::integer(widgetOf(*ob, c)->layoutDirection() == Qt::RightToLeft ? 1 : 0);
+            },
             [ob](HostCall &c) {
                 widgetOf(*ob, c)->setLayoutDirection(c.args[0].toInt() == 0 ? Qt::LeftToRight : Qt::RightToLeft);
             });
@@ -534,8 +537,9 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                     text += QLatin1Char('\n'); // every line ends with a line break, as string lists save them
                 QSaveFile f(qstr(c.args[0]));
                 if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-                    throw ScriptError(("Cannot create file \"" + qstr(c.args[0]) + "\". " + f.errorString()).toStdString(),
-                                      "EFCreateError");
+                    throw ScriptError(
+                        ("Cannot create file \"" + qstr(c.args[0]) + "\". " + f.errorString()).toStdString(),
+                        "EFCreateError");
             });
     }
     {
@@ -565,7 +569,8 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                 "SelStart", "Integer",
                 [ob](HostCall &c) {
                     QLineEdit *l = lineEditOf(widgetOf(*ob, c));
-                    c.result = Value::integer(l ? (l->hasSelectedText() ? l->selectionStart() : l->cursorPosition()) : 0);
+                    c.result =
+                        Value::integer(l ? (l->hasSelectedText() ? l->selectionStart() : l->cursorPosition()) : 0);
                 },
                 [ob](HostCall &c) {
                     if (QLineEdit *l = lineEditOf(widgetOf(*ob, c)))
@@ -579,16 +584,19 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
         // The drop-down opens from a press on its arrow, as F4 opens it on the desktop.
         QStyleOptionSpinBox opt;
         opt.initFrom(p);
-        opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+        opt.subControls =
+            QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
         QStyleOptionComboBox combo;
         combo.initFrom(p);
         combo.editable = true;
         combo.subControls = QStyle::SC_ComboBoxArrow;
         const QRect arrow = p->style()->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, p);
         const QPointF at = arrow.isValid() ? QPointF(arrow.center()) : QPointF(p->width() - 4, p->height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, p->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, p->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(p, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, p->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, p->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(p, &release);
     });
     e.addClass("TdbMonthCalendar", "")
@@ -630,7 +638,8 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
         QWidget *found = nullptr;
         if (!name.isEmpty())
             for (QWidget *w : box->findChildren<QWidget *>())
-                if (w->objectName().compare(name, Qt::CaseInsensitive) == 0 && !w->objectName().startsWith(QLatin1String("qt_"))) {
+                if (w->objectName().compare(name, Qt::CaseInsensitive) == 0
+                    && !w->objectName().startsWith(QLatin1String("qt_"))) {
                     found = w;
                     break;
                 }
@@ -655,7 +664,8 @@ void RegisterControlMembers(Engine &e, HostObjects &objects)
                         ShowRecord(form, qstr(c.args[0]), c.args[1].toInt());
                 })
         // Kept for old scripts: it has no effect and reads 0.
-        .property("OnWheel", "Integer", [](HostCall &c) { c.result = Value::integer(0); }, [](HostCall &) {})
+        .property(
+            "OnWheel", "Integer", [](HostCall &c) { c.result = Value::integer(0); }, [](HostCall &) {})
         .event("OnMouseWheel", ad.make([](QObject *o, QObject *a, const Fire &fire) {
             if (auto *form = qobject_cast<TAForm *>(o)) {
                 auto *watch = new WheelWatch(form, fire);

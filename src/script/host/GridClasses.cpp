@@ -1,18 +1,18 @@
 #include "script/host/GridClasses.h"
 
-#include "core/Dialogs.h"
-#include "controls/TAForm.h"
 #include "controls/GridFiles.h"
+#include "controls/TAForm.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/Dialogs.h"
 #include "db/SqlLiterals.h"
 #include "util/VclColor.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
-#include <QScrollBar>
-#include <QFileInfo>
 #include <QPointer>
+#include <QScrollBar>
 #include <cmath>
 #include <memory>
 
@@ -21,14 +21,14 @@ using orvanta::script::HostCall;
 using orvanta::script::ScriptError;
 using orvanta::script::Value;
 
-GridPart::GridPart(TdbStringGridEx *grid, int a_, int b_, QObject *parent) : QObject(parent), a(a_), b(b_), m_grid(grid) {}
+GridPart::GridPart(TdbStringGridEx *grid, int a_, int b_, QObject *parent) : QObject(parent), a(a_), b(b_), m_grid(grid)
+{ }
 
 TdbStringGridEx *GridPart::grid() const { return m_grid.data(); }
 
 namespace {
 
 using Kind = GridModel::Kind;
-
 
 [[noreturn]] void fail(const QString &message, const char *cls = "EListError")
 {
@@ -44,8 +44,21 @@ public:
 };
 
 enum PartKind : quint64 {
-    pkCell = 1, pkRow, pkColumns, pkColumn, pkHeader, pkFooter, pkVertScroll, pkHorzScroll,
-    pkTextColumn, pkNumberColumn, pkListColumn, pkDateColumn, pkGraphicColumn, pkCheckBoxColumn, pkTreeColumn
+    pkCell = 1,
+    pkRow,
+    pkColumns,
+    pkColumn,
+    pkHeader,
+    pkFooter,
+    pkVertScroll,
+    pkHorzScroll,
+    pkTextColumn,
+    pkNumberColumn,
+    pkListColumn,
+    pkDateColumn,
+    pkGraphicColumn,
+    pkCheckBoxColumn,
+    pkTreeColumn
 };
 
 quint64 partKey(quint64 kind, int a, int b)
@@ -53,10 +66,12 @@ quint64 partKey(quint64 kind, int a, int b)
     return (kind << 56) | ((quint64(quint32(a + 1)) & 0xFFFFFFF) << 28) | (quint64(quint32(b + 1)) & 0xFFFFFFF);
 }
 
-bool namesColumn(quint64 kind) { return kind == pkColumn || kind == pkHeader || kind == pkFooter || kind >= pkTextColumn; }
+bool namesColumn(quint64 kind)
+{
+    return kind == pkColumn || kind == pkHeader || kind == pkFooter || kind >= pkTextColumn;
+}
 
-template <class T>
-T *partOf(TdbStringGridEx *g, quint64 kind, int a, int b = -1)
+template<class T> T *partOf(TdbStringGridEx *g, quint64 kind, int a, int b = -1)
 {
     auto *store = g->findChild<PartStore *>(QStringLiteral("_orvScriptParts"), Qt::FindDirectChildrenOnly);
     if (!store)
@@ -134,8 +149,8 @@ double parseDate(const QString &text)
         dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (dt.isValid())
         return ToTDateTime(dt);
-    for (const QString &f : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy"),
-                             QLocale().dateFormat(QLocale::ShortFormat)}) {
+    for (const QString &f :
+         {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy"), QLocale().dateFormat(QLocale::ShortFormat)}) {
         const QDate d = QDate::fromString(s, f);
         if (d.isValid())
             return ToTDateTime(d, QTime(0, 0));
@@ -224,8 +239,8 @@ void setCellFloat(TdbStringGridEx *g, int c, int r, double v)
 bool truthy(const QString &s)
 {
     const QString t = s.trimmed().toUpper();
-    return t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("Y")
-        || t == QLatin1String("YES") || t == QLatin1String("1") || t == QLatin1String("-1");
+    return t == QLatin1String("TRUE") || t == QLatin1String("T") || t == QLatin1String("Y") || t == QLatin1String("YES")
+        || t == QLatin1String("1") || t == QLatin1String("-1");
 }
 
 // Deleting or inserting rows rebuilds the store in the new order: `sources` names, for each
@@ -350,7 +365,6 @@ GridModel::Column columnLike(const GridModel::Column &from)
 
 // ---- events scripts assign at run time
 
-
 // Calls the procedure with the event's arguments after the sender; false when it did not run
 // to its end (no handler any more, the engine gone, or an error).
 using Run = std::function<bool(std::vector<Value> &args)>;
@@ -369,7 +383,8 @@ orvanta::script::EventFn gridEvent(HostObjects &objects, std::weak_ptr<int> aliv
         if (!o || !g)
             fail(QStringLiteral("The grid no longer exists"), "EAccessViolation");
         // One adapter per event and object: a new assignment replaces the old one.
-        const QString key = QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
+        const QString key =
+            QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
         for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
             QObject::disconnect(g, nullptr, old, nullptr);
             old->setObjectName(QString());
@@ -442,10 +457,13 @@ void partProperty(orvanta::script::ClassBuilder &b, const char *name, const char
             GridPart *p = partOf(c);
             set(p->grid(), p, c.args.back());
         };
-    b.property(name, type, [get](HostCall &c) {
-        GridPart *p = partOf(c);
-        c.result = get(p->grid(), p);
-    }, setter);
+    b.property(
+        name, type,
+        [get](HostCall &c) {
+            GridPart *p = partOf(c);
+            c.result = get(p->grid(), p);
+        },
+        setter);
 }
 
 // A cell part names its cell; a row part its row. Both may outlive rows that a script removes.
@@ -476,77 +494,83 @@ QScrollBar *scrollBarOf(TdbStringGridEx *g, GridPart *p)
 void registerCell(Engine &e)
 {
     auto b = e.addClass("TCell", "TObject");
-    partProperty(b, "AsString", "string",
-                 [](TdbStringGridEx *g, GridPart *p) {
-                     auto [c, r] = cellOf(g, p);
-                     return str(g->model().text(r, c));
-                 },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     auto [c, r] = cellOf(g, p);
-                     setCellText(g, c, r, qstr(v));
-                 });
-    partProperty(b, "AsFloat", "Double",
-                 [](TdbStringGridEx *g, GridPart *p) {
-                     auto [c, r] = cellOf(g, p);
-                     return Value::number(cellFloat(g, c, r));
-                 },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     auto [c, r] = cellOf(g, p);
-                     setCellFloat(g, c, r, v.toFloat());
-                 });
-    partProperty(b, "AsInteger", "Integer",
-                 [](TdbStringGridEx *g, GridPart *p) {
-                     auto [c, r] = cellOf(g, p);
-                     const double v = cellFloat(g, c, r);
-                     if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
-                         fail(QStringLiteral("%1 is not a valid integer value").arg(v), "EConvertError");
-                     return Value::integer(int64_t(std::llround(v)));
-                 },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     auto [c, r] = cellOf(g, p);
-                     setCellFloat(g, c, r, double(v.toInt()));
-                 });
-    partProperty(b, "AsBoolean", "Boolean",
-                 [](TdbStringGridEx *g, GridPart *p) {
-                     auto [c, r] = cellOf(g, p);
-                     const GridModel::Column &col = g->model().column(c);
-                     if (isNumeric(col.kind))
-                         return Value::boolean(!g->model().isEmpty(r, c) && g->model().number(r, c) != 0.0);
-                     return Value::boolean(truthy(g->model().text(r, c)));
-                 },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     auto [c, r] = cellOf(g, p);
-                     if (isNumeric(g->model().column(c).kind))
-                         g->model().setNumber(r, c, v.toBool() ? 1.0 : 0.0);
-                     else
-                         setCellText(g, c, r, v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-                 });
-    partProperty(b, "AsDateTime", "TDateTime",
-                 [](TdbStringGridEx *g, GridPart *p) {
-                     auto [c, r] = cellOf(g, p);
-                     const GridModel &m = g->model();
-                     if (isNumeric(m.column(c).kind))
-                         return Value::number(m.isEmpty(r, c) ? 0.0 : m.number(r, c));
-                     const QString t = m.text(r, c);
-                     return Value::number(t.trimmed().isEmpty() ? 0.0 : parseDate(t));
-                 },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     auto [c, r] = cellOf(g, p);
-                     if (isNumeric(g->model().column(c).kind))
-                         g->model().setNumber(r, c, v.toFloat());
-                     else
-                         setCellText(g, c, r, FromTDateTime(v.toFloat()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                 });
-    partProperty(b, "Empty", "Boolean",
-                 [](TdbStringGridEx *g, GridPart *p) {
-                     auto [c, r] = cellOf(g, p);
-                     return Value::boolean(g->model().isEmpty(r, c));
-                 },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     auto [c, r] = cellOf(g, p);
-                     if (v.toBool())
-                         g->model().setEmpty(r, c);
-                 });
+    partProperty(
+        b, "AsString", "string",
+        [](TdbStringGridEx *g, GridPart *p) {
+            auto [c, r] = cellOf(g, p);
+            return str(g->model().text(r, c));
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            auto [c, r] = cellOf(g, p);
+            setCellText(g, c, r, qstr(v));
+        });
+    partProperty(
+        b, "AsFloat", "Double",
+        [](TdbStringGridEx *g, GridPart *p) {
+            auto [c, r] = cellOf(g, p);
+            return Value::number(cellFloat(g, c, r));
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            auto [c, r] = cellOf(g, p);
+            setCellFloat(g, c, r, v.toFloat());
+        });
+    partProperty(
+        b, "AsInteger", "Integer",
+        [](TdbStringGridEx *g, GridPart *p) {
+            auto [c, r] = cellOf(g, p);
+            const double v = cellFloat(g, c, r);
+            if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
+                fail(QStringLiteral("%1 is not a valid integer value").arg(v), "EConvertError");
+            return Value::integer(int64_t(std::llround(v)));
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            auto [c, r] = cellOf(g, p);
+            setCellFloat(g, c, r, double(v.toInt()));
+        });
+    partProperty(
+        b, "AsBoolean", "Boolean",
+        [](TdbStringGridEx *g, GridPart *p) {
+            auto [c, r] = cellOf(g, p);
+            const GridModel::Column &col = g->model().column(c);
+            if (isNumeric(col.kind))
+                return Value::boolean(!g->model().isEmpty(r, c) && g->model().number(r, c) != 0.0);
+            return Value::boolean(truthy(g->model().text(r, c)));
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            auto [c, r] = cellOf(g, p);
+            if (isNumeric(g->model().column(c).kind))
+                g->model().setNumber(r, c, v.toBool() ? 1.0 : 0.0);
+            else
+                setCellText(g, c, r, v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+        });
+    partProperty(
+        b, "AsDateTime", "TDateTime",
+        [](TdbStringGridEx *g, GridPart *p) {
+            auto [c, r] = cellOf(g, p);
+            const GridModel &m = g->model();
+            if (isNumeric(m.column(c).kind))
+                return Value::number(m.isEmpty(r, c) ? 0.0 : m.number(r, c));
+            const QString t = m.text(r, c);
+            return Value::number(t.trimmed().isEmpty() ? 0.0 : parseDate(t));
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            auto [c, r] = cellOf(g, p);
+            if (isNumeric(g->model().column(c).kind))
+                g->model().setNumber(r, c, v.toFloat());
+            else
+                setCellText(g, c, r, FromTDateTime(v.toFloat()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        });
+    partProperty(
+        b, "Empty", "Boolean",
+        [](TdbStringGridEx *g, GridPart *p) {
+            auto [c, r] = cellOf(g, p);
+            return Value::boolean(g->model().isEmpty(r, c));
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            auto [c, r] = cellOf(g, p);
+            if (v.toBool())
+                g->model().setEmpty(r, c);
+        });
 
     // The cell's own look, kept sparsely by the model. Unset colours read as what the cell
     // shows: the column's colour (else clWindow) and clWindowText.
@@ -555,93 +579,108 @@ void registerCell(Engine &e)
         const Style *s = g->model().cellStyle(r, c);
         return s ? *s : Style();
     };
-    auto styleProperty = [&b, styleOf](const char *name, const char *type, std::function<Value(const Style &, TdbStringGridEx *, int)> get,
+    auto styleProperty = [&b, styleOf](const char *name, const char *type,
+                                       std::function<Value(const Style &, TdbStringGridEx *, int)> get,
                                        std::function<void(Style &, const Value &)> set) {
-        partProperty(b, name, type,
-                     [get, styleOf](TdbStringGridEx *g, GridPart *p) {
-                         auto [c, r] = cellOf(g, p);
-                         return get(styleOf(g, c, r), g, c);
-                     },
-                     [set, styleOf](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                         auto [c, r] = cellOf(g, p);
-                         Style s = styleOf(g, c, r);
-                         set(s, v);
-                         g->model().setCellStyle(r, c, s);
-                     });
+        partProperty(
+            b, name, type,
+            [get, styleOf](TdbStringGridEx *g, GridPart *p) {
+                auto [c, r] = cellOf(g, p);
+                return get(styleOf(g, c, r), g, c);
+            },
+            [set, styleOf](TdbStringGridEx *g, GridPart *p, const Value &v) {
+                auto [c, r] = cellOf(g, p);
+                Style s = styleOf(g, c, r);
+                set(s, v);
+                g->model().setCellStyle(r, c, s);
+            });
     };
     auto toColor = [](const Value &v) { return int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX)); };
-    styleProperty("Color", "TColor",
-                  [](const Style &s, TdbStringGridEx *g, int c) {
-                      if (s.color != VclColor::clNone)
-                          return Value::integer(s.color);
-                      const int col = g->model().column(c).color;
-                      return Value::integer(col != VclColor::clNone ? col : VclColor::clWindow);
-                  },
-                  [toColor](Style &s, const Value &v) { s.color = toColor(v); });
-    styleProperty("TextColor", "TColor",
-                  [](const Style &s, TdbStringGridEx *, int) {
-                      return Value::integer(s.textColor != VclColor::clNone ? s.textColor : VclColor::clWindowText);
-                  },
-                  [toColor](Style &s, const Value &v) { s.textColor = toColor(v); });
-    styleProperty("FontStyle", "TFontStyles", [](const Style &s, TdbStringGridEx *, int) { return Value::integer(s.fontStyle); },
-                  [](Style &s, const Value &v) { s.fontStyle = int(v.toInt() & 15); });
-    styleProperty("Hint", "string", [](const Style &s, TdbStringGridEx *, int) { return str(s.hint); },
-                  [](Style &s, const Value &v) { s.hint = qstr(v); });
+    styleProperty(
+        "Color", "TColor",
+        [](const Style &s, TdbStringGridEx *g, int c) {
+            if (s.color != VclColor::clNone)
+                return Value::integer(s.color);
+            const int col = g->model().column(c).color;
+            return Value::integer(col != VclColor::clNone ? col : VclColor::clWindow);
+        },
+        [toColor](Style &s, const Value &v) { s.color = toColor(v); });
+    styleProperty(
+        "TextColor", "TColor",
+        [](const Style &s, TdbStringGridEx *, int) {
+            return Value::integer(s.textColor != VclColor::clNone ? s.textColor : VclColor::clWindowText);
+        },
+        [toColor](Style &s, const Value &v) { s.textColor = toColor(v); });
+    styleProperty(
+        "FontStyle", "TFontStyles", [](const Style &s, TdbStringGridEx *, int) { return Value::integer(s.fontStyle); },
+        [](Style &s, const Value &v) { s.fontStyle = int(v.toInt() & 15); });
+    styleProperty(
+        "Hint", "string", [](const Style &s, TdbStringGridEx *, int) { return str(s.hint); },
+        [](Style &s, const Value &v) { s.hint = qstr(v); });
     // The handle of an object a script keeps with the cell; nil once that object is freed.
-    b.property("ObjectReference", "TObject",
-               [styleOf](HostCall &c) {
-                   GridPart *p = partOf(c);
-                   auto [col, row] = cellOf(p->grid(), p);
-                   const quint32 h = styleOf(p->grid(), col, row).object;
-                   c.result = Value::object(h && c.engine.isValid(h) ? h : 0);
-               },
-               [styleOf](HostCall &c) {
-                   GridPart *p = partOf(c);
-                   auto [col, row] = cellOf(p->grid(), p);
-                   Style s = styleOf(p->grid(), col, row);
-                   const Value &v = c.args.back();
-                   s.object = v.isObject() ? quint32(v.toHandle()) : 0;
-                   p->grid()->model().setCellStyle(row, col, s);
-               });
+    b.property(
+        "ObjectReference", "TObject",
+        [styleOf](HostCall &c) {
+            GridPart *p = partOf(c);
+            auto [col, row] = cellOf(p->grid(), p);
+            const quint32 h = styleOf(p->grid(), col, row).object;
+            c.result = Value::object(h && c.engine.isValid(h) ? h : 0);
+        },
+        [styleOf](HostCall &c) {
+            GridPart *p = partOf(c);
+            auto [col, row] = cellOf(p->grid(), p);
+            Style s = styleOf(p->grid(), col, row);
+            const Value &v = c.args.back();
+            s.object = v.isObject() ? quint32(v.toHandle()) : 0;
+            p->grid()->model().setCellStyle(row, col, s);
+        });
 }
 
 void registerRow(Engine &e)
 {
     auto b = e.addClass("TRow", "TObject");
-    partProperty(b, "Visible", "Boolean",
-                 [](TdbStringGridEx *g, GridPart *p) { return Value::boolean(!g->isRowHidden(rowOf(g, p))); },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) { g->setRowHidden(rowOf(g, p), !v.toBool()); });
+    partProperty(
+        b, "Visible", "Boolean",
+        [](TdbStringGridEx *g, GridPart *p) { return Value::boolean(!g->isRowHidden(rowOf(g, p))); },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) { g->setRowHidden(rowOf(g, p), !v.toBool()); });
     auto height = [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->rowHeight(rowOf(g, p))); };
     auto setHeight = [](TdbStringGridEx *g, GridPart *p, const Value &v) {
         g->setRowHeight(rowOf(g, p), int(std::clamp<int64_t>(v.toInt(), 0, 10000)));
     };
     partProperty(b, "RowHeight", "Integer", height, setHeight);
     partProperty(b, "Height", "Integer", height, setHeight);
-    partProperty(b, "Selected", "Boolean",
-                 [](TdbStringGridEx *g, GridPart *p) {
-                     const int r = rowOf(g, p);
-                     return Value::boolean(g->selectionModel() && g->selectionModel()->isRowSelected(r, QModelIndex()));
-                 },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     const int r = rowOf(g, p);
-                     if (!g->selectionModel())
-                         return;
-                     g->selectionModel()->select(g->model().index(r, 0), QItemSelectionModel::Rows
-                                                     | (v.toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect));
-                 });
-    partProperty(b, "ID", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->dbIndexToID(rowOf(g, p))); });
+    partProperty(
+        b, "Selected", "Boolean",
+        [](TdbStringGridEx *g, GridPart *p) {
+            const int r = rowOf(g, p);
+            return Value::boolean(g->selectionModel() && g->selectionModel()->isRowSelected(r, QModelIndex()));
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            const int r = rowOf(g, p);
+            if (!g->selectionModel())
+                return;
+            g->selectionModel()->select(
+                g->model().index(r, 0),
+                QItemSelectionModel::Rows | (v.toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect));
+        });
+    partProperty(b, "ID", "Integer",
+                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->dbIndexToID(rowOf(g, p))); });
 }
 
 void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
 {
     auto list = e.addClass("TNxColumns", "TComponent");
-    partProperty(list, "Count", "Integer", [](TdbStringGridEx *g, GridPart *) { return Value::integer(g->model().columnCountTotal()); });
-    list.indexedProperty("Item", "Integer", "TNxCustomColumn", [&objects](HostCall &c) {
-        GridPart *p = partOf(c);
-        const int i = intArg(c, 0);
-        checkColumn(p->grid(), i);
-        c.result = Value::object(objects.handleOf(columnPart(p->grid(), i)));
-    }, true, true);
+    partProperty(list, "Count", "Integer",
+                 [](TdbStringGridEx *g, GridPart *) { return Value::integer(g->model().columnCountTotal()); });
+    list.indexedProperty(
+        "Item", "Integer", "TNxCustomColumn",
+        [&objects](HostCall &c) {
+            GridPart *p = partOf(c);
+            const int i = intArg(c, 0);
+            checkColumn(p->grid(), i);
+            c.result = Value::object(objects.handleOf(columnPart(p->grid(), i)));
+        },
+        true, true);
     partProperty(list, "LastAdded", "TNxCustomColumn", [&objects](TdbStringGridEx *g, GridPart *) {
         const int n = g->model().columnCountTotal();
         const QVariant added = g->property("_orvLastAddedColumn");
@@ -664,7 +703,8 @@ void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
     });
     list.method("function Add(Source: TNxCustomColumn): TNxCustomColumn", [&objects](HostCall &c) {
         TdbStringGridEx *g = partOf(c)->grid();
-        auto *source = c.args.at(0).isObject() ? qobject_cast<GridColumnPart *>(objects.objectOf(c.args[0].toHandle())) : nullptr;
+        auto *source =
+            c.args.at(0).isObject() ? qobject_cast<GridColumnPart *>(objects.objectOf(c.args[0].toHandle())) : nullptr;
         if (!source || !source->grid())
             fail(QStringLiteral("Columns.Add needs an existing column to copy"), "EInvalidOperation");
         const int from = columnOf(source->grid(), source);
@@ -678,9 +718,10 @@ void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
         GridModel::Kind kind;
         bool checkBox, tree;
     };
-    for (const Insert &ins : {Insert{"function InsertGraphicColumn(Pos: Integer): TNxCustomColumn", Kind::Graphic, false, false},
-                              Insert{"function InsertCheckBoxColumn(Pos: Integer): TNxCustomColumn", Kind::Number, true, false},
-                              Insert{"function InsertTreeColumn(Pos: Integer): TNxCustomColumn", Kind::Text, false, true}}) {
+    for (const Insert &ins :
+         {Insert{"function InsertGraphicColumn(Pos: Integer): TNxCustomColumn", Kind::Graphic, false, false},
+          Insert{"function InsertCheckBoxColumn(Pos: Integer): TNxCustomColumn", Kind::Number, true, false},
+          Insert{"function InsertTreeColumn(Pos: Integer): TNxCustomColumn", Kind::Text, false, true}}) {
         list.method(ins.decl, [&objects, ins](HostCall &c) {
             TdbStringGridEx *g = partOf(c)->grid();
             const int pos = intArg(c, 0);
@@ -697,48 +738,50 @@ void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
     e.addClass("TNxCustomNumberColumn", "TNxCustomColumn");
     e.addClass("TNxStringsColumn", "TNxCustomColumn");
     e.addClass("TNxPopupColumn", "TNxCustomColumn");
-    auto text = [](const char *name, QString GridModel::Column::*member) {
-        return std::make_tuple(name, member);
-    };
-    for (auto [name, member] : {text("FieldName", &GridModel::Column::FieldName), text("TableName", &GridModel::Column::TableName),
-                                text("FieldType", &GridModel::Column::FieldType),
-                                text("FormatMask", &GridModel::Column::formatMask),
-                                text("TextBefore", &GridModel::Column::textBefore),
-                                text("TextAfter", &GridModel::Column::textAfter)}) {
-        partProperty(col, name, "string",
-                     [member = member](TdbStringGridEx *g, GridPart *p) { return str(g->model().column(columnOf(g, p)).*member); },
-                     [member = member](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                         g->model().column(columnOf(g, p)).*member = qstr(v);
-                         g->viewport()->update();
-                     });
+    auto text = [](const char *name, QString GridModel::Column::*member) { return std::make_tuple(name, member); };
+    for (auto [name, member] :
+         {text("FieldName", &GridModel::Column::FieldName), text("TableName", &GridModel::Column::TableName),
+          text("FieldType", &GridModel::Column::FieldType), text("FormatMask", &GridModel::Column::formatMask),
+          text("TextBefore", &GridModel::Column::textBefore), text("TextAfter", &GridModel::Column::textAfter)}) {
+        partProperty(
+            col, name, "string",
+            [member = member](TdbStringGridEx *g, GridPart *p) {
+                return str(g->model().column(columnOf(g, p)).*member);
+            },
+            [member = member](TdbStringGridEx *g, GridPart *p, const Value &v) {
+                g->model().column(columnOf(g, p)).*member = qstr(v);
+                g->viewport()->update();
+            });
     }
-    partProperty(col, "Index", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(columnOf(g, p)); },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     const int from = columnOf(g, p);
-                     const int to = int(v.toInt());
-                     checkColumn(g, to);
-                     if (to == from)
-                         return;
-                     columnsChanged(g, [from, to](int c) {
-                         if (c == from)
-                             return to;
-                         if (from < to && c > from && c <= to)
-                             return c - 1;
-                         if (to < from && c >= to && c < from)
-                             return c + 1;
-                         return c;
-                     });
-                     g->moveColumn(from, to);
-                 });
-    partProperty(col, "Color", "TColor",
-                 [](TdbStringGridEx *g, GridPart *p) {
-                     const int color = g->model().column(columnOf(g, p)).color;
-                     return Value::integer(color != VclColor::clNone ? color : VclColor::clWindow);
-                 },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     g->model().column(columnOf(g, p)).color = int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX));
-                     g->viewport()->update();
-                 });
+    partProperty(
+        col, "Index", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(columnOf(g, p)); },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            const int from = columnOf(g, p);
+            const int to = int(v.toInt());
+            checkColumn(g, to);
+            if (to == from)
+                return;
+            columnsChanged(g, [from, to](int c) {
+                if (c == from)
+                    return to;
+                if (from < to && c > from && c <= to)
+                    return c - 1;
+                if (to < from && c >= to && c < from)
+                    return c + 1;
+                return c;
+            });
+            g->moveColumn(from, to);
+        });
+    partProperty(
+        col, "Color", "TColor",
+        [](TdbStringGridEx *g, GridPart *p) {
+            const int color = g->model().column(columnOf(g, p)).color;
+            return Value::integer(color != VclColor::clNone ? color : VclColor::clWindow);
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            g->model().column(columnOf(g, p)).color = int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX));
+            g->viewport()->update();
+        });
     // Slides (cells spanning a row's full width below it) are not drawn by this grid.
     partProperty(col, "SlideWidth", "Integer", [](TdbStringGridEx *g, GridPart *p) {
         columnOf(g, p);
@@ -746,33 +789,39 @@ void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
     });
     e.addClass("TNxCheckBoxColumn", "TNxCustomColumn")
         .event("OnChange", gridEvent(objects, alive, [](TdbStringGridEx *g, QObject *owner, QObject *a, Run run) {
-            QPointer<GridPart> part(qobject_cast<GridPart *>(owner));
-            QObject::connect(g, &TdbStringGridEx::OnCellChange, a, [run, part](int column, int) {
-                if (!part || part->a != column)
-                    return;
-                std::vector<Value> args;
-                run(args);
-            });
-        }));
+                   QPointer<GridPart> part(qobject_cast<GridPart *>(owner));
+                   QObject::connect(g, &TdbStringGridEx::OnCellChange, a, [run, part](int column, int) {
+                       if (!part || part->a != column)
+                           return;
+                       std::vector<Value> args;
+                       run(args);
+                   });
+               }));
     e.addClass("TNxTreeColumn", "TNxTextColumn");
-    partProperty(col, "Position", "Integer",
-                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->horizontalHeader()->visualIndex(columnOf(g, p))); },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     const int c = columnOf(g, p);
-                     const int to = int(std::clamp<int64_t>(v.toInt(), 0, g->model().columnCountTotal() - 1));
-                     g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(c), to);
-                 });
-    partProperty(col, "Width", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->columnWidth(columnOf(g, p))); },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     g->setColumnWidth(columnOf(g, p), int(std::clamp<int64_t>(v.toInt(), 0, 100000)));
-                 });
-    partProperty(col, "Visible", "Boolean",
-                 [](TdbStringGridEx *g, GridPart *p) { return Value::boolean(g->model().column(columnOf(g, p)).visible); },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     const int c = columnOf(g, p);
-                     g->model().column(c).visible = v.toBool();
-                     g->setColumnHidden(c, !v.toBool());
-                 });
+    partProperty(
+        col, "Position", "Integer",
+        [](TdbStringGridEx *g, GridPart *p) {
+            return Value::integer(g->horizontalHeader()->visualIndex(columnOf(g, p)));
+        },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            const int c = columnOf(g, p);
+            const int to = int(std::clamp<int64_t>(v.toInt(), 0, g->model().columnCountTotal() - 1));
+            g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(c), to);
+        });
+    partProperty(
+        col, "Width", "Integer",
+        [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->columnWidth(columnOf(g, p))); },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            g->setColumnWidth(columnOf(g, p), int(std::clamp<int64_t>(v.toInt(), 0, 100000)));
+        });
+    partProperty(
+        col, "Visible", "Boolean",
+        [](TdbStringGridEx *g, GridPart *p) { return Value::boolean(g->model().column(columnOf(g, p)).visible); },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            const int c = columnOf(g, p);
+            g->model().column(c).visible = v.toBool();
+            g->setColumnHidden(c, !v.toBool());
+        });
     partProperty(col, "Header", "TColumnHeader", [&objects](TdbStringGridEx *g, GridPart *p) {
         return Value::object(objects.handleOf(partOf<GridHeaderPart>(g, pkHeader, columnOf(g, p))));
     });
@@ -782,13 +831,15 @@ void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
 
     e.addClass("TColumnPart", "TPersistent");
     auto header = e.addClass("TColumnHeader", "TColumnPart");
-    partProperty(header, "Caption", "string",
-                 [](TdbStringGridEx *g, GridPart *p) { return str(g->model().column(columnOf(g, p)).caption); },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     g->model().setHeaderData(columnOf(g, p), Qt::Horizontal, qstr(v));
-                 });
+    partProperty(
+        header, "Caption", "string",
+        [](TdbStringGridEx *g, GridPart *p) { return str(g->model().column(columnOf(g, p)).caption); },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            g->model().setHeaderData(columnOf(g, p), Qt::Horizontal, qstr(v));
+        });
     auto footer = e.addClass("TColumnFooter", "TComponent");
-    partProperty(footer, "Caption", "string", [](TdbStringGridEx *g, GridPart *p) { return str(g->footerText(columnOf(g, p))); });
+    partProperty(footer, "Caption", "string",
+                 [](TdbStringGridEx *g, GridPart *p) { return str(g->footerText(columnOf(g, p))); });
     partProperty(footer, "FormulaKind", "TFormulaKind", [](TdbStringGridEx *g, GridPart *p) {
         const int c = columnOf(g, p);
         for (const GridFooter &f : g->footers())
@@ -796,20 +847,25 @@ void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
                 return Value::integer(formulaKind(f.formula));
         return Value::integer(0);
     });
-    partProperty(footer, "FormulaValue", "Double",
-                 [](TdbStringGridEx *g, GridPart *p) { return Value::number(g->footerValue(columnOf(g, p))); },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) { g->setFooterValue(columnOf(g, p), v.toFloat()); });
+    partProperty(
+        footer, "FormulaValue", "Double",
+        [](TdbStringGridEx *g, GridPart *p) { return Value::number(g->footerValue(columnOf(g, p))); },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) { g->setFooterValue(columnOf(g, p), v.toFloat()); });
 
     auto bar = e.addClass("TNxScrollBar", "TNxCustomScrollBar");
-    partProperty(bar, "Position", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->value()); },
-                 [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                     scrollBarOf(g, p)->setValue(int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX)));
-                 });
-    partProperty(bar, "Max", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->maximum()); });
-    partProperty(bar, "Min", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->minimum()); });
-    partProperty(bar, "PageSize", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->pageStep()); });
+    partProperty(
+        bar, "Position", "Integer",
+        [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->value()); },
+        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
+            scrollBarOf(g, p)->setValue(int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX)));
+        });
+    partProperty(bar, "Max", "Integer",
+                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->maximum()); });
+    partProperty(bar, "Min", "Integer",
+                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->minimum()); });
+    partProperty(bar, "PageSize", "Integer",
+                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->pageStep()); });
 }
-
 
 // Members beyond cells and rows: files, trees, row moves, sizes, scripts' own grids, events.
 void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects, std::shared_ptr<int> alive)
@@ -839,7 +895,8 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
         g->deleteLater();
     });
 
-    b.method("procedure LoadFromTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = '|'; StartRow: Integer = 0)",
+    b.method("procedure LoadFromTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = "
+             "'|'; StartRow: Integer = 0)",
              [](HostCall &c) {
                  TdbStringGridEx *g = gridOf(c);
                  const QString path = qstr(c.args.at(0));
@@ -847,7 +904,8 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
                  QString error;
                  if (!ReadGridTextFile(path, charArg(c, 1, QLatin1Char(',')), charArg(c, 2, QLatin1Char('|')),
                                        int(std::clamp<int64_t>(c.args.at(3).toInt(), 0, INT_MAX)), rows, &error))
-                     fail(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error), "EFOpenError");
+                     fail(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
+                          "EFOpenError");
                  const int columns = g->model().columnCountTotal();
                  if (rows.isEmpty() || columns == 0)
                      return;
@@ -865,8 +923,7 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
                                  g->model().setNumber(first + int(i), col, truthy(fields[col]) ? 1.0 : 0.0);
                              else
                                  setCellText(g, col, first + int(i), fields[col]);
-                         } catch (const ScriptError &) {
-                         }
+                         } catch (const ScriptError &) { }
                      }
                  }
              });
@@ -875,8 +932,11 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
                  TdbStringGridEx *g = gridOf(c);
                  const QString path = qstr(c.args.at(0));
                  QString error;
-                 if (!SaveGridTextFile(g->model(), path, charArg(c, 1, QLatin1Char(',')), charArg(c, 2, QLatin1Char('|')), &error))
-                     fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error), "EFCreateError");
+                 if (!SaveGridTextFile(g->model(), path, charArg(c, 1, QLatin1Char(',')),
+                                       charArg(c, 2, QLatin1Char('|')), &error))
+                     fail(
+                         QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
+                         "EFCreateError");
              });
     b.method("procedure SaveToHtml(FileName: String; SaveHeaders: boolean = True; AllRows: boolean = False; "
              "CreateStyleSheet: boolean = True; SaveFooter: boolean = False; SaveCaption: boolean = False)",
@@ -891,7 +951,9 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
                  o.caption = c.args.at(5).toBool();
                  QString error;
                  if (!SaveGridHtml(*g, path, o, &error))
-                     fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error), "EFCreateError");
+                     fail(
+                         QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
+                         "EFCreateError");
              });
 
     b.indexedProperty("Expanded", "Integer", "Boolean", [](HostCall &c) {
@@ -916,23 +978,29 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
         checkRow(g, intArg(c, 1));
         g->moveRow(intArg(c, 0), intArg(c, 1));
     });
-    b.property("ClientWidth", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().width()); },
-               [](HostCall &c) {
-                   TdbStringGridEx *g = gridOf(c);
-                   g->setClientSize(QSize(int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000)), g->clientSize().height()));
-               });
-    b.property("ClientHeight", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().height()); },
-               [](HostCall &c) {
-                   TdbStringGridEx *g = gridOf(c);
-                   g->setClientSize(QSize(g->clientSize().width(), int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000))));
-               });
+    b.property(
+        "ClientWidth", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().width()); },
+        [](HostCall &c) {
+            TdbStringGridEx *g = gridOf(c);
+            g->setClientSize(
+                QSize(int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000)), g->clientSize().height()));
+        });
+    b.property(
+        "ClientHeight", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().height()); },
+        [](HostCall &c) {
+            TdbStringGridEx *g = gridOf(c);
+            g->setClientSize(
+                QSize(g->clientSize().width(), int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000))));
+        });
     // Runs the grid's query again, as a search or its free SQL; the empty text is success.
     b.method("function dbUpdate: string", [alive](HostCall &c) {
         gridOf(c)->refresh();
         c.result = str(QString());
     });
 
-    auto event = [&b, &objects, alive](const char *name, Install install) { b.event(name, gridEvent(objects, alive, install)); };
+    auto event = [&b, &objects, alive](const char *name, Install install) {
+        b.event(name, gridEvent(objects, alive, install));
+    };
     event("OnCellClick", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
         QObject::connect(g, &TdbStringGridEx::OnCellClick, a, [run](int col, int row) {
             std::vector<Value> args{Value::integer(col), Value::integer(row)};
@@ -988,11 +1056,12 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
         });
     });
     event("OnEditAccept", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnEditAccept, a, [run](int col, int row, const QString &value, bool &accept) {
-            std::vector<Value> args{Value::integer(col), Value::integer(row), str(value), Value::boolean(accept)};
-            if (run(args))
-                accept = args[3].toBool();
-        });
+        QObject::connect(
+            g, &TdbStringGridEx::OnEditAccept, a, [run](int col, int row, const QString &value, bool &accept) {
+                std::vector<Value> args{Value::integer(col), Value::integer(row), str(value), Value::boolean(accept)};
+                if (run(args))
+                    accept = args[3].toBool();
+            });
     });
     event("OnInputAccept", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
         QObject::connect(g, &TdbStringGridEx::OnInputAccept, a, [run](bool &accept) {
@@ -1022,18 +1091,24 @@ void registerGrid(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
         else
             c.result = str(g->model().text(row, col));
     });
-    b.indexedProperty("Cell", "Integer, Integer", "TCell", [&objects](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int col = intArg(c, 0), row = intArg(c, 1);
-        checkCell(g, col, row);
-        c.result = Value::object(objects.handleOf(partOf<GridCellPart>(g, pkCell, col, row)));
-    }, true);
-    b.indexedProperty("Row", "Integer", "TRow", [&objects](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int row = intArg(c, 0);
-        checkRow(g, row);
-        c.result = Value::object(objects.handleOf(partOf<GridRowPart>(g, pkRow, row)));
-    }, true);
+    b.indexedProperty(
+        "Cell", "Integer, Integer", "TCell",
+        [&objects](HostCall &c) {
+            TdbStringGridEx *g = gridOf(c);
+            const int col = intArg(c, 0), row = intArg(c, 1);
+            checkCell(g, col, row);
+            c.result = Value::object(objects.handleOf(partOf<GridCellPart>(g, pkCell, col, row)));
+        },
+        true);
+    b.indexedProperty(
+        "Row", "Integer", "TRow",
+        [&objects](HostCall &c) {
+            TdbStringGridEx *g = gridOf(c);
+            const int row = intArg(c, 0);
+            checkRow(g, row);
+            c.result = Value::object(objects.handleOf(partOf<GridRowPart>(g, pkRow, row)));
+        },
+        true);
     b.indexedProperty("RowVisible", "Integer", "Boolean", [](HostCall &c) {
         TdbStringGridEx *g = gridOf(c);
         const int row = intArg(c, 0);
@@ -1059,30 +1134,34 @@ void registerGrid(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
         QItemSelectionModel *s = g->selectionModel();
         if (c.name == "SELECTED.SET") {
             if (s)
-                s->select(g->model().index(row, 0), QItemSelectionModel::Rows
+                s->select(g->model().index(row, 0),
+                          QItemSelectionModel::Rows
                               | (c.args.back().toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect));
         } else {
             c.result = Value::boolean(s && s->isRowSelected(row, QModelIndex()));
         }
     });
-    b.property("RowCount", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->model().rowCount()); },
-               [](HostCall &c) { setRowCount(gridOf(c), intArg(c, 0)); });
-    b.property("SelectedRow", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->selectedRow()); },
-               [](HostCall &c) {
-                   TdbStringGridEx *g = gridOf(c);
-                   const int row = intArg(c, 0);
-                   if (row < 0)
-                       g->clearSelection();
-                   else
-                       g->selectRow(row);
-               });
-    b.property("SelectedColumn", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->currentIndex().column()); },
-               [](HostCall &c) {
-                   TdbStringGridEx *g = gridOf(c);
-                   const int col = intArg(c, 0);
-                   checkColumn(g, col);
-                   g->setCurrentIndex(g->model().index(qMax(0, g->currentIndex().row()), col));
-               });
+    b.property(
+        "RowCount", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->model().rowCount()); },
+        [](HostCall &c) { setRowCount(gridOf(c), intArg(c, 0)); });
+    b.property(
+        "SelectedRow", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->selectedRow()); },
+        [](HostCall &c) {
+            TdbStringGridEx *g = gridOf(c);
+            const int row = intArg(c, 0);
+            if (row < 0)
+                g->clearSelection();
+            else
+                g->selectRow(row);
+        });
+    b.property(
+        "SelectedColumn", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->currentIndex().column()); },
+        [](HostCall &c) {
+            TdbStringGridEx *g = gridOf(c);
+            const int col = intArg(c, 0);
+            checkColumn(g, col);
+            g->setCurrentIndex(g->model().index(qMax(0, g->currentIndex().row()), col));
+        });
     b.property("SelectedCount", "Integer", [](HostCall &c) {
         TdbStringGridEx *g = gridOf(c);
         c.result = Value::integer(g->selectionModel() ? g->selectionModel()->selectedRows().size() : 0);

@@ -10,8 +10,8 @@
 
 #include "controls/TAForm.h"
 #include "db/Connection.h"
-#include "db/sqlite/SqliteConnection.h"
 #include "db/SqlLiterals.h"
+#include "db/sqlite/SqliteConnection.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -132,7 +132,8 @@ QVariant boundValue(const Param &p)
     if (!v.isValid() || v.isNull())
         return QVariant();
     // ftDate 9, ftTime 10, ftDateTime 11, ftTimeStamp 36
-    if (v.typeId() == QMetaType::Double && (p.dataType == 9 || p.dataType == 10 || p.dataType == 11 || p.dataType == 36)) {
+    if (v.typeId() == QMetaType::Double
+        && (p.dataType == 9 || p.dataType == 10 || p.dataType == 11 || p.dataType == 36)) {
         const QDateTime dt = FromTDateTime(v.toDouble());
         if (p.dataType == 9)
             return dt.date().toString(Qt::ISODate);
@@ -149,29 +150,33 @@ void registerParam(Engine &e)
         return std::make_tuple(name, type, dataType, std::move(set));
     };
     auto b = e.addClass("TParam", "TPersistent");
-    b.property("Name", "String", [](HostCall &c) { c.result = Value::string(paramOf(c)->name.toStdU16String()); },
-               [](HostCall &c) { paramOf(c)->name = text(c.args[0]); })
-        .property("DataType", "TFieldType", [](HostCall &c) { c.result = Value::integer(paramOf(c)->dataType); },
-                  [](HostCall &c) { paramOf(c)->dataType = int(c.args[0].toInt()); })
-        .property("ParamType", "TParamType", [](HostCall &c) { c.result = Value::integer(paramOf(c)->paramType); },
-                  [](HostCall &c) { paramOf(c)->paramType = int(c.args[0].toInt()); })
+    b.property(
+         "Name", "String", [](HostCall &c) { c.result = Value::string(paramOf(c)->name.toStdU16String()); },
+         [](HostCall &c) { paramOf(c)->name = text(c.args[0]); })
+        .property(
+            "DataType", "TFieldType", [](HostCall &c) { c.result = Value::integer(paramOf(c)->dataType); },
+            [](HostCall &c) { paramOf(c)->dataType = int(c.args[0].toInt()); })
+        .property(
+            "ParamType", "TParamType", [](HostCall &c) { c.result = Value::integer(paramOf(c)->paramType); },
+            [](HostCall &c) { paramOf(c)->paramType = int(c.args[0].toInt()); })
         .property("IsNull", "Boolean", [](HostCall &c) { c.result = Value::boolean(paramOf(c)->value.isNull()); })
         .property("Bound", "Boolean", [](HostCall &c) { c.result = Value::boolean(paramOf(c)->value.isValid()); })
-        .property("Value", "Variant", [](HostCall &c) { c.result = scriptValue(*paramOf(c)); },
-                  [](HostCall &c) {
-                      Param *p = paramOf(c);
-                      const Value &v = c.args[0];
-                      if (v.isNull() || v.isUnassigned())
-                          p->value = QVariant();
-                      else if (v.isBool())
-                          p->value = v.rawBool();
-                      else if (v.isInt())
-                          p->value = qlonglong(v.rawInt());
-                      else if (v.isFloat())
-                          p->value = v.rawFloat();
-                      else
-                          p->value = text(v);
-                  })
+        .property(
+            "Value", "Variant", [](HostCall &c) { c.result = scriptValue(*paramOf(c)); },
+            [](HostCall &c) {
+                Param *p = paramOf(c);
+                const Value &v = c.args[0];
+                if (v.isNull() || v.isUnassigned())
+                    p->value = QVariant();
+                else if (v.isBool())
+                    p->value = v.rawBool();
+                else if (v.isInt())
+                    p->value = qlonglong(v.rawInt());
+                else if (v.isFloat())
+                    p->value = v.rawFloat();
+                else
+                    p->value = text(v);
+            })
         .method("procedure Clear", [](HostCall &c) { paramOf(c)->value = QVariant(); })
         .method("procedure LoadFromStream(Stream: TStream; BlobType: integer)", [](HostCall &c) {
             Param *p = paramOf(c);
@@ -227,9 +232,8 @@ void registerParams(Engine &e)
                          auto *list = new ParamList;
                          liveParams().insert(list);
                          Engine *engine = &c.engine;
-                         c.result = Value::object(c.engine.registerObject(list, "TParams", [engine](void *p) {
-                             freeList(*engine, static_cast<ParamList *>(p));
-                         }));
+                         c.result = Value::object(c.engine.registerObject(
+                             list, "TParams", [engine](void *p) { freeList(*engine, static_cast<ParamList *>(p)); }));
                      })
         .method("function CreateParam(FldType: TFieldType; const ParamName: string; ParamType: TParamType): TParam",
                 [](HostCall &c) {
@@ -241,7 +245,8 @@ void registerParams(Engine &e)
                 [](HostCall &c) {
                     Param *p = find(listOf(c), text(c.args.at(0)));
                     if (!p)
-                        throw ScriptError(("Parameter '" + text(c.args.at(0)) + "' not found").toStdString(), "EDatabaseError");
+                        throw ScriptError(("Parameter '" + text(c.args.at(0)) + "' not found").toStdString(),
+                                          "EDatabaseError");
                     c.result = Value::object(paramHandle(c.engine, p));
                 })
         .method("function FindParam(const Value: string): TParam",
@@ -301,7 +306,8 @@ void registerConnection(Engine &e, HostObjects &objects)
         auto *main = qobject_cast<TAForm *>(objects.objectOf(c.self));
         if (!main || main != TAForm::mainForm())
             throw ScriptError("The object no longer exists", "EAccessViolation");
-        auto *conn = main->findChild<SqlConnectionObject *>(QStringLiteral("SQLConnection"), Qt::FindDirectChildrenOnly);
+        auto *conn =
+            main->findChild<SqlConnectionObject *>(QStringLiteral("SQLConnection"), Qt::FindDirectChildrenOnly);
         if (!conn)
             conn = new SqlConnectionObject(main);
         c.result = Value::object(objects.handleOf(conn));

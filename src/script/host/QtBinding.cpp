@@ -1,17 +1,17 @@
 #include "script/host/QtBinding.h"
 
-#include "core/Dialogs.h"
 #include "controls/TAForm.h"
+#include "core/Dialogs.h"
 #include "db/SqlLiterals.h"
 #include "script/host/ScriptFont.h"
 #include "util/VclColor.h"
 
 #include <QDateTime>
-#include <algorithm>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QTabWidget>
 #include <QWidget>
+#include <algorithm>
 
 using orvanta::script::DynamicMember;
 using orvanta::script::HostCall;
@@ -19,7 +19,6 @@ using orvanta::script::ScriptError;
 using orvanta::script::Value;
 
 namespace {
-
 
 // The script type name of a Qt type, or nullptr when scripts cannot pass it.
 const char *scriptType(int type)
@@ -191,7 +190,8 @@ void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, con
         } else if (m_classes.contains("QObject") && m_engine.inherits(ancestor, "TComponent")) {
             first = QObject::staticMetaObject.methodCount();
         }
-    } else if (meta == &QWidget::staticMetaObject && m_classes.contains("QObject") && m_engine.inherits(ancestor, "TComponent")) {
+    } else if (meta == &QWidget::staticMetaObject && m_classes.contains("QObject")
+               && m_engine.inherits(ancestor, "TComponent")) {
         first = QObject::staticMetaObject.methodCount();
     }
     m_classes.insert(QByteArray(meta->className()), scriptName);
@@ -329,50 +329,67 @@ std::optional<DynamicMember> HostObjects::vclAlias(std::string_view upper)
     };
     const std::string_view n = upper;
     if (n == "LEFT")
-        return make("Integer", [](QWidget *w) { return w->x(); }, [](QWidget *w, const QVariant &v) { w->move(v.toInt(), w->y()); });
+        return make(
+            "Integer", [](QWidget *w) { return w->x(); },
+            [](QWidget *w, const QVariant &v) { w->move(v.toInt(), w->y()); });
     if (n == "TOP")
-        return make("Integer", [](QWidget *w) { return w->y(); }, [](QWidget *w, const QVariant &v) { w->move(w->x(), v.toInt()); });
+        return make(
+            "Integer", [](QWidget *w) { return w->y(); },
+            [](QWidget *w, const QVariant &v) { w->move(w->x(), v.toInt()); });
     if (n == "WIDTH")
-        return make("Integer", [](QWidget *w) { return w->width(); },
-                    [](QWidget *w, const QVariant &v) { w->resize(v.toInt(), w->height()); });
+        return make(
+            "Integer", [](QWidget *w) { return w->width(); },
+            [](QWidget *w, const QVariant &v) { w->resize(v.toInt(), w->height()); });
     if (n == "HEIGHT")
-        return make("Integer", [](QWidget *w) { return w->height(); },
-                    [](QWidget *w, const QVariant &v) { w->resize(w->width(), v.toInt()); });
+        return make(
+            "Integer", [](QWidget *w) { return w->height(); },
+            [](QWidget *w, const QVariant &v) { w->resize(w->width(), v.toInt()); });
     if (n == "VISIBLE")
-        return make("Boolean", [](QWidget *w) { return w->isWindow() ? w->isVisible() : !w->isHidden(); },
-                    [](QWidget *w, const QVariant &v) { w->setVisible(v.toBool()); });
+        return make(
+            "Boolean", [](QWidget *w) { return w->isWindow() ? w->isVisible() : !w->isHidden(); },
+            [](QWidget *w, const QVariant &v) { w->setVisible(v.toBool()); });
     if (n == "ENABLED")
-        return make("Boolean", [](QWidget *w) { return w->isEnabled(); },
-                    [](QWidget *w, const QVariant &v) { w->setEnabled(v.toBool()); });
+        return make(
+            "Boolean", [](QWidget *w) { return w->isEnabled(); },
+            [](QWidget *w, const QVariant &v) { w->setEnabled(v.toBool()); });
     if (n == "CAPTION")
         return make("String", caption, setCaption);
     if (n == "TEXT")
-        return make("String", [caption](QWidget *w) { const QVariant t = w->property("text"); return t.isValid() ? t : caption(w); },
-                    [setCaption](QWidget *w, const QVariant &v) {
-                        if (w->property("text").isValid())
-                            w->setProperty("text", v.toString());
-                        else
-                            setCaption(w, v);
-                    });
+        return make(
+            "String",
+            [caption](QWidget *w) {
+                const QVariant t = w->property("text");
+                return t.isValid() ? t : caption(w);
+            },
+            [setCaption](QWidget *w, const QVariant &v) {
+                if (w->property("text").isValid())
+                    w->setProperty("text", v.toString());
+                else
+                    setCaption(w, v);
+            });
     if (n == "HINT")
-        return make("String", [](QWidget *w) { return w->toolTip(); }, [](QWidget *w, const QVariant &v) { w->setToolTip(v.toString()); });
+        return make(
+            "String", [](QWidget *w) { return w->toolTip(); },
+            [](QWidget *w, const QVariant &v) { w->setToolTip(v.toString()); });
     if (n == "COLOR")
-        return make("Integer",
-                    [](QWidget *w) -> QVariant {
-                        const QVariant stored = w->property("_orvColor");
-                        return stored.isValid() ? stored.toInt() : VclColor::fromQColor(w->palette().color(w->backgroundRole()));
-                    },
-                    [](QWidget *w, const QVariant &v) {
-                        const QColor c = VclColor::toQColor(v.toInt(), w->palette());
-                        w->setProperty("_orvColor", v.toInt());
-                        if (!c.isValid())
-                            return;
-                        QPalette p = w->palette();
-                        p.setColor(QPalette::Base, c);
-                        p.setColor(QPalette::Window, c);
-                        w->setPalette(p);
-                        w->setAutoFillBackground(true);
-                    });
+        return make(
+            "Integer",
+            [](QWidget *w) -> QVariant {
+                const QVariant stored = w->property("_orvColor");
+                return stored.isValid() ? stored.toInt()
+                                        : VclColor::fromQColor(w->palette().color(w->backgroundRole()));
+            },
+            [](QWidget *w, const QVariant &v) {
+                const QColor c = VclColor::toQColor(v.toInt(), w->palette());
+                w->setProperty("_orvColor", v.toInt());
+                if (!c.isValid())
+                    return;
+                QPalette p = w->palette();
+                p.setColor(QPalette::Base, c);
+                p.setColor(QPalette::Window, c);
+                w->setPalette(p);
+                w->setAutoFillBackground(true);
+            });
     if (n == "FONT") {
         DynamicMember d;
         d.type = "TFont";
@@ -386,28 +403,35 @@ std::optional<DynamicMember> HostObjects::vclAlias(std::string_view upper)
         return d;
     }
     if (n == "SHOWHINT")
-        return make("Boolean", [](QWidget *w) { return w->property("_orvShowHint").toBool() || !w->toolTip().isEmpty(); },
-                    [](QWidget *w, const QVariant &v) {
-                        w->setProperty("_orvShowHint", v.toBool());
-                        if (!v.toBool())
-                            w->setToolTip(QString());
-                        else if (w->toolTip().isEmpty())
-                            w->setToolTip(w->property("Hint").toString());
-                    });
+        return make(
+            "Boolean", [](QWidget *w) { return w->property("_orvShowHint").toBool() || !w->toolTip().isEmpty(); },
+            [](QWidget *w, const QVariant &v) {
+                w->setProperty("_orvShowHint", v.toBool());
+                if (!v.toBool())
+                    w->setToolTip(QString());
+                else if (w->toolTip().isEmpty())
+                    w->setToolTip(w->property("Hint").toString());
+            });
     if (n == "TABSTOP")
-        return make("Boolean", [](QWidget *w) { return bool(w->focusPolicy() & Qt::TabFocus); },
-                    [](QWidget *w, const QVariant &v) { w->setFocusPolicy(v.toBool() ? Qt::StrongFocus : Qt::ClickFocus); });
+        return make(
+            "Boolean", [](QWidget *w) { return bool(w->focusPolicy() & Qt::TabFocus); },
+            [](QWidget *w, const QVariant &v) { w->setFocusPolicy(v.toBool() ? Qt::StrongFocus : Qt::ClickFocus); });
     if (n == "TABORDER")
-        return make("Integer", [](QWidget *w) -> QVariant {
-            TAForm *f = TAForm::ownerForm(w);
-            return f ? f->tabOrders.value(w, -1) : -1;
-        }, Set());
+        return make(
+            "Integer",
+            [](QWidget *w) -> QVariant {
+                TAForm *f = TAForm::ownerForm(w);
+                return f ? f->tabOrders.value(w, -1) : -1;
+            },
+            Set());
     if (n == "ITEMINDEX")
-        return make("Integer", [](QWidget *w) { return w->property("currentIndex"); },
-                    [](QWidget *w, const QVariant &v) { w->setProperty("currentIndex", v.toInt()); });
+        return make(
+            "Integer", [](QWidget *w) { return w->property("currentIndex"); },
+            [](QWidget *w, const QVariant &v) { w->setProperty("currentIndex", v.toInt()); });
     if (n == "ACTIVEPAGEINDEX")
-        return make("Integer", [](QWidget *w) { return w->property("currentIndex"); },
-                    [](QWidget *w, const QVariant &v) { w->setProperty("currentIndex", v.toInt()); });
+        return make(
+            "Integer", [](QWidget *w) { return w->property("currentIndex"); },
+            [](QWidget *w, const QVariant &v) { w->setProperty("currentIndex", v.toInt()); });
     if (n == "ACTIVEPAGE") {
         DynamicMember d;
         d.type = "TComponent";
@@ -419,7 +443,9 @@ std::optional<DynamicMember> HostObjects::vclAlias(std::string_view upper)
         };
         d.setter = [this](HostCall &c) {
             auto *tabs = qobject_cast<QTabWidget *>(objectOf(c.self));
-            auto *page = c.args.empty() || !c.args[0].isObject() ? nullptr : qobject_cast<QWidget *>(objectOf(c.args[0].rawHandle()));
+            auto *page = c.args.empty() || !c.args[0].isObject()
+                ? nullptr
+                : qobject_cast<QWidget *>(objectOf(c.args[0].rawHandle()));
             if (tabs && page && tabs->indexOf(page) >= 0)
                 tabs->setCurrentWidget(page);
         };
@@ -427,32 +453,35 @@ std::optional<DynamicMember> HostObjects::vclAlias(std::string_view upper)
     }
     if (n == "DATE" || n == "TIME") {
         const bool date = n == "DATE";
-        return make("TDateTime",
-                    [date](QWidget *w) -> QVariant {
-                        const QDateTime dt = w->property("DateTime").isValid() ? w->property("DateTime").toDateTime()
-                                                                              : QDateTime(w->property("Date").toDate(), QTime(0, 0));
-                        return date ? QVariant(dt.date()) : QVariant(dt.time());
-                    },
-                    [date](QWidget *w, const QVariant &raw) {
-                        // Scripts hand over TDateTime numbers.
-                        const QDateTime v = raw.canConvert<double>() && raw.typeId() != QMetaType::QDateTime
-                            ? FromTDateTime(raw.toDouble())
-                            : raw.toDateTime();
-                        if (!w->property("DateTime").isValid()) {
-                            w->setProperty("Date", v.date());
-                            return;
-                        }
-                        QDateTime dt = w->property("DateTime").toDateTime();
-                        if (date)
-                            dt.setDate(v.date());
-                        else
-                            dt.setTime(v.time());
-                        w->setProperty("DateTime", dt);
-                    });
+        return make(
+            "TDateTime",
+            [date](QWidget *w) -> QVariant {
+                const QDateTime dt = w->property("DateTime").isValid()
+                    ? w->property("DateTime").toDateTime()
+                    : QDateTime(w->property("Date").toDate(), QTime(0, 0));
+                return date ? QVariant(dt.date()) : QVariant(dt.time());
+            },
+            [date](QWidget *w, const QVariant &raw) {
+                // Scripts hand over TDateTime numbers.
+                const QDateTime v = raw.canConvert<double>() && raw.typeId() != QMetaType::QDateTime
+                    ? FromTDateTime(raw.toDouble())
+                    : raw.toDateTime();
+                if (!w->property("DateTime").isValid()) {
+                    w->setProperty("Date", v.date());
+                    return;
+                }
+                QDateTime dt = w->property("DateTime").toDateTime();
+                if (date)
+                    dt.setDate(v.date());
+                else
+                    dt.setTime(v.time());
+                w->setProperty("DateTime", dt);
+            });
     }
     if (n == "TAG")
-        return make("Integer", [](QWidget *w) { return w->property("_orvTag").toInt(); },
-                    [](QWidget *w, const QVariant &v) { w->setProperty("_orvTag", v.toInt()); });
+        return make(
+            "Integer", [](QWidget *w) { return w->property("_orvTag").toInt(); },
+            [](QWidget *w, const QVariant &v) { w->setProperty("_orvTag", v.toInt()); });
     return std::nullopt;
 }
 

@@ -24,11 +24,12 @@ class Engine;
 // <procedure>"): nothing may be thrown back through Qt's signal delivery, even when the
 // script's own call raised the event. False when it did not run to its end (an error, or
 // Halt), so that no half-finished answer is taken.
-bool RunScriptEvent(orvanta::script::Engine &engine, const std::string &handler, std::vector<orvanta::script::Value> &args);
+bool RunScriptEvent(orvanta::script::Engine &engine, const std::string &handler,
+                    std::vector<orvanta::script::Value> &args);
 
 class HostObjects {
 public:
-    explicit HostObjects(orvanta::script::Engine &engine) : m_engine(engine) {}
+    explicit HostObjects(orvanta::script::Engine &engine) : m_engine(engine) { }
     ~HostObjects();
     // The handle of a QObject, registered on first use under the script class of its type;
     // the handle dies with the object.

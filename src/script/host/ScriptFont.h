@@ -26,6 +26,6 @@ public:
     void setStyle(int style);
 
 private:
-    explicit ScriptFont(QWidget *widget) : QObject(widget), m_widget(widget) {}
+    explicit ScriptFont(QWidget *widget) : QObject(widget), m_widget(widget) { }
     QPointer<QWidget> m_widget;
 };

@@ -116,8 +116,8 @@ public:
         if (style == 5 || !c.isValid()) // psClear, clNone
             return Qt::NoPen;
         QPen p(c, qMax(1, width));
-        static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                              Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
+        static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,  Qt::DashDotLine,
+                                              Qt::DashDotDotLine, Qt::NoPen,    Qt::SolidLine};
         p.setStyle(style >= 0 && style <= 6 ? styles[style] : Qt::SolidLine);
         p.setJoinStyle(Qt::MiterJoin);
         return p;
@@ -140,9 +140,9 @@ public:
         const QColor c = VclColor::toQColor(color);
         if (style == 1 || !c.isValid()) // bsClear, clNone
             return Qt::NoBrush;
-        static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern, Qt::VerPattern,
-                                                Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern,
-                                                Qt::DiagCrossPattern};
+        static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                                Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
+                                                Qt::CrossPattern, Qt::DiagCrossPattern};
         return QBrush(c, style >= 0 && style <= 7 ? styles[style] : Qt::SolidPattern);
     }
     bool clear() const { return !bitmap && style == 1; }
@@ -191,7 +191,10 @@ ScriptCanvas *canvasOf(CanvasSurface *s)
 // TPicture: the picture of an image control, or one of its own.
 class ScriptPicture : public QObject {
 public:
-    ScriptPicture(QObject *parent, ScriptBitmap *bitmap) : QObject(parent), bitmap(bitmap) { setObjectName(kPictureName); }
+    ScriptPicture(QObject *parent, ScriptBitmap *bitmap) : QObject(parent), bitmap(bitmap)
+    {
+        setObjectName(kPictureName);
+    }
     QPointer<ScriptBitmap> bitmap;
 };
 
@@ -203,8 +206,7 @@ ScriptPicture *pictureOf(TdbImage *image)
     return new ScriptPicture(image, ScriptBitmap::of(image));
 }
 
-template <typename T>
-T *objectOf(HostObjects &objects, uint32_t handle)
+template<typename T> T *objectOf(HostObjects &objects, uint32_t handle)
 {
     auto *o = dynamic_cast<T *>(objects.objectOf(handle));
     if (!o)
@@ -249,11 +251,13 @@ QRect gdiRect(const HostCall &c, size_t first = 0)
 }
 
 // The same rectangle as outlined shapes take it: a one-pixel pen draws on its inner edge.
-QRectF outlineRect(const QRect &r) { return QRectF(r.x() + 0.5, r.y() + 0.5, qMax(0, r.width() - 1), qMax(0, r.height() - 1)); }
+QRectF outlineRect(const QRect &r)
+{
+    return QRectF(r.x() + 0.5, r.y() + 0.5, qMax(0, r.width() - 1), qMax(0, r.height() - 1));
+}
 
 // Draws with the canvas's settings and keeps the result.
-template <typename F>
-void draw(ScriptCanvas *canvas, F &&f)
+template<typename F> void draw(ScriptCanvas *canvas, F &&f)
 {
     QImage &img = canvas->surface->image();
     if (img.isNull())
@@ -276,12 +280,20 @@ void registerPenBrush(Engine &e, HostObjects &objects)
     };
     e.addClass("TPen", "TPersistent")
         .constructor("constructor Create", [own](HostCall &c) { own(c, new ScriptPen, "TPen"); })
-        .property("Color", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->color); },
-                  [&objects](HostCall &c) { objectOf<ScriptPen>(objects, c.self)->color = int(c.args[0].toInt()); })
-        .property("Width", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->width); },
-                  [&objects](HostCall &c) { objectOf<ScriptPen>(objects, c.self)->width = int(std::clamp<int64_t>(c.args[0].toInt(), 0, 1000)); })
-        .property("Style", "TPenStyle", [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->style); },
-                  [&objects](HostCall &c) { objectOf<ScriptPen>(objects, c.self)->style = int(c.args[0].toInt()); })
+        .property(
+            "Color", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->color); },
+            [&objects](HostCall &c) { objectOf<ScriptPen>(objects, c.self)->color = int(c.args[0].toInt()); })
+        .property(
+            "Width", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->width); },
+            [&objects](HostCall &c) {
+                objectOf<ScriptPen>(objects, c.self)->width = int(std::clamp<int64_t>(c.args[0].toInt(), 0, 1000));
+            })
+        .property(
+            "Style", "TPenStyle",
+            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->style); },
+            [&objects](HostCall &c) { objectOf<ScriptPen>(objects, c.self)->style = int(c.args[0].toInt()); })
         .method("procedure Assign(Source: TPersistent)", [&objects](HostCall &c) {
             auto *pen = objectOf<ScriptPen>(objects, c.self);
             const auto *from = objectOf<ScriptPen>(objects, c.args[0].toHandle());
@@ -291,24 +303,31 @@ void registerPenBrush(Engine &e, HostObjects &objects)
         });
     e.addClass("TBrush", "TPersistent")
         .constructor("constructor Create", [own](HostCall &c) { own(c, new ScriptBrush, "TBrush"); })
-        .property("Color", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptBrush>(objects, c.self)->color); },
-                  [&objects](HostCall &c) {
-                      auto *b = objectOf<ScriptBrush>(objects, c.self);
-                      b->color = int(c.args[0].toInt());
-                      if (b->style == 1) // as the platform does: a colour makes a clear brush solid
-                          b->style = 0;
-                  })
-        .property("Style", "TBrushStyle", [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptBrush>(objects, c.self)->style); },
-                  [&objects](HostCall &c) { objectOf<ScriptBrush>(objects, c.self)->style = int(c.args[0].toInt()); })
-        .property("Bitmap", "TBitmap",
-                  [&objects](HostCall &c) {
-                      auto *b = objectOf<ScriptBrush>(objects, c.self);
-                      c.result = Value::object(b->bitmap ? GraphicsHandle(c.engine, objects, b->bitmap, "TBitmap") : 0);
-                  },
-                  [&objects](HostCall &c) {
-                      auto *b = objectOf<ScriptBrush>(objects, c.self);
-                      b->bitmap = c.args[0].isObject() && c.args[0].toHandle() ? objectOf<ScriptBitmap>(objects, c.args[0].toHandle()) : nullptr;
-                  })
+        .property(
+            "Color", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptBrush>(objects, c.self)->color); },
+            [&objects](HostCall &c) {
+                auto *b = objectOf<ScriptBrush>(objects, c.self);
+                b->color = int(c.args[0].toInt());
+                if (b->style == 1) // as the platform does: a colour makes a clear brush solid
+                    b->style = 0;
+            })
+        .property(
+            "Style", "TBrushStyle",
+            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptBrush>(objects, c.self)->style); },
+            [&objects](HostCall &c) { objectOf<ScriptBrush>(objects, c.self)->style = int(c.args[0].toInt()); })
+        .property(
+            "Bitmap", "TBitmap",
+            [&objects](HostCall &c) {
+                auto *b = objectOf<ScriptBrush>(objects, c.self);
+                c.result = Value::object(b->bitmap ? GraphicsHandle(c.engine, objects, b->bitmap, "TBitmap") : 0);
+            },
+            [&objects](HostCall &c) {
+                auto *b = objectOf<ScriptBrush>(objects, c.self);
+                b->bitmap = c.args[0].isObject() && c.args[0].toHandle()
+                    ? objectOf<ScriptBitmap>(objects, c.args[0].toHandle())
+                    : nullptr;
+            })
         .method("procedure Assign(Source: TPersistent)", [&objects](HostCall &c) {
             auto *b = objectOf<ScriptBrush>(objects, c.self);
             const auto *from = objectOf<ScriptBrush>(objects, c.args[0].toHandle());
@@ -322,14 +341,18 @@ void registerPenBrush(Engine &e, HostObjects &objects)
     // (Color above all) must not answer for it.
     auto font = [&objects](HostCall &c) { return objectOf<ScriptFont>(objects, c.self); };
     e.addClass("TFont", "")
-        .property("Name", "String", [font](HostCall &c) { c.result = str(font(c)->name()); },
-                  [font](HostCall &c) { font(c)->setName(qstr(c.args[0])); })
-        .property("Size", "Integer", [font](HostCall &c) { c.result = Value::integer(font(c)->size()); },
-                  [font](HostCall &c) { font(c)->setSize(int(std::clamp<int64_t>(c.args[0].toInt(), -1000, 1000))); })
-        .property("Color", "Integer", [font](HostCall &c) { c.result = Value::integer(font(c)->color()); },
-                  [font](HostCall &c) { font(c)->setColor(int(c.args[0].toInt())); })
-        .property("Style", "TFontStyles", [font](HostCall &c) { c.result = Value::integer(font(c)->style()); },
-                  [font](HostCall &c) { font(c)->setStyle(int(c.args[0].toInt())); });
+        .property(
+            "Name", "String", [font](HostCall &c) { c.result = str(font(c)->name()); },
+            [font](HostCall &c) { font(c)->setName(qstr(c.args[0])); })
+        .property(
+            "Size", "Integer", [font](HostCall &c) { c.result = Value::integer(font(c)->size()); },
+            [font](HostCall &c) { font(c)->setSize(int(std::clamp<int64_t>(c.args[0].toInt(), -1000, 1000))); })
+        .property(
+            "Color", "Integer", [font](HostCall &c) { c.result = Value::integer(font(c)->color()); },
+            [font](HostCall &c) { font(c)->setColor(int(c.args[0].toInt())); })
+        .property(
+            "Style", "TFontStyles", [font](HostCall &c) { c.result = Value::integer(font(c)->style()); },
+            [font](HostCall &c) { font(c)->setStyle(int(c.args[0].toInt())); });
 }
 
 void registerCanvas(Engine &e, HostObjects &objects)
@@ -341,96 +364,121 @@ void registerCanvas(Engine &e, HostObjects &objects)
         return cv;
     };
     e.addClass("TRect", "TPersistent")
-        .property("Left", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptRect>(objects, c.self)->rect.left()); })
-        .property("Top", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptRect>(objects, c.self)->rect.top()); })
-        .property("Right", "Integer", [&objects](HostCall &c) {
-            const QRect r = objectOf<ScriptRect>(objects, c.self)->rect;
-            c.result = Value::integer(r.x() + r.width());
-        })
+        .property(
+            "Left", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptRect>(objects, c.self)->rect.left()); })
+        .property(
+            "Top", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptRect>(objects, c.self)->rect.top()); })
+        .property("Right", "Integer",
+                  [&objects](HostCall &c) {
+                      const QRect r = objectOf<ScriptRect>(objects, c.self)->rect;
+                      c.result = Value::integer(r.x() + r.width());
+                  })
         .property("Bottom", "Integer", [&objects](HostCall &c) {
             const QRect r = objectOf<ScriptRect>(objects, c.self)->rect;
             c.result = Value::integer(r.y() + r.height());
         });
 
     e.addClass("TCanvas", "TPersistent")
-        .constructor("constructor Create", [](HostCall &) {
-            throw ScriptError("A canvas belongs to a bitmap or a control: use its Canvas property", "EInvalidOperation");
-        })
-        .property("Pen", "TPen", [&objects, canvas](HostCall &c) { c.result = Value::object(GraphicsHandle(c.engine, objects, canvas(c)->pen, "TPen")); })
-        .property("Brush", "TBrush", [&objects, canvas](HostCall &c) { c.result = Value::object(GraphicsHandle(c.engine, objects, canvas(c)->brush, "TBrush")); })
-        .property("Font", "TFont", [&objects, canvas](HostCall &c) {
-            c.result = Value::object(GraphicsHandle(c.engine, objects, ScriptFont::of(canvas(c)->fontHolder.get()), "TFont"));
-        })
+        .constructor("constructor Create",
+                     [](HostCall &) {
+                         throw ScriptError("A canvas belongs to a bitmap or a control: use its Canvas property",
+                                           "EInvalidOperation");
+                     })
+        .property("Pen", "TPen",
+                  [&objects, canvas](HostCall &c) {
+                      c.result = Value::object(GraphicsHandle(c.engine, objects, canvas(c)->pen, "TPen"));
+                  })
+        .property("Brush", "TBrush",
+                  [&objects, canvas](HostCall &c) {
+                      c.result = Value::object(GraphicsHandle(c.engine, objects, canvas(c)->brush, "TBrush"));
+                  })
+        .property("Font", "TFont",
+                  [&objects, canvas](HostCall &c) {
+                      c.result = Value::object(
+                          GraphicsHandle(c.engine, objects, ScriptFont::of(canvas(c)->fontHolder.get()), "TFont"));
+                  })
         .property("PenPosX", "Integer", [canvas](HostCall &c) { c.result = Value::integer(canvas(c)->penPos.x()); })
         .property("PenPosY", "Integer", [canvas](HostCall &c) { c.result = Value::integer(canvas(c)->penPos.y()); })
-        .property("ClipRect", "TRect", [&objects, canvas](HostCall &c) {
-            ScriptCanvas *cv = canvas(c);
-            cv->clip->rect = QRect(QPoint(0, 0), cv->surface->image().size());
-            c.result = Value::object(GraphicsHandle(c.engine, objects, cv->clip, "TRect"));
-        })
-        .method("procedure MoveTo(X, Y: Integer)", [canvas](HostCall &c) { canvas(c)->penPos = QPoint(coord(c.args[0]), coord(c.args[1])); })
-        .method("procedure LineTo(X, Y: Integer)", [canvas](HostCall &c) {
-            ScriptCanvas *cv = canvas(c);
-            const QPoint to(coord(c.args[0]), coord(c.args[1]));
-            draw(cv, [&](QPainter &p) { p.drawLine(cv->penPos, to); });
-            cv->penPos = to;
-        })
-        .method("procedure Rectangle(X1, Y1, X2, Y2: Integer)", [canvas](HostCall &c) {
-            const QRect r = gdiRect(c);
-            draw(canvas(c), [&](QPainter &p) {
-                p.fillRect(r, p.brush());
-                if (p.pen().style() != Qt::NoPen) {
-                    p.setBrush(Qt::NoBrush);
-                    p.drawRect(outlineRect(r));
-                }
-            });
-        })
-        .method("procedure FillRect(X1, Y1, X2, Y2: Integer)", [canvas](HostCall &c) {
-            const QRect r = gdiRect(c);
-            draw(canvas(c), [&](QPainter &p) { p.fillRect(r, p.brush()); });
-        })
-        .method("procedure Ellipse(X1, Y1, X2, Y2: Integer)", [canvas](HostCall &c) {
-            const QRect r = gdiRect(c);
-            draw(canvas(c), [&](QPainter &p) { p.drawEllipse(outlineRect(r)); });
-        })
-        .method("procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)", [canvas](HostCall &c) {
-            const QRect r = gdiRect(c);
-            const double rx = coord(c.args[4]) / 2.0, ry = coord(c.args[5]) / 2.0;
-            draw(canvas(c), [&](QPainter &p) { p.drawRoundedRect(outlineRect(r), rx, ry); });
-        })
-        .method("procedure TextOut(X, Y: Integer; const Text: string)", [canvas](HostCall &c) {
-            ScriptCanvas *cv = canvas(c);
-            const QPoint at(coord(c.args[0]), coord(c.args[1]));
-            const QString text = qstr(c.args[2]);
-            const QFontMetrics fm(cv->font());
-            const QRect box(at, QSize(fm.horizontalAdvance(text), fm.height()));
-            draw(cv, [&](QPainter &p) {
-                // The text's cell takes the brush unless the brush is clear, as on the platform.
-                if (!cv->brush->clear())
-                    p.fillRect(box, p.brush());
-                p.setPen(cv->fontColor());
-                p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-            });
-            cv->penPos = QPoint(box.x() + box.width(), at.y());
-        })
-        .method("function TextWidth(const Text: string): Integer", [canvas](HostCall &c) {
-            c.result = Value::integer(QFontMetrics(canvas(c)->font()).horizontalAdvance(qstr(c.args[0])));
-        })
-        .method("function TextHeight(const Text: string): Integer", [canvas](HostCall &c) {
-            c.result = Value::integer(QFontMetrics(canvas(c)->font()).height());
-        })
-        .method("procedure Draw(X, Y: Integer; Graphic: TGraphic)", [&objects, canvas](HostCall &c) {
-            const QImage g = graphicArg(objects, c.args[2], true);
-            draw(canvas(c), [&](QPainter &p) { p.drawImage(QPoint(coord(c.args[0]), coord(c.args[1])), g); });
-        })
-        .method("procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)", [&objects, canvas](HostCall &c) {
-            const QImage g = graphicArg(objects, c.args[4], true);
-            const QRect r = gdiRect(c);
-            draw(canvas(c), [&](QPainter &p) {
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.drawImage(r, g);
-            });
-        })
+        .property("ClipRect", "TRect",
+                  [&objects, canvas](HostCall &c) {
+                      ScriptCanvas *cv = canvas(c);
+                      cv->clip->rect = QRect(QPoint(0, 0), cv->surface->image().size());
+                      c.result = Value::object(GraphicsHandle(c.engine, objects, cv->clip, "TRect"));
+                  })
+        .method("procedure MoveTo(X, Y: Integer)",
+                [canvas](HostCall &c) { canvas(c)->penPos = QPoint(coord(c.args[0]), coord(c.args[1])); })
+        .method("procedure LineTo(X, Y: Integer)",
+                [canvas](HostCall &c) {
+                    ScriptCanvas *cv = canvas(c);
+                    const QPoint to(coord(c.args[0]), coord(c.args[1]));
+                    draw(cv, [&](QPainter &p) { p.drawLine(cv->penPos, to); });
+                    cv->penPos = to;
+                })
+        .method("procedure Rectangle(X1, Y1, X2, Y2: Integer)",
+                [canvas](HostCall &c) {
+                    const QRect r = gdiRect(c);
+                    draw(canvas(c), [&](QPainter &p) {
+                        p.fillRect(r, p.brush());
+                        if (p.pen().style() != Qt::NoPen) {
+                            p.setBrush(Qt::NoBrush);
+                            p.drawRect(outlineRect(r));
+                        }
+                    });
+                })
+        .method("procedure FillRect(X1, Y1, X2, Y2: Integer)",
+                [canvas](HostCall &c) {
+                    const QRect r = gdiRect(c);
+                    draw(canvas(c), [&](QPainter &p) { p.fillRect(r, p.brush()); });
+                })
+        .method("procedure Ellipse(X1, Y1, X2, Y2: Integer)",
+                [canvas](HostCall &c) {
+                    const QRect r = gdiRect(c);
+                    draw(canvas(c), [&](QPainter &p) { p.drawEllipse(outlineRect(r)); });
+                })
+        .method("procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)",
+                [canvas](HostCall &c) {
+                    const QRect r = gdiRect(c);
+                    const double rx = coord(c.args[4]) / 2.0, ry = coord(c.args[5]) / 2.0;
+                    draw(canvas(c), [&](QPainter &p) { p.drawRoundedRect(outlineRect(r), rx, ry); });
+                })
+        .method("procedure TextOut(X, Y: Integer; const Text: string)",
+                [canvas](HostCall &c) {
+                    ScriptCanvas *cv = canvas(c);
+                    const QPoint at(coord(c.args[0]), coord(c.args[1]));
+                    const QString text = qstr(c.args[2]);
+                    const QFontMetrics fm(cv->font());
+                    const QRect box(at, QSize(fm.horizontalAdvance(text), fm.height()));
+                    draw(cv, [&](QPainter &p) {
+                        // The text's cell takes the brush unless the brush is clear, as on the platform.
+                        if (!cv->brush->clear())
+                            p.fillRect(box, p.brush());
+                        p.setPen(cv->fontColor());
+                        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                    });
+                    cv->penPos = QPoint(box.x() + box.width(), at.y());
+                })
+        .method("function TextWidth(const Text: string): Integer",
+                [canvas](HostCall &c) {
+                    c.result = Value::integer(QFontMetrics(canvas(c)->font()).horizontalAdvance(qstr(c.args[0])));
+                })
+        .method("function TextHeight(const Text: string): Integer",
+                [canvas](HostCall &c) { c.result = Value::integer(QFontMetrics(canvas(c)->font()).height()); })
+        .method("procedure Draw(X, Y: Integer; Graphic: TGraphic)",
+                [&objects, canvas](HostCall &c) {
+                    const QImage g = graphicArg(objects, c.args[2], true);
+                    draw(canvas(c), [&](QPainter &p) { p.drawImage(QPoint(coord(c.args[0]), coord(c.args[1])), g); });
+                })
+        .method("procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)",
+                [&objects, canvas](HostCall &c) {
+                    const QImage g = graphicArg(objects, c.args[4], true);
+                    const QRect r = gdiRect(c);
+                    draw(canvas(c), [&](QPainter &p) {
+                        p.setRenderHint(QPainter::SmoothPixmapTransform);
+                        p.drawImage(r, g);
+                    });
+                })
         .indexedProperty("Pixels", "Integer, Integer", "Integer", [canvas](HostCall &c) {
             ScriptCanvas *cv = canvas(c);
             QImage &img = cv->surface->image();
@@ -461,31 +509,33 @@ void registerBitmapAndPicture(Engine &e, HostObjects &objects)
     auto size = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, kMaxSide)); };
 
     e.addClass("TGraphic", "TPersistent")
-        .constructor("constructor Create", [](HostCall &) {
-            throw ScriptError("TGraphic is abstract: create a TBitmap", "EInvalidOperation");
-        })
-        .property("Width", "Integer", [bitmap](HostCall &c) { c.result = Value::integer(bitmap(c)->size().width()); },
-                  [bitmap, size](HostCall &c) {
-                      ScriptBitmap *b = bitmap(c);
-                      b->setSize(size(c.args[0].toInt()), b->size().height());
-                  })
-        .property("Height", "Integer", [bitmap](HostCall &c) { c.result = Value::integer(bitmap(c)->size().height()); },
-                  [bitmap, size](HostCall &c) {
-                      ScriptBitmap *b = bitmap(c);
-                      b->setSize(b->size().width(), size(c.args[0].toInt()));
-                  })
-        .property("Empty", "Boolean", [bitmap](HostCall &c) { c.result = Value::boolean(bitmap(c)->current().isNull()); })
-        .method("procedure LoadFromFile(const FileName: string)", [bitmap](HostCall &c) {
-            const QString name = qstr(c.args[0]);
-            ScriptBitmap *b = bitmap(c);
-            b->setImage(LoadScriptPicture(name));
-        })
-        .method("procedure SaveToFile(const FileName: string)", [bitmap](HostCall &c) {
-            SaveScriptPicture(bitmap(c)->current(), qstr(c.args[0]));
-        })
-        .method("procedure Assign(Source: TPersistent)", [&objects, bitmap](HostCall &c) {
-            bitmap(c)->setImage(graphicArg(objects, c.args[0], false));
-        });
+        .constructor(
+            "constructor Create",
+            [](HostCall &) { throw ScriptError("TGraphic is abstract: create a TBitmap", "EInvalidOperation"); })
+        .property(
+            "Width", "Integer", [bitmap](HostCall &c) { c.result = Value::integer(bitmap(c)->size().width()); },
+            [bitmap, size](HostCall &c) {
+                ScriptBitmap *b = bitmap(c);
+                b->setSize(size(c.args[0].toInt()), b->size().height());
+            })
+        .property(
+            "Height", "Integer", [bitmap](HostCall &c) { c.result = Value::integer(bitmap(c)->size().height()); },
+            [bitmap, size](HostCall &c) {
+                ScriptBitmap *b = bitmap(c);
+                b->setSize(b->size().width(), size(c.args[0].toInt()));
+            })
+        .property("Empty", "Boolean",
+                  [bitmap](HostCall &c) { c.result = Value::boolean(bitmap(c)->current().isNull()); })
+        .method("procedure LoadFromFile(const FileName: string)",
+                [bitmap](HostCall &c) {
+                    const QString name = qstr(c.args[0]);
+                    ScriptBitmap *b = bitmap(c);
+                    b->setImage(LoadScriptPicture(name));
+                })
+        .method("procedure SaveToFile(const FileName: string)",
+                [bitmap](HostCall &c) { SaveScriptPicture(bitmap(c)->current(), qstr(c.args[0])); })
+        .method("procedure Assign(Source: TPersistent)",
+                [&objects, bitmap](HostCall &c) { bitmap(c)->setImage(graphicArg(objects, c.args[0], false)); });
 
     e.addClass("TBitmap", "TGraphic")
         .constructor("constructor Create",
@@ -494,9 +544,8 @@ void registerBitmapAndPicture(Engine &e, HostObjects &objects)
                          c.engine.registerObject(b, "TBitmap", [](void *p) { delete static_cast<QObject *>(p); });
                          c.result = Value::object(objects.handleOf(b));
                      })
-        .method("procedure SetSize(AWidth, AHeight: Integer)", [bitmap, size](HostCall &c) {
-            bitmap(c)->setSize(size(c.args[0].toInt()), size(c.args[1].toInt()));
-        })
+        .method("procedure SetSize(AWidth, AHeight: Integer)",
+                [bitmap, size](HostCall &c) { bitmap(c)->setSize(size(c.args[0].toInt()), size(c.args[1].toInt())); })
         .property("Canvas", "TCanvas", [&objects, bitmap](HostCall &c) {
             c.result = Value::object(GraphicsHandle(c.engine, objects, canvasOf(bitmap(c)), "TCanvas"));
         });
@@ -515,28 +564,36 @@ void registerBitmapAndPicture(Engine &e, HostObjects &objects)
                          c.engine.registerObject(p, "TPicture", [](void *o) { delete static_cast<QObject *>(o); });
                          c.result = Value::object(objects.handleOf(p));
                      })
-        .method("procedure LoadFromFile(const FileName: string)", [picture](HostCall &c) {
-            const QString name = qstr(c.args[0]);
-            ScriptPicture *p = picture(c);
-            p->bitmap->setImage(LoadScriptPicture(name), QFileInfo(name).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0);
-        })
-        .method("procedure SaveToFile(const FileName: string)", [picture](HostCall &c) {
-            SaveScriptPicture(picture(c)->bitmap->current(), qstr(c.args[0]));
-        })
-        .method("procedure Assign(Source: TPersistent)", [&objects, picture](HostCall &c) {
-            picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false));
-        })
-        .property("Width", "Integer", [picture](HostCall &c) { c.result = Value::integer(picture(c)->bitmap->current().width()); })
-        .property("Height", "Integer", [picture](HostCall &c) { c.result = Value::integer(picture(c)->bitmap->current().height()); })
-        .property("Bitmap", "TBitmap",
-                  [&objects, picture](HostCall &c) { c.result = Value::object(GraphicsHandle(c.engine, objects, picture(c)->bitmap, "TBitmap")); },
-                  [&objects, picture](HostCall &c) { picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false)); })
-        .property("Graphic", "TGraphic",
-                  [&objects, picture](HostCall &c) {
-                      ScriptBitmap *b = picture(c)->bitmap;
-                      c.result = Value::object(b->current().isNull() ? 0 : GraphicsHandle(c.engine, objects, b, "TBitmap"));
-                  },
-                  [&objects, picture](HostCall &c) { picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false)); });
+        .method("procedure LoadFromFile(const FileName: string)",
+                [picture](HostCall &c) {
+                    const QString name = qstr(c.args[0]);
+                    ScriptPicture *p = picture(c);
+                    p->bitmap->setImage(LoadScriptPicture(name),
+                                        QFileInfo(name).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive)
+                                            == 0);
+                })
+        .method("procedure SaveToFile(const FileName: string)",
+                [picture](HostCall &c) { SaveScriptPicture(picture(c)->bitmap->current(), qstr(c.args[0])); })
+        .method(
+            "procedure Assign(Source: TPersistent)",
+            [&objects, picture](HostCall &c) { picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false)); })
+        .property("Width", "Integer",
+                  [picture](HostCall &c) { c.result = Value::integer(picture(c)->bitmap->current().width()); })
+        .property("Height", "Integer",
+                  [picture](HostCall &c) { c.result = Value::integer(picture(c)->bitmap->current().height()); })
+        .property(
+            "Bitmap", "TBitmap",
+            [&objects, picture](HostCall &c) {
+                c.result = Value::object(GraphicsHandle(c.engine, objects, picture(c)->bitmap, "TBitmap"));
+            },
+            [&objects, picture](HostCall &c) { picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false)); })
+        .property(
+            "Graphic", "TGraphic",
+            [&objects, picture](HostCall &c) {
+                ScriptBitmap *b = picture(c)->bitmap;
+                c.result = Value::object(b->current().isNull() ? 0 : GraphicsHandle(c.engine, objects, b, "TBitmap"));
+            },
+            [&objects, picture](HostCall &c) { picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false)); });
 }
 
 QWidget *widgetOf(HostObjects &objects, HostCall &c)
@@ -640,7 +697,8 @@ void ScriptBitmap::setSize(int width, int height)
         return;
     }
     if (qint64(width) * height > kMaxPixels)
-        throw ScriptError("A bitmap of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large",
+        throw ScriptError("A bitmap of " + std::to_string(width) + " x " + std::to_string(height)
+                              + " pixels is too large",
                           "EOutOfResources");
     m_emptySize = QSize();
     // What was drawn stays in the top-left corner; new room is white.
@@ -667,21 +725,24 @@ void ScriptBitmap::flush()
 QImage LoadScriptPicture(const QString &fileName)
 {
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-        throw ScriptError(("Cannot load picture " + fileName + ": the file does not exist").toStdString(), "EFOpenError");
+        throw ScriptError(("Cannot load picture " + fileName + ": the file does not exist").toStdString(),
+                          "EFOpenError");
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     // Pictures larger than this are refused rather than allowed to exhaust memory.
     reader.setAllocationLimit(256);
     QImage image = reader.read();
     if (image.isNull())
-        throw ScriptError(("Cannot load picture " + fileName + ": " + reader.errorString()).toStdString(), "EInvalidGraphic");
+        throw ScriptError(("Cannot load picture " + fileName + ": " + reader.errorString()).toStdString(),
+                          "EInvalidGraphic");
     return image;
 }
 
 void SaveScriptPicture(const QImage &image, const QString &fileName)
 {
     if (image.isNull())
-        throw ScriptError(("Cannot save picture " + fileName + ": the picture is empty").toStdString(), "EInvalidGraphic");
+        throw ScriptError(("Cannot save picture " + fileName + ": the picture is empty").toStdString(),
+                          "EInvalidGraphic");
     QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
     if (format == "jpeg")
         format = "jpg";
@@ -690,7 +751,8 @@ void SaveScriptPicture(const QImage &image, const QString &fileName)
     QImageWriter writer(fileName, format);
     const QImage out = format == "bmp" || format == "jpg" ? image.convertToFormat(QImage::Format_RGB32) : image;
     if (!writer.write(out))
-        throw ScriptError(("Cannot save picture " + fileName + ": " + writer.errorString()).toStdString(), "EWriteError");
+        throw ScriptError(("Cannot save picture " + fileName + ": " + writer.errorString()).toStdString(),
+                          "EWriteError");
 }
 
 // ---- targets
@@ -728,7 +790,8 @@ void RegisterScriptGraphics(Engine &e, HostObjects &objects)
     registerBitmapAndPicture(e, objects);
 
     auto canvasProperty = [&objects](HostCall &c) {
-        c.result = Value::object(GraphicsHandle(c.engine, objects, canvasOf(SurfaceOf(widgetOf(objects, c))), "TCanvas"));
+        c.result =
+            Value::object(GraphicsHandle(c.engine, objects, canvasOf(SurfaceOf(widgetOf(objects, c))), "TCanvas"));
     };
     for (const char *cls : {"TImage", "TdbImage", "TPanel", "TdbPanel"})
         if (e.hasClass(cls))
@@ -751,6 +814,10 @@ void RegisterScriptGraphics(Engine &e, HostObjects &objects)
         if (e.hasClass(cls))
             e.addClass(cls, "").property(
                 "Picture", "TPicture",
-                [&objects, image](HostCall &c) { c.result = Value::object(GraphicsHandle(c.engine, objects, pictureOf(image(c)), "TPicture")); },
-                [&objects, image](HostCall &c) { ScriptBitmap::of(image(c))->setImage(graphicArg(objects, c.args[0], false)); });
+                [&objects, image](HostCall &c) {
+                    c.result = Value::object(GraphicsHandle(c.engine, objects, pictureOf(image(c)), "TPicture"));
+                },
+                [&objects, image](HostCall &c) {
+                    ScriptBitmap::of(image(c))->setImage(graphicArg(objects, c.args[0], false));
+                });
 }

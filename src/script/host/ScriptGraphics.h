@@ -35,7 +35,7 @@ public:
 // time; anything reading the picture through scripts flushes first.
 class ScriptBitmap : public CanvasSurface {
 public:
-    explicit ScriptBitmap(QObject *parent = nullptr) : CanvasSurface(parent) {}
+    explicit ScriptBitmap(QObject *parent = nullptr) : CanvasSurface(parent) { }
     // The bitmap standing for the picture of an image control (one per control).
     static ScriptBitmap *of(TdbImage *image);
 

@@ -2,9 +2,9 @@
 // TTreeNode objects standing for its items.
 #include "script/host/ScriptTreeView.h"
 
-#include "core/Dialogs.h"
-#include "controls/TAForm.h"
 #include "controls/ControlEvents.h"
+#include "controls/TAForm.h"
+#include "core/Dialogs.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,7 +32,7 @@ class TreeView;
 // The object a script holds for one node. It belongs to its item and goes with it.
 class TreeNode : public QObject {
 public:
-    explicit TreeNode(TreeView *tree) : tree(tree) {}
+    explicit TreeNode(TreeView *tree) : tree(tree) { }
     QTreeWidgetItem *item = nullptr; // null once the item is gone
     TreeView *tree;
     Value data = Value::object(0);
@@ -61,11 +61,10 @@ TreeNode *nodeOf(QTreeWidgetItem *item)
     return t ? t->node : nullptr;
 }
 
-
 // TTreeNodes: stands for the tree's list of nodes; a child of the tree.
 class TreeNodes : public QObject {
 public:
-    explicit TreeNodes(QObject *tree) : QObject(tree) {}
+    explicit TreeNodes(QObject *tree) : QObject(tree) { }
 };
 
 class TreeView : public QTreeWidget {
@@ -149,7 +148,8 @@ public:
     QTreeWidgetItem *add(QTreeWidgetItem *parent, int index, const QString &text)
     {
         if (parent && levelOf(parent) + 1 >= kMaxLevel)
-            throw ScriptError("Tree nodes nest at most " + std::to_string(kMaxLevel) + " levels deep", "EInvalidOperation");
+            throw ScriptError("Tree nodes nest at most " + std::to_string(kMaxLevel) + " levels deep",
+                              "EInvalidOperation");
         auto *item = new TreeItem(new TreeNode(this));
         item->setText(0, text);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -167,8 +167,7 @@ public:
 
     // Deleting and clearing move the selection without asking; OnChange follows once the
     // change is over, when the selected node is no longer the one before.
-    template <typename F>
-    void mutate(F change)
+    template<typename F> void mutate(F change)
     {
         QPointer<TreeNode> before = nodeOf(currentItem());
         const bool hadCurrent = currentItem() != nullptr;
@@ -407,7 +406,8 @@ private:
 // Clicks and double clicks anywhere in the tree, as the other controls report them.
 class TreeClicks : public ControlEventFilter {
 public:
-    explicit TreeClicks(TreeView *tree) : ControlEventFilter(tree, ControlEvent::Click | ControlEvent::DblClick), tree(tree)
+    explicit TreeClicks(TreeView *tree)
+        : ControlEventFilter(tree, ControlEvent::Click | ControlEvent::DblClick), tree(tree)
     {
         watch(tree->viewport(), true);
     }
@@ -415,17 +415,17 @@ public:
 protected:
     void raiseClick() override { fire("ONCLICK"); }
     void raiseDblClick() override { fire("ONDBLCLICK"); }
-    void raiseEnter() override {}
-    void raiseExit() override {}
-    void raiseKeyDown(int &, int) override {}
-    void raiseKeyPress(QChar &) override {}
-    void raiseKeyUp(int &, int) override {}
-    void raiseMouseDown(int, int, int, int) override {}
-    void raiseMouseUp(int, int, int, int) override {}
-    void raiseMouseMove(int, int, int) override {}
-    void raiseMouseEnter() override {}
-    void raiseMouseLeave() override {}
-    void raiseResize() override {}
+    void raiseEnter() override { }
+    void raiseExit() override { }
+    void raiseKeyDown(int &, int) override { }
+    void raiseKeyPress(QChar &) override { }
+    void raiseKeyUp(int &, int) override { }
+    void raiseMouseDown(int, int, int, int) override { }
+    void raiseMouseUp(int, int, int, int) override { }
+    void raiseMouseMove(int, int, int) override { }
+    void raiseMouseEnter() override { }
+    void raiseMouseLeave() override { }
+    void raiseResize() override { }
 
 private:
     void fire(const char *name)
@@ -509,7 +509,9 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
             throw ScriptError("The node belongs to another tree view", "EInvalidOperation");
         return n->item;
     };
-    auto outOfBounds = [](int64_t i) { return ScriptError("Tree node index out of bounds (" + std::to_string(i) + ")", "EListError"); };
+    auto outOfBounds = [](int64_t i) {
+        return ScriptError("Tree node index out of bounds (" + std::to_string(i) + ")", "EListError");
+    };
 
     objects.bindClass(&QTreeWidget::staticMetaObject, "TTreeView", "TWinControl");
     auto view = e.addClass("TTreeView", "TWinControl");
@@ -546,7 +548,8 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
             TreeView &t = treeOf(c);
             QWidget *target = nullptr;
             if (!isNil(c.args[0])) {
-                target = c.args[0].isObject() ? qobject_cast<QWidget *>(objects.objectOf(c.args[0].toHandle())) : nullptr;
+                target =
+                    c.args[0].isObject() ? qobject_cast<QWidget *>(objects.objectOf(c.args[0].toHandle())) : nullptr;
                 if (!target)
                     throw ScriptError("The parent must be an existing control", "EInvalidOperation");
                 if (auto *f = qobject_cast<TAForm *>(target))
@@ -555,7 +558,8 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
                     if (p == &t)
                         throw ScriptError("A control cannot be its own parent", "EInvalidOperation");
             }
-            const bool keptHidden = t.testAttribute(Qt::WA_WState_ExplicitShowHide) && t.isHidden() && t.property("_orvPlaced").toBool();
+            const bool keptHidden =
+                t.testAttribute(Qt::WA_WState_ExplicitShowHide) && t.isHidden() && t.property("_orvPlaced").toBool();
             const QPoint pos = t.pos();
             t.setParent(target);
             t.move(pos);
@@ -572,7 +576,8 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
     });
     view.property("Items", "TTreeNodes", [treeOf](HostCall &c) { c.result = Value::object(treeOf(c).nodesHandle()); })
         .property(
-            "Selected", "TTreeNode", [treeOf](HostCall &c) {
+            "Selected", "TTreeNode",
+            [treeOf](HostCall &c) {
                 TreeView &t = treeOf(c);
                 c.result = Value::object(t.handleOf(t.selected()));
             },
@@ -596,10 +601,14 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
                     t.scrollToItem(item, QAbstractItemView::PositionAtTop);
             })
         .property(
-            "ReadOnly", "Boolean", [treeOf](HostCall &c) { c.result = Value::boolean(treeOf(c).editTriggers() == QAbstractItemView::NoEditTriggers); },
+            "ReadOnly", "Boolean",
             [treeOf](HostCall &c) {
-                treeOf(c).setEditTriggers(c.args[0].toBool() ? QAbstractItemView::NoEditTriggers
-                                                             : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+                c.result = Value::boolean(treeOf(c).editTriggers() == QAbstractItemView::NoEditTriggers);
+            },
+            [treeOf](HostCall &c) {
+                treeOf(c).setEditTriggers(c.args[0].toBool()
+                                              ? QAbstractItemView::NoEditTriggers
+                                              : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
             })
         .method("procedure FullExpand", [treeOf](HostCall &c) { treeOf(c).setAllExpanded(true); })
         .method("procedure FullCollapse", [treeOf](HostCall &c) { treeOf(c).setAllExpanded(false); });
@@ -617,10 +626,13 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
         view.event(ev, treeEvent);
 
     e.addClass("TTreeNodes", "TPersistent")
-        .constructor("constructor Create(AOwner: TComponent)", [](HostCall &) {
-            throw ScriptError("TTreeNodes belongs to its tree view and cannot be created by scripts", "EInvalidOperation");
-        })
-        .property("Count", "Integer", [nodesOf](HostCall &c) { c.result = Value::integer(int64_t(nodesOf(c).flat().size())); })
+        .constructor("constructor Create(AOwner: TComponent)",
+                     [](HostCall &) {
+                         throw ScriptError("TTreeNodes belongs to its tree view and cannot be created by scripts",
+                                           "EInvalidOperation");
+                     })
+        .property("Count", "Integer",
+                  [nodesOf](HostCall &c) { c.result = Value::integer(int64_t(nodesOf(c).flat().size())); })
         .indexedProperty(
             "Item", "Integer", "TTreeNode",
             [nodesOf, outOfBounds](HostCall &c) {
@@ -632,20 +644,23 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
                 c.result = Value::object(t.handleOf(all[size_t(i)]));
             },
             true, true)
-        .method("function GetFirstNode: TTreeNode", [nodesOf](HostCall &c) {
-            TreeView &t = nodesOf(c);
-            c.result = Value::object(t.handleOf(t.topLevelItem(0)));
-        })
-        .method("procedure BeginUpdate", [nodesOf](HostCall &c) {
-            TreeView &t = nodesOf(c);
-            if (t.updating++ == 0)
-                t.setUpdatesEnabled(false);
-        })
-        .method("procedure EndUpdate", [nodesOf](HostCall &c) {
-            TreeView &t = nodesOf(c);
-            if (t.updating > 0 && --t.updating == 0)
-                t.setUpdatesEnabled(true);
-        })
+        .method("function GetFirstNode: TTreeNode",
+                [nodesOf](HostCall &c) {
+                    TreeView &t = nodesOf(c);
+                    c.result = Value::object(t.handleOf(t.topLevelItem(0)));
+                })
+        .method("procedure BeginUpdate",
+                [nodesOf](HostCall &c) {
+                    TreeView &t = nodesOf(c);
+                    if (t.updating++ == 0)
+                        t.setUpdatesEnabled(false);
+                })
+        .method("procedure EndUpdate",
+                [nodesOf](HostCall &c) {
+                    TreeView &t = nodesOf(c);
+                    if (t.updating > 0 && --t.updating == 0)
+                        t.setUpdatesEnabled(true);
+                })
         .method("procedure Clear", [nodesOf](HostCall &c) { nodesOf(c).removeAll(); })
         .method("procedure Delete(Node: TTreeNode)", [nodesOf, nodeArg](HostCall &c) {
             TreeView &t = nodesOf(c);
@@ -657,12 +672,14 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
         const char *decl;
         bool child, first, withData;
     };
-    for (const Adder &a : {Adder{"function Add(Node: TTreeNode; const S: string): TTreeNode", false, false, false},
-                           Adder{"function AddFirst(Node: TTreeNode; const S: string): TTreeNode", false, true, false},
-                           Adder{"function AddChild(Node: TTreeNode; const S: string): TTreeNode", true, false, false},
-                           Adder{"function AddChildFirst(Node: TTreeNode; const S: string): TTreeNode", true, true, false},
-                           Adder{"function AddObject(Node: TTreeNode; const S: string; Ptr: Variant): TTreeNode", false, false, true},
-                           Adder{"function AddChildObject(Node: TTreeNode; const S: string; Ptr: Variant): TTreeNode", true, false, true}})
+    for (const Adder &a :
+         {Adder{"function Add(Node: TTreeNode; const S: string): TTreeNode", false, false, false},
+          Adder{"function AddFirst(Node: TTreeNode; const S: string): TTreeNode", false, true, false},
+          Adder{"function AddChild(Node: TTreeNode; const S: string): TTreeNode", true, false, false},
+          Adder{"function AddChildFirst(Node: TTreeNode; const S: string): TTreeNode", true, true, false},
+          Adder{"function AddObject(Node: TTreeNode; const S: string; Ptr: Variant): TTreeNode", false, false, true},
+          Adder{"function AddChildObject(Node: TTreeNode; const S: string; Ptr: Variant): TTreeNode", true, false,
+                true}})
         e.addClass("TTreeNodes", "").method(a.decl, [nodesOf, nodeArg, a](HostCall &c) {
             TreeView &t = nodesOf(c);
             QTreeWidgetItem *node = nodeArg(c, 0, t, true);
@@ -672,12 +689,14 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
                 nodeOf(item)->data = c.args[2];
             c.result = Value::object(t.handleOf(item));
         });
-    e.addClass("TTreeNodes", "").method("function Insert(Node: TTreeNode; const S: string): TTreeNode", [nodesOf, nodeArg](HostCall &c) {
-        TreeView &t = nodesOf(c);
-        QTreeWidgetItem *node = nodeArg(c, 0, t, true);
-        QTreeWidgetItem *item = t.add(node ? node->parent() : nullptr, node ? t.indexOf(node) : -1, qstr(c.args[1]));
-        c.result = Value::object(t.handleOf(item));
-    });
+    e.addClass("TTreeNodes", "")
+        .method("function Insert(Node: TTreeNode; const S: string): TTreeNode", [nodesOf, nodeArg](HostCall &c) {
+            TreeView &t = nodesOf(c);
+            QTreeWidgetItem *node = nodeArg(c, 0, t, true);
+            QTreeWidgetItem *item =
+                t.add(node ? node->parent() : nullptr, node ? t.indexOf(node) : -1, qstr(c.args[1]));
+            c.result = Value::object(t.handleOf(item));
+        });
 
     auto stored = [nodeSelf](int64_t TreeNode::*field) {
         return std::pair<std::function<void(HostCall &)>, std::function<void(HostCall &)>>(
@@ -685,20 +704,25 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
             [nodeSelf, field](HostCall &c) { nodeSelf(c).*field = c.args[0].toInt(); });
     };
     auto node = e.addClass("TTreeNode", "TPersistent");
-    node.constructor("constructor Create(AOwner: TTreeNodes)", [](HostCall &) {
-            throw ScriptError("Tree nodes are made by their tree view's Items (Add, AddChild)", "EInvalidOperation");
-        })
+    node.constructor("constructor Create(AOwner: TTreeNodes)",
+                     [](HostCall &) {
+                         throw ScriptError("Tree nodes are made by their tree view's Items (Add, AddChild)",
+                                           "EInvalidOperation");
+                     })
         // Free on a node deletes it, as Delete does.
         .destroyer([](void *p) {
             auto *n = dynamic_cast<TreeNode *>(static_cast<QObject *>(p));
             if (n && n->item && !n->tree->released)
                 n->tree->remove(n->item);
         })
-        .property("Text", "String", [nodeSelf](HostCall &c) { c.result = str(nodeSelf(c).item->text(0)); },
-                  [nodeSelf](HostCall &c) { nodeSelf(c).item->setText(0, qstr(c.args[0])); })
-        .property("Data", "Variant", [nodeSelf](HostCall &c) { c.result = nodeSelf(c).data; },
-                  [nodeSelf](HostCall &c) { nodeSelf(c).data = c.args[0]; })
-        .property("Count", "Integer", [nodeSelf](HostCall &c) { c.result = Value::integer(nodeSelf(c).item->childCount()); })
+        .property(
+            "Text", "String", [nodeSelf](HostCall &c) { c.result = str(nodeSelf(c).item->text(0)); },
+            [nodeSelf](HostCall &c) { nodeSelf(c).item->setText(0, qstr(c.args[0])); })
+        .property(
+            "Data", "Variant", [nodeSelf](HostCall &c) { c.result = nodeSelf(c).data; },
+            [nodeSelf](HostCall &c) { nodeSelf(c).data = c.args[0]; })
+        .property("Count", "Integer",
+                  [nodeSelf](HostCall &c) { c.result = Value::integer(nodeSelf(c).item->childCount()); })
         .indexedProperty(
             "Item", "Integer", "TTreeNode",
             [nodeSelf, outOfBounds](HostCall &c) {
@@ -709,97 +733,118 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
                 c.result = Value::object(n.tree->handleOf(n.item->child(int(i))));
             },
             true, true)
-        .property("Parent", "TTreeNode", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            c.result = Value::object(n.tree->handleOf(n.item->parent()));
-        })
-        .property("Level", "Integer", [nodeSelf](HostCall &c) { c.result = Value::integer(TreeView::levelOf(nodeSelf(c).item)); })
-        .property("Index", "Integer", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            c.result = Value::integer(n.tree->indexOf(n.item));
-        })
-        .property("AbsoluteIndex", "Integer", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            const auto &all = n.tree->flat();
-            c.result = Value::integer(int64_t(std::find(all.begin(), all.end(), n.item) - all.begin()));
-        })
-        .property("TreeView", "TTreeView", [nodeSelf, &objects](HostCall &c) { c.result = Value::object(objects.handleOf(nodeSelf(c).tree)); })
-        .property("HasChildren", "Boolean", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            c.result = Value::boolean(n.tree->hasChildren(n.item));
-        },
-                  [nodeSelf](HostCall &c) {
-                      nodeSelf(c).item->setChildIndicatorPolicy(c.args[0].toBool() ? QTreeWidgetItem::ShowIndicator
-                                                                                  : QTreeWidgetItem::DontShowIndicator);
-                  })
-        .property("Expanded", "Boolean", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            c.result = Value::boolean(n.tree->isExpanded(n.item));
-        },
+        .property("Parent", "TTreeNode",
                   [nodeSelf](HostCall &c) {
                       TreeNode &n = nodeSelf(c);
-                      n.tree->setExpanded(n.item, c.args[0].toBool(), false);
+                      c.result = Value::object(n.tree->handleOf(n.item->parent()));
                   })
-        .property("Selected", "Boolean", [nodeSelf](HostCall &c) { c.result = Value::boolean(nodeSelf(c).item->isSelected()); },
+        .property("Level", "Integer",
+                  [nodeSelf](HostCall &c) { c.result = Value::integer(TreeView::levelOf(nodeSelf(c).item)); })
+        .property("Index", "Integer",
                   [nodeSelf](HostCall &c) {
                       TreeNode &n = nodeSelf(c);
-                      if (c.args[0].toBool()) {
-                          n.tree->setCurrentItem(n.item);
-                      } else if (n.tree->currentItem() == n.item) {
-                          n.tree->setCurrentItem(nullptr);
-                          n.tree->clearSelection();
-                      } else {
-                          n.item->setSelected(false);
-                      }
+                      c.result = Value::integer(n.tree->indexOf(n.item));
                   })
-        .method("procedure Expand(Recurse: Boolean)", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            n.tree->setExpanded(n.item, true, c.args[0].toBool());
-        })
-        .method("procedure Collapse(Recurse: Boolean)", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            n.tree->setExpanded(n.item, false, c.args[0].toBool());
-        })
-        .method("procedure Delete", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            n.tree->remove(n.item);
-        })
-        .method("procedure DeleteChildren", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            n.tree->removeChildren(n.item);
-        })
-        .method("function EditText: Boolean", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            n.tree->setCurrentItem(n.item);
-            n.tree->editItem(n.item, 0);
-            c.result = Value::boolean(n.tree->editing());
-        })
-        .method("function getFirstChild: TTreeNode", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            c.result = Value::object(n.tree->handleOf(n.item->child(0)));
-        })
-        .method("function GetLastChild: TTreeNode", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            c.result = Value::object(n.tree->handleOf(n.item->child(n.item->childCount() - 1)));
-        })
-        .method("function GetNextSibling: TTreeNode", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            const int i = n.tree->indexOf(n.item) + 1;
-            QTreeWidgetItem *p = n.item->parent();
-            c.result = Value::object(n.tree->handleOf(p ? p->child(i) : n.tree->topLevelItem(i)));
-        })
-        .method("function GetPrevSibling: TTreeNode", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            const int i = n.tree->indexOf(n.item) - 1;
-            QTreeWidgetItem *p = n.item->parent();
-            c.result = Value::object(i < 0 ? 0 : n.tree->handleOf(p ? p->child(i) : n.tree->topLevelItem(i)));
-        })
-        .method("function GetNext: TTreeNode", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            const auto &all = n.tree->flat();
-            auto it = std::find(all.begin(), all.end(), n.item);
-            c.result = Value::object(it != all.end() && it + 1 != all.end() ? n.tree->handleOf(*(it + 1)) : 0);
-        })
+        .property("AbsoluteIndex", "Integer",
+                  [nodeSelf](HostCall &c) {
+                      TreeNode &n = nodeSelf(c);
+                      const auto &all = n.tree->flat();
+                      c.result = Value::integer(int64_t(std::find(all.begin(), all.end(), n.item) - all.begin()));
+                  })
+        .property("TreeView", "TTreeView",
+                  [nodeSelf, &objects](HostCall &c) { c.result = Value::object(objects.handleOf(nodeSelf(c).tree)); })
+        .property(
+            "HasChildren", "Boolean",
+            [nodeSelf](HostCall &c) {
+                TreeNode &n = nodeSelf(c);
+                c.result = Value::boolean(n.tree->hasChildren(n.item));
+            },
+            [nodeSelf](HostCall &c) {
+                nodeSelf(c).item->setChildIndicatorPolicy(c.args[0].toBool() ? QTreeWidgetItem::ShowIndicator
+                                                                             : QTreeWidgetItem::DontShowIndicator);
+            })
+        .property(
+            "Expanded", "Boolean",
+            [nodeSelf](HostCall &c) {
+                TreeNode &n = nodeSelf(c);
+                c.result = Value::boolean(n.tree->isExpanded(n.item));
+            },
+            [nodeSelf](HostCall &c) {
+                TreeNode &n = nodeSelf(c);
+                n.tree->setExpanded(n.item, c.args[0].toBool(), false);
+            })
+        .property(
+            "Selected", "Boolean",
+            [nodeSelf](HostCall &c) { c.result = Value::boolean(nodeSelf(c).item->isSelected()); },
+            [nodeSelf](HostCall &c) {
+                TreeNode &n = nodeSelf(c);
+                if (c.args[0].toBool()) {
+                    n.tree->setCurrentItem(n.item);
+                } else if (n.tree->currentItem() == n.item) {
+                    n.tree->setCurrentItem(nullptr);
+                    n.tree->clearSelection();
+                } else {
+                    n.item->setSelected(false);
+                }
+            })
+        .method("procedure Expand(Recurse: Boolean)",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    n.tree->setExpanded(n.item, true, c.args[0].toBool());
+                })
+        .method("procedure Collapse(Recurse: Boolean)",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    n.tree->setExpanded(n.item, false, c.args[0].toBool());
+                })
+        .method("procedure Delete",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    n.tree->remove(n.item);
+                })
+        .method("procedure DeleteChildren",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    n.tree->removeChildren(n.item);
+                })
+        .method("function EditText: Boolean",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    n.tree->setCurrentItem(n.item);
+                    n.tree->editItem(n.item, 0);
+                    c.result = Value::boolean(n.tree->editing());
+                })
+        .method("function getFirstChild: TTreeNode",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    c.result = Value::object(n.tree->handleOf(n.item->child(0)));
+                })
+        .method("function GetLastChild: TTreeNode",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    c.result = Value::object(n.tree->handleOf(n.item->child(n.item->childCount() - 1)));
+                })
+        .method("function GetNextSibling: TTreeNode",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    const int i = n.tree->indexOf(n.item) + 1;
+                    QTreeWidgetItem *p = n.item->parent();
+                    c.result = Value::object(n.tree->handleOf(p ? p->child(i) : n.tree->topLevelItem(i)));
+                })
+        .method("function GetPrevSibling: TTreeNode",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    const int i = n.tree->indexOf(n.item) - 1;
+                    QTreeWidgetItem *p = n.item->parent();
+                    c.result = Value::object(i < 0 ? 0 : n.tree->handleOf(p ? p->child(i) : n.tree->topLevelItem(i)));
+                })
+        .method("function GetNext: TTreeNode",
+                [nodeSelf](HostCall &c) {
+                    TreeNode &n = nodeSelf(c);
+                    const auto &all = n.tree->flat();
+                    auto it = std::find(all.begin(), all.end(), n.item);
+                    c.result = Value::object(it != all.end() && it + 1 != all.end() ? n.tree->handleOf(*(it + 1)) : 0);
+                })
         .method("function GetPrev: TTreeNode", [nodeSelf](HostCall &c) {
             TreeNode &n = nodeSelf(c);
             const auto &all = n.tree->flat();
@@ -807,7 +852,9 @@ void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> 
             c.result = Value::object(it != all.end() && it != all.begin() ? n.tree->handleOf(*(it - 1)) : 0);
         });
     for (auto [name, field] : std::initializer_list<std::pair<const char *, int64_t TreeNode::*>>{
-             {"ImageIndex", &TreeNode::imageIndex}, {"SelectedIndex", &TreeNode::selectedIndex}, {"StateIndex", &TreeNode::stateIndex}}) {
+             {"ImageIndex", &TreeNode::imageIndex},
+             {"SelectedIndex", &TreeNode::selectedIndex},
+             {"StateIndex", &TreeNode::stateIndex}}) {
         auto [get, set] = stored(field);
         node.property(name, "Integer", get, set);
     }

@@ -2,8 +2,8 @@
 #include "core/Dialogs.h"
 
 #include "controls/TAForm.h"
-#include "settings/AppContext.h"
 #include "loader/ComponentLoader.h"
+#include "settings/AppContext.h"
 #include "settings/Registry.h"
 #include "settings/Settings.h"
 #include "util/IniFile.h"
@@ -24,7 +24,6 @@ using orvanta::script::ScriptError;
 using orvanta::script::Value;
 
 namespace {
-
 
 QList<TAForm *> forms() { return TAForm::allForms(); }
 
@@ -139,7 +138,8 @@ std::optional<QString> registryPath(quint32 root, const QString &current, const 
         parts << p;
     }
     // The current user's keys are the file's plain sections, so they must not pose as another root.
-    if (root == HKEY_CURRENT_USER && !parts.isEmpty() && parts.first().startsWith(QLatin1String("HKEY_"), Qt::CaseInsensitive))
+    if (root == HKEY_CURRENT_USER && !parts.isEmpty()
+        && parts.first().startsWith(QLatin1String("HKEY_"), Qt::CaseInsensitive))
         return std::nullopt;
     return parts.join(QLatin1Char('\\'));
 }
@@ -159,7 +159,10 @@ RegistryObj &reg(HostCall &c)
     return *r;
 }
 
-QString sectionOf(quint32 root, const QString &path) { return rootPrefix(root).value_or(QString()) + path + QLatin1Char('\\'); }
+QString sectionOf(quint32 root, const QString &path)
+{
+    return rootPrefix(root).value_or(QString()) + path + QLatin1Char('\\');
+}
 
 // The open key's section; writing and reading values needs one.
 QString openSection(const RegistryObj &r)
@@ -188,10 +191,7 @@ void storeRegistry(IniFile &ini)
         throw ScriptError("Failed to write the registry: " + error.toStdString(), "ERegistryException");
 }
 
-bool sectionUnder(const QString &section, const QString &key)
-{
-    return section.startsWith(key, Qt::CaseInsensitive);
-}
+bool sectionUnder(const QString &section, const QString &key) { return section.startsWith(key, Qt::CaseInsensitive); }
 
 bool keyExists(const IniFile &ini, const QString &section)
 {
@@ -239,33 +239,41 @@ double readNumber(HostCall &c)
 
 void registerRegistry(Engine &e)
 {
-    for (const auto &[name, value] : std::initializer_list<std::pair<const char *, quint32>>{
-             {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT}, {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-             {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE}, {"HKEY_USERS", HKEY_USERS},
-             {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA}, {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
-             {"HKEY_DYN_DATA", HKEY_DYN_DATA}, {"KEY_READ", 0x20019}, {"KEY_WRITE", 0x20006},
-             {"KEY_ALL_ACCESS", 0xF003F}})
+    for (const auto &[name, value] :
+         std::initializer_list<std::pair<const char *, quint32>>{{"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+                                                                 {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+                                                                 {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+                                                                 {"HKEY_USERS", HKEY_USERS},
+                                                                 {"HKEY_PERFORMANCE_DATA", HKEY_PERFORMANCE_DATA},
+                                                                 {"HKEY_CURRENT_CONFIG", HKEY_CURRENT_CONFIG},
+                                                                 {"HKEY_DYN_DATA", HKEY_DYN_DATA},
+                                                                 {"KEY_READ", 0x20019},
+                                                                 {"KEY_WRITE", 0x20006},
+                                                                 {"KEY_ALL_ACCESS", 0xF003F}})
         e.addConst(name, Value::integer(value), "Integer");
 
     auto number = [](HostCall &c, double d) { c.result = Value::number(d); };
     e.addClass("TRegistry", "TObject")
         .constructor("constructor Create",
                      [](HostCall &c) {
-                         c.result = Value::object(c.engine.registerObject(new RegistryObj, "TRegistry",
-                                                                          [](void *p) { delete static_cast<RegistryObj *>(p); }));
+                         c.result = Value::object(c.engine.registerObject(
+                             new RegistryObj, "TRegistry", [](void *p) { delete static_cast<RegistryObj *>(p); }));
                      })
-        .property("RootKey", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).root); },
-                  [](HostCall &c) {
-                      const auto root = quint32(c.args[0].toInt());
-                      if (!rootPrefix(root))
-                          throw ScriptError("Invalid registry root key " + std::to_string(c.args[0].toInt()), "ERegistryException");
-                      RegistryObj &r = reg(c);
-                      r.root = root;
-                      r.open = false;
-                      r.current.clear();
-                  })
-        .property("Access", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).access); },
-                  [](HostCall &c) { reg(c).access = int(c.args[0].toInt()); })
+        .property(
+            "RootKey", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).root); },
+            [](HostCall &c) {
+                const auto root = quint32(c.args[0].toInt());
+                if (!rootPrefix(root))
+                    throw ScriptError("Invalid registry root key " + std::to_string(c.args[0].toInt()),
+                                      "ERegistryException");
+                RegistryObj &r = reg(c);
+                r.root = root;
+                r.open = false;
+                r.current.clear();
+            })
+        .property(
+            "Access", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).access); },
+            [](HostCall &c) { reg(c).access = int(c.args[0].toInt()); })
         .property("CurrentPath", "String", [](HostCall &c) { c.result = str(reg(c).current); })
         .method("function OpenKey(const Key: string; CanCreate: Boolean): Boolean",
                 [](HostCall &c) {
@@ -308,12 +316,14 @@ void registerRegistry(Engine &e)
                 [](HostCall &c) {
                     RegistryObj &r = reg(c);
                     const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
-                    c.result = Value::boolean(path && keyExists(IniFile(Registry::fileName()), sectionOf(r.root, *path)));
+                    c.result =
+                        Value::boolean(path && keyExists(IniFile(Registry::fileName()), sectionOf(r.root, *path)));
                 })
         .method("function ValueExists(const Name: string): Boolean",
                 [](HostCall &c) {
                     const RegistryObj &r = reg(c);
-                    c.result = Value::boolean(r.open && IniFile(Registry::fileName()).hasKey(openSection(r), valueName(c.args[0])));
+                    c.result = Value::boolean(
+                        r.open && IniFile(Registry::fileName()).hasKey(openSection(r), valueName(c.args[0])));
                 })
         .method("function DeleteKey(const Key: string): Boolean",
                 [](HostCall &c) {
@@ -358,33 +368,41 @@ void registerRegistry(Engine &e)
                     ini.writeString(section, to, value);
                     storeRegistry(ini);
                 })
-        .method("function ReadString(const Name: string): string", [](HostCall &c) { c.result = str(readValue(c, false)); })
+        .method("function ReadString(const Name: string): string",
+                [](HostCall &c) { c.result = str(readValue(c, false)); })
         .method("procedure WriteString(const Name, Value: string)", [](HostCall &c) { writeValue(c, qstr(c.args[1])); })
-        .method("procedure WriteExpandString(const Name, Value: string)", [](HostCall &c) { writeValue(c, qstr(c.args[1])); })
+        .method("procedure WriteExpandString(const Name, Value: string)",
+                [](HostCall &c) { writeValue(c, qstr(c.args[1])); })
         .method("function ReadInteger(const Name: string): Integer",
                 [](HostCall &c) {
                     bool ok = false;
                     const qlonglong i = readValue(c, true).toLongLong(&ok);
                     if (!ok)
-                        throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'", "ERegistryException");
+                        throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'",
+                                          "ERegistryException");
                     c.result = Value::integer(i);
                 })
         .method("procedure WriteInteger(const Name: string; Value: Integer)",
                 [](HostCall &c) { writeValue(c, QString::number(c.args[1].toInt())); })
-        .method("function ReadBool(const Name: string): Boolean", [](HostCall &c) {
-            bool ok = false;
-            const qlonglong i = readValue(c, true).toLongLong(&ok);
-            if (!ok)
-                throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'", "ERegistryException");
-            c.result = Value::boolean(i != 0);
-        })
+        .method("function ReadBool(const Name: string): Boolean",
+                [](HostCall &c) {
+                    bool ok = false;
+                    const qlonglong i = readValue(c, true).toLongLong(&ok);
+                    if (!ok)
+                        throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'",
+                                          "ERegistryException");
+                    c.result = Value::boolean(i != 0);
+                })
         .method("procedure WriteBool(const Name: string; Value: Boolean)",
                 [](HostCall &c) { writeValue(c, c.args[1].toBool() ? QStringLiteral("1") : QStringLiteral("0")); })
         .method("function ReadFloat(const Name: string): Double", [number](HostCall &c) { number(c, readNumber(c)); })
-        .method("function ReadCurrency(const Name: string): Currency", [number](HostCall &c) { number(c, readNumber(c)); })
+        .method("function ReadCurrency(const Name: string): Currency",
+                [number](HostCall &c) { number(c, readNumber(c)); })
         .method("function ReadDate(const Name: string): TDateTime", [number](HostCall &c) { number(c, readNumber(c)); })
-        .method("function ReadDateTime(const Name: string): TDateTime", [number](HostCall &c) { number(c, readNumber(c)); })
-        .method("function ReadTime(const Name: string): TDateTime", [number](HostCall &c) { number(c, readNumber(c)); });
+        .method("function ReadDateTime(const Name: string): TDateTime",
+                [number](HostCall &c) { number(c, readNumber(c)); })
+        .method("function ReadTime(const Name: string): TDateTime",
+                [number](HostCall &c) { number(c, readNumber(c)); });
     auto writeNumber = [](HostCall &c) { writeValue(c, QString::number(c.args[1].toFloat(), 'g', 17)); };
     e.addClass("TRegistry", "TObject")
         .method("procedure WriteFloat(const Name: string; Value: Double)", writeNumber)
@@ -392,36 +410,38 @@ void registerRegistry(Engine &e)
         .method("procedure WriteDate(const Name: string; Value: TDateTime)", writeNumber)
         .method("procedure WriteDateTime(const Name: string; Value: TDateTime)", writeNumber)
         .method("procedure WriteTime(const Name: string; Value: TDateTime)", writeNumber)
-        .method("procedure GetKeyNames(Strings: TStrings)", [](HostCall &c) {
-            // The names one level below the open key.
-            const QString section = openSection(reg(c));
-            std::vector<std::u16string> names;
-            QStringList seen;
-            for (const QString &s : IniFile(Registry::fileName()).sections()) {
-                if (!sectionUnder(s, section) || s.size() <= section.size())
-                    continue;
-                const QString name = s.mid(section.size()).section(QLatin1Char('\\'), 0, 0);
-                if (!name.isEmpty() && !seen.contains(name, Qt::CaseInsensitive)) {
-                    seen << name;
-                    names.push_back(name.toStdU16String());
-                }
-            }
-            if (!c.engine.writeStrings(c.args[0], names))
-                throw ScriptError("A TStrings object is required", "EInvalidCast");
-        })
-        .method("procedure GetValueNames(Strings: TStrings)", [](HostCall &c) {
-            const QString section = openSection(reg(c));
-            std::vector<std::u16string> names;
-            const IniFile ini(Registry::fileName());
-            for (const QString &k : ini.keys(section)) {
-                // An empty default value only keeps a new key's section alive.
-                if (k == QLatin1String("@") && ini.readString(section, k).isEmpty())
-                    continue;
-                names.push_back(k == QLatin1String("@") ? std::u16string() : k.toStdU16String());
-            }
-            if (!c.engine.writeStrings(c.args[0], names))
-                throw ScriptError("A TStrings object is required", "EInvalidCast");
-        })
+        .method("procedure GetKeyNames(Strings: TStrings)",
+                [](HostCall &c) {
+                    // The names one level below the open key.
+                    const QString section = openSection(reg(c));
+                    std::vector<std::u16string> names;
+                    QStringList seen;
+                    for (const QString &s : IniFile(Registry::fileName()).sections()) {
+                        if (!sectionUnder(s, section) || s.size() <= section.size())
+                            continue;
+                        const QString name = s.mid(section.size()).section(QLatin1Char('\\'), 0, 0);
+                        if (!name.isEmpty() && !seen.contains(name, Qt::CaseInsensitive)) {
+                            seen << name;
+                            names.push_back(name.toStdU16String());
+                        }
+                    }
+                    if (!c.engine.writeStrings(c.args[0], names))
+                        throw ScriptError("A TStrings object is required", "EInvalidCast");
+                })
+        .method("procedure GetValueNames(Strings: TStrings)",
+                [](HostCall &c) {
+                    const QString section = openSection(reg(c));
+                    std::vector<std::u16string> names;
+                    const IniFile ini(Registry::fileName());
+                    for (const QString &k : ini.keys(section)) {
+                        // An empty default value only keeps a new key's section alive.
+                        if (k == QLatin1String("@") && ini.readString(section, k).isEmpty())
+                            continue;
+                        names.push_back(k == QLatin1String("@") ? std::u16string() : k.toStdU16String());
+                    }
+                    if (!c.engine.writeStrings(c.args[0], names))
+                        throw ScriptError("A TStrings object is required", "EInvalidCast");
+                })
         .method("function HasSubKeys: Boolean", [](HostCall &c) {
             const QString section = openSection(reg(c));
             bool any = false;
@@ -453,7 +473,8 @@ bool openHelp(const QString &helpFile)
 {
     if (helpFile.isEmpty())
         return false;
-    const QString path = QFileInfo(helpFile).isAbsolute() ? helpFile : TAForm::contextOf(TAForm::mainForm()).ProjectFolder + helpFile;
+    const QString path =
+        QFileInfo(helpFile).isAbsolute() ? helpFile : TAForm::contextOf(TAForm::mainForm()).ProjectFolder + helpFile;
     return QFileInfo::exists(path) && Dialogs::instance().openWithDesktop(path);
 }
 
@@ -497,8 +518,9 @@ void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
                       TAForm *f = qobject_cast<TAForm *>(QApplication::activeWindow());
                       c.result = Value::object(objects.handleOf(f));
                   })
-        .property("Cursor", "Integer", [](HostCall &c) { c.result = Value::integer(screen.cursor); },
-                  [](HostCall &c) { setScreenCursor(screen, int(c.args[0].toInt())); });
+        .property(
+            "Cursor", "Integer", [](HostCall &c) { c.result = Value::integer(screen.cursor); },
+            [](HostCall &c) { setScreenCursor(screen, int(c.args[0].toInt())); });
     e.addObject("Screen", objects.handleOf(standardObject("Screen", e, "TScreen")), "TScreen");
 
     struct AppState {
@@ -509,26 +531,34 @@ void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
     auto mainForm = [] { return static_cast<QWidget *>(TAForm::mainForm()); };
     e.addClass("TApplication", "TComponent")
         .constructor("constructor Create", notByScripts)
-        .method("function SettingsFile: string", [](HostCall &c) { c.result = str(Settings::SettingsFile(TAForm::contextOf(TAForm::mainForm()))); })
-        .property("Title", "String", [](HostCall &c) { c.result = str(QGuiApplication::applicationDisplayName()); },
-                  [](HostCall &c) { QGuiApplication::setApplicationDisplayName(qstr(c.args[0])); })
+        .method("function SettingsFile: string",
+                [](HostCall &c) { c.result = str(Settings::SettingsFile(TAForm::contextOf(TAForm::mainForm()))); })
+        .property(
+            "Title", "String", [](HostCall &c) { c.result = str(QGuiApplication::applicationDisplayName()); },
+            [](HostCall &c) { QGuiApplication::setApplicationDisplayName(qstr(c.args[0])); })
         .property("ExeName", "String", [](HostCall &c) { c.result = str(QCoreApplication::applicationFilePath()); })
-        .property("HintPause", "Integer", [](HostCall &c) { c.result = Value::integer(app.hintPause); },
-                  [](HostCall &c) { app.hintPause = int(c.args[0].toInt()); })
-        .property("HintHidePause", "Integer", [](HostCall &c) { c.result = Value::integer(app.hintHidePause); },
-                  [](HostCall &c) { app.hintHidePause = int(c.args[0].toInt()); })
-        .property("HelpFile", "String", [](HostCall &c) { c.result = str(app.helpFile); },
-                  [](HostCall &c) { app.helpFile = qstr(c.args[0]); })
+        .property(
+            "HintPause", "Integer", [](HostCall &c) { c.result = Value::integer(app.hintPause); },
+            [](HostCall &c) { app.hintPause = int(c.args[0].toInt()); })
+        .property(
+            "HintHidePause", "Integer", [](HostCall &c) { c.result = Value::integer(app.hintHidePause); },
+            [](HostCall &c) { app.hintHidePause = int(c.args[0].toInt()); })
+        .property(
+            "HelpFile", "String", [](HostCall &c) { c.result = str(app.helpFile); },
+            [](HostCall &c) { app.helpFile = qstr(c.args[0]); })
         .property("MainForm", "TAForm",
                   [&objects, mainForm](HostCall &c) { c.result = Value::object(objects.handleOf(mainForm())); })
         // Help opens the help file in the desktop's viewer for that kind of file; there are no
         // separate contents, index or search pages to go to, so each opens the file. The
         // "window handle" is 1 when the viewer was started, 0 when there is no file.
-        .method("function HelpContext(Context: Integer): Boolean", [](HostCall &c) { c.result = Value::boolean(openHelp(app.helpFile)); })
+        .method("function HelpContext(Context: Integer): Boolean",
+                [](HostCall &c) { c.result = Value::boolean(openHelp(app.helpFile)); })
         .method("function HelpKeyword(const Keyword: string): Boolean",
                 [](HostCall &c) { c.result = Value::boolean(openHelp(app.helpFile)); })
-        .method("function HelpContents: integer", [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
-        .method("function HelpSearch: integer", [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
+        .method("function HelpContents: integer",
+                [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
+        .method("function HelpSearch: integer",
+                [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
         .method("function HelpIndex(const Keyword: string): integer",
                 [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
         .method("procedure ProcessMessages", [](HostCall &) { QCoreApplication::processEvents(); })
@@ -560,11 +590,11 @@ void applyBorderStyle(TAForm *f, int style)
     const bool visible = f->isVisible();
     Qt::WindowFlags flags = Qt::Window;
     switch (style) {
-    case 0: flags |= Qt::FramelessWindowHint; break;                   // bsNone
-    case 3: flags = Qt::Dialog; break;                                 // bsDialog
-    case 4:                                                            // bsToolWindow
-    case 5: flags = Qt::Tool; break;                                   // bsSizeToolWin
-    default: break;                                                    // bsSingle, bsSizeable
+    case 0: flags |= Qt::FramelessWindowHint; break; // bsNone
+    case 3: flags = Qt::Dialog; break;               // bsDialog
+    case 4:                                          // bsToolWindow
+    case 5: flags = Qt::Tool; break;                 // bsSizeToolWin
+    default: break;                                  // bsSingle, bsSizeable
     }
     f->setWindowFlags(flags);
     if (style == 1 || style == 3 || style == 4)
@@ -593,7 +623,8 @@ void registerFormMembers(Engine &e, HostObjects &objects)
                             return;
                         }
                 })
-        .property("ComponentCount", "Integer", [&objects](HostCall &c) { c.result = Value::integer(formComponents(formOf(objects, c)).size()); })
+        .property("ComponentCount", "Integer",
+                  [&objects](HostCall &c) { c.result = Value::integer(formComponents(formOf(objects, c)).size()); })
         .indexedProperty(
             "Components", "Integer", "TComponent",
             [&objects](HostCall &c) {
@@ -601,7 +632,8 @@ void registerFormMembers(Engine &e, HostObjects &objects)
                 c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
             },
             true)
-        .property("ControlCount", "Integer", [&objects](HostCall &c) { c.result = Value::integer(formControls(formOf(objects, c)).size()); })
+        .property("ControlCount", "Integer",
+                  [&objects](HostCall &c) { c.result = Value::integer(formControls(formOf(objects, c)).size()); })
         .indexedProperty(
             "Controls", "Integer", "TComponent",
             [&objects](HostCall &c) {
@@ -609,7 +641,8 @@ void registerFormMembers(Engine &e, HostObjects &objects)
                 c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
             },
             true)
-        .property("Handle", "Integer", [&objects](HostCall &c) { c.result = Value::integer(qint64(formOf(objects, c)->winId())); })
+        .property("Handle", "Integer",
+                  [&objects](HostCall &c) { c.result = Value::integer(qint64(formOf(objects, c)->winId())); })
         .property(
             "BorderStyle", "TFormBorderStyle",
             [&objects](HostCall &c) {
@@ -623,7 +656,10 @@ void registerFormMembers(Engine &e, HostObjects &objects)
                 applyBorderStyle(formOf(objects, c), int(style));
             })
         .property(
-            "ModalResult", "Integer", [&objects](HostCall &c) { c.result = Value::integer(formOf(objects, c)->property("_orvModalResult").toInt()); },
+            "ModalResult", "Integer",
+            [&objects](HostCall &c) {
+                c.result = Value::integer(formOf(objects, c)->property("_orvModalResult").toInt());
+            },
             [&objects](HostCall &c) {
                 // As with a modal form's buttons: a result other than mrNone ends the form.
                 TAForm *f = formOf(objects, c);
@@ -631,7 +667,8 @@ void registerFormMembers(Engine &e, HostObjects &objects)
                 if (c.args[0].toInt() != 0 && f->isVisible())
                     f->close();
             })
-        .property("Active", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(formOf(objects, c)->isActiveWindow()); });
+        .property("Active", "Boolean",
+                  [&objects](HostCall &c) { c.result = Value::boolean(formOf(objects, c)->isActiveWindow()); });
 }
 
 } // namespace

@@ -1,20 +1,20 @@
 // Widgets, timers and file dialogs that scripts create themselves. Each is a plain Qt class
 // bound under its standard name; what Qt's properties do not already give is added here.
-#include "controls/ModalForms.h"
-#include "core/Dialogs.h"
-#include "controls/TAForm.h"
 #include "controls/ControlEvents.h"
+#include "controls/ModalForms.h"
+#include "controls/TAForm.h"
 #include "controls/TdbImage.h"
+#include "core/Dialogs.h"
 #include "loader/ComponentLoader.h"
 #include "script/host/ScriptGraphics.h"
-#include "script/host/StandardClasses.h"
 #include "script/host/ScriptTreeView.h"
+#include "script/host/StandardClasses.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -41,9 +41,7 @@ using orvanta::script::Value;
 
 namespace {
 
-
-template <typename T>
-T *objectAs(HostObjects &objects, HostCall &c)
+template<typename T> T *objectAs(HostObjects &objects, HostCall &c)
 {
     auto *o = qobject_cast<T *>(objects.objectOf(c.self));
     if (!o)
@@ -108,13 +106,15 @@ void runHandler(Engine &engine, const std::string &handler, const Value &sender)
 // An event served by a Qt signal. Each assignment replaces the adapter of that event; the
 // adapter is a child of the object, so it dies with it.
 using Connect = std::function<void(QObject *sender, QObject *adapter, std::function<void()> fire)>;
-EventFn signalEvent(HostObjects &objects, std::weak_ptr<int> alive, Connect connect, std::function<void(QObject *)> changed = {})
+EventFn signalEvent(HostObjects &objects, std::weak_ptr<int> alive, Connect connect,
+                    std::function<void(QObject *)> changed = {})
 {
     return [&objects, alive, connect, changed](EventSet &ev) {
         QObject *o = objects.objectOf(ev.self);
         if (!o)
             throw ScriptError("The object no longer exists", "EAccessViolation");
-        const QString key = QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
+        const QString key =
+            QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
         for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
             QObject::disconnect(old, nullptr, nullptr, nullptr);
             QObject::disconnect(o, nullptr, old, nullptr);
@@ -237,9 +237,11 @@ void registerLines(Engine &e, HostObjects &objects)
         return *a;
     };
     e.addClass("TControlLines", "TPersistent")
-        .constructor("constructor Create", [](HostCall &) {
-            throw ScriptError("TControlLines belongs to its control and cannot be created by scripts", "EInvalidOperation");
-        })
+        .constructor("constructor Create",
+                     [](HostCall &) {
+                         throw ScriptError("TControlLines belongs to its control and cannot be created by scripts",
+                                           "EInvalidOperation");
+                     })
         .method("function Add(const S: string): Integer",
                 [lines](HostCall &c) {
                     LinesAdapter &a = lines(c);
@@ -295,8 +297,9 @@ void registerLines(Engine &e, HostObjects &objects)
                 [lines](HostCall &c) {
                     QFile f(qstr(c.args.at(0)));
                     if (!f.open(QIODevice::ReadOnly))
-                        throw ScriptError(("Cannot open file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
-                                          "EFOpenError");
+                        throw ScriptError(
+                            ("Cannot open file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
+                            "EFOpenError");
                     QByteArray raw = f.readAll();
                     if (raw.startsWith("\xEF\xBB\xBF"))
                         raw.remove(0, 3);
@@ -306,16 +309,21 @@ void registerLines(Engine &e, HostObjects &objects)
                 [lines](HostCall &c) {
                     const QStringList l = lines(c).lines();
                     QSaveFile f(qstr(c.args.at(0)));
-                    const QByteArray data = l.isEmpty() ? QByteArray() : (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+                    const QByteArray data =
+                        l.isEmpty() ? QByteArray() : (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
                     if (!f.open(QIODevice::WriteOnly) || f.write(data) < 0 || !f.commit())
-                        throw ScriptError(("Cannot create file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
-                                          "EFCreateError");
+                        throw ScriptError(
+                            ("Cannot create file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
+                            "EFCreateError");
                 })
         .property("Count", "Integer", [lines](HostCall &c) { c.result = Value::integer(lines(c).lines().size()); })
-        .property("Text", "String", [lines](HostCall &c) {
-            const QStringList l = lines(c).lines();
-            c.result = str(l.isEmpty() ? QString() : l.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        }, [lines](HostCall &c) { lines(c).setLines(splitText(qstr(c.args[0]))); })
+        .property(
+            "Text", "String",
+            [lines](HostCall &c) {
+                const QStringList l = lines(c).lines();
+                c.result = str(l.isEmpty() ? QString() : l.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            },
+            [lines](HostCall &c) { lines(c).setLines(splitText(qstr(c.args[0]))); })
         .indexedProperty(
             "Strings", "Integer", "String",
             [lines](HostCall &c) {
@@ -352,7 +360,7 @@ void updateTimer(QObject *o)
 // File dialogs are no widgets: they ask the player's Dialogs service when executed.
 class FileDialogObj : public QObject {
 public:
-    explicit FileDialogObj(bool save, QObject *parent) : QObject(parent), save(save) {}
+    explicit FileDialogObj(bool save, QObject *parent) : QObject(parent), save(save) { }
     bool save;
     QString fileName, filter, initialDir, title, defaultExt;
     int filterIndex = 1;
@@ -366,14 +374,14 @@ QString qtFilter(const QString &filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+        out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '))
+                + QLatin1Char(')');
     if (parts.size() % 2 == 1 && !parts.last().isEmpty())
         out << parts.last();
     return out.join(QStringLiteral(";;"));
 }
 
-template <typename W>
-void widgetConstructor(Engine &e, HostObjects &objects, const char *cls)
+template<typename W> void widgetConstructor(Engine &e, HostObjects &objects, const char *cls)
 {
     std::string decl = "constructor Create(AOwner: TComponent)";
     e.addClass(cls, "").constructor(decl, [&objects, cls](HostCall &c) {
@@ -393,8 +401,8 @@ void widgetConstructor(Engine &e, HostObjects &objects, const char *cls)
 class ScriptInputFilter : public ControlEventFilter {
 public:
     ScriptInputFilter(QWidget *control, QObject *sender, Engine &engine, HostObjects &objects, std::weak_ptr<int> alive)
-        : ControlEventFilter(control, ~0u & ~unsigned(ControlEvent::MouseHover | ControlEvent::Resize)), m_sender(sender),
-          m_engine(engine), m_objects(objects), m_alive(std::move(alive))
+        : ControlEventFilter(control, ~0u & ~unsigned(ControlEvent::MouseHover | ControlEvent::Resize)),
+          m_sender(sender), m_engine(engine), m_objects(objects), m_alive(std::move(alive))
     {
         setObjectName(QStringLiteral("__orvInput"));
     }
@@ -422,9 +430,9 @@ protected:
         std::vector<Value> args{Value::integer(s), Value::integer(x), Value::integer(y)};
         fire("ONMOUSEMOVE", args);
     }
-    void raiseMouseEnter() override {}
-    void raiseMouseLeave() override {}
-    void raiseResize() override {}
+    void raiseMouseEnter() override { }
+    void raiseMouseLeave() override { }
+    void raiseResize() override { }
 
 private:
     void keyEvent(const char *name, int &key, int shift)
@@ -741,9 +749,12 @@ QKeySequence shortCutSequence(int sc)
     if (key == Qt::Key_unknown)
         return {};
     int mods = 0;
-    if (sc & 0x2000) mods |= Qt::ShiftModifier;
-    if (sc & 0x4000) mods |= Qt::ControlModifier;
-    if (sc & 0x8000) mods |= Qt::AltModifier;
+    if (sc & 0x2000)
+        mods |= Qt::ShiftModifier;
+    if (sc & 0x4000)
+        mods |= Qt::ControlModifier;
+    if (sc & 0x8000)
+        mods |= Qt::AltModifier;
     return QKeySequence(key | mods);
 }
 
@@ -804,64 +815,65 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     // descendants need not be widgets.
     auto parent = [&objects](ClassBuilder b) {
         b.property(
-            "Parent", "TComponent",
-            [&objects](HostCall &c) {
-                auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
-                if (!objects.objectOf(c.self))
+             "Parent", "TComponent",
+             [&objects](HostCall &c) {
+                 auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
+                 if (!objects.objectOf(c.self))
+                     throw ScriptError("The object no longer exists", "EAccessViolation");
+                 QWidget *p = w && !w->isWindow() ? w->parentWidget() : nullptr;
+                 if (p && !qobject_cast<TAForm *>(p))
+                     if (auto *f = qobject_cast<TAForm *>(p->parentWidget()); f && f->clientArea() == p)
+                         p = f;
+                 c.result = Value::object(objects.handleOf(p));
+             },
+             [&objects](HostCall &c) {
+                 auto *w = objectAs<QWidget>(objects, c);
+                 if (qobject_cast<TAForm *>(w))
+                     throw ScriptError("A form cannot be placed on another control", "EInvalidOperation");
+                 QWidget *target = nullptr;
+                 if (c.args[0].isObject() && c.args[0].toHandle()) {
+                     target = qobject_cast<QWidget *>(objects.objectOf(c.args[0].toHandle()));
+                     if (!target)
+                         throw ScriptError("The parent must be an existing control", "EInvalidOperation");
+                     target = hostFor(target);
+                     for (QWidget *p = target; p; p = p->parentWidget())
+                         if (p == w)
+                             throw ScriptError("A control cannot be its own parent", "EInvalidOperation");
+                 }
+                 const bool keptHidden = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()
+                     && w->property("_orvPlaced").toBool();
+                 const QPoint pos = w->pos();
+                 w->setParent(target);
+                 w->move(pos);
+                 w->setProperty("_orvPlaced", true);
+                 if (target && !keptHidden)
+                     w->show();
+             })
+            .property("Owner", "TComponent", [&objects](HostCall &c) {
+                QObject *o = objects.objectOf(c.self);
+                if (!o)
                     throw ScriptError("The object no longer exists", "EAccessViolation");
-                QWidget *p = w && !w->isWindow() ? w->parentWidget() : nullptr;
+                QObject *p = o->parent();
                 if (p && !qobject_cast<TAForm *>(p))
-                    if (auto *f = qobject_cast<TAForm *>(p->parentWidget()); f && f->clientArea() == p)
+                    if (auto *f = qobject_cast<TAForm *>(p->parent()); f && f->clientArea() == p)
                         p = f;
                 c.result = Value::object(objects.handleOf(p));
-            },
-            [&objects](HostCall &c) {
-                auto *w = objectAs<QWidget>(objects, c);
-                if (qobject_cast<TAForm *>(w))
-                    throw ScriptError("A form cannot be placed on another control", "EInvalidOperation");
-                QWidget *target = nullptr;
-                if (c.args[0].isObject() && c.args[0].toHandle()) {
-                    target = qobject_cast<QWidget *>(objects.objectOf(c.args[0].toHandle()));
-                    if (!target)
-                        throw ScriptError("The parent must be an existing control", "EInvalidOperation");
-                    target = hostFor(target);
-                    for (QWidget *p = target; p; p = p->parentWidget())
-                        if (p == w)
-                            throw ScriptError("A control cannot be its own parent", "EInvalidOperation");
-                }
-                const bool keptHidden = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()
-                    && w->property("_orvPlaced").toBool();
-                const QPoint pos = w->pos();
-                w->setParent(target);
-                w->move(pos);
-                w->setProperty("_orvPlaced", true);
-                if (target && !keptHidden)
-                    w->show();
-            })
-        .property("Owner", "TComponent", [&objects](HostCall &c) {
-            QObject *o = objects.objectOf(c.self);
-            if (!o)
-                throw ScriptError("The object no longer exists", "EAccessViolation");
-            QObject *p = o->parent();
-            if (p && !qobject_cast<TAForm *>(p))
-                if (auto *f = qobject_cast<TAForm *>(p->parent()); f && f->clientArea() == p)
-                    p = f;
-            c.result = Value::object(objects.handleOf(p));
-        });
+            });
     };
 
     // TForm: a project form of the script's own.
-    e.addClass("TForm", "TAForm")
-        .constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
-            QObject *owner = ownerArg(objects, c);
-            auto *f = new ScriptForm(qobject_cast<QWidget *>(owner));
-            f->resize(320, 240);
-            c.result = Value::object(adopt(objects, c, f, "TForm"));
-        });
+    e.addClass("TForm", "TAForm").constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
+        QObject *owner = ownerArg(objects, c);
+        auto *f = new ScriptForm(qobject_cast<QWidget *>(owner));
+        f->resize(320, 240);
+        c.result = Value::object(adopt(objects, c, f, "TForm"));
+    });
     e.addClass("TAForm", "")
-        .event("OnShow", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
-                   QObject::connect(static_cast<TAForm *>(o), &TAForm::OnShow, a, fire);
-               }))
+        .event("OnShow",
+               signalEvent(objects, alive,
+                           [](QObject *o, QObject *a, std::function<void()> fire) {
+                               QObject::connect(static_cast<TAForm *>(o), &TAForm::OnShow, a, fire);
+                           }))
         .event("OnClose", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
                    QObject::connect(static_cast<TAForm *>(o), &TAForm::OnClose, a, fire);
                }));
@@ -878,22 +890,27 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
 
     objects.bindClass(&QLineEdit::staticMetaObject, "TEdit", "TWinControl");
     widgetConstructor<QLineEdit>(e, objects, "TEdit");
-    e.addClass("TEdit", "").event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
-        QObject::connect(static_cast<QLineEdit *>(o), &QLineEdit::textChanged, a, fire);
-    }));
+    e.addClass("TEdit", "")
+        .event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
+                   QObject::connect(static_cast<QLineEdit *>(o), &QLineEdit::textChanged, a, fire);
+               }));
 
     objects.bindClass(&QPlainTextEdit::staticMetaObject, "TMemo", "TWinControl");
     widgetConstructor<QPlainTextEdit>(e, objects, "TMemo");
     e.addClass("TMemo", "")
-        .property("Text", "String", [&objects](HostCall &c) { c.result = str(objectAs<QPlainTextEdit>(objects, c)->toPlainText()); },
-                  [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setPlainText(qstr(c.args[0])); })
+        .property(
+            "Text", "String",
+            [&objects](HostCall &c) { c.result = str(objectAs<QPlainTextEdit>(objects, c)->toPlainText()); },
+            [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setPlainText(qstr(c.args[0])); })
         .property("Lines", "TControlLines",
                   [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QPlainTextEdit>(objects, c)); })
-        .property("ReadOnly", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(objectAs<QPlainTextEdit>(objects, c)->isReadOnly()); },
-                  [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setReadOnly(c.args[0].toBool()); })
+        .property(
+            "ReadOnly", "Boolean",
+            [&objects](HostCall &c) { c.result = Value::boolean(objectAs<QPlainTextEdit>(objects, c)->isReadOnly()); },
+            [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setReadOnly(c.args[0].toBool()); })
         .event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
-            QObject::connect(static_cast<QPlainTextEdit *>(o), &QPlainTextEdit::textChanged, a, fire);
-        }));
+                   QObject::connect(static_cast<QPlainTextEdit *>(o), &QPlainTextEdit::textChanged, a, fire);
+               }));
 
     objects.bindClass(&QCheckBox::staticMetaObject, "TCheckBox", "TWinControl");
     widgetConstructor<QCheckBox>(e, objects, "TCheckBox");
@@ -902,46 +919,58 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     objects.bindClass(&QComboBox::staticMetaObject, "TComboBox", "TWinControl");
     widgetConstructor<QComboBox>(e, objects, "TComboBox");
     e.addClass("TComboBox", "")
-        .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QComboBox>(objects, c)); })
-        .property("ItemIndex", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectAs<QComboBox>(objects, c)->currentIndex()); },
-                  [&objects](HostCall &c) {
-                      auto *b = objectAs<QComboBox>(objects, c);
-                      const int64_t i = c.args[0].toInt();
-                      b->setCurrentIndex(i >= 0 && i < b->count() ? int(i) : -1);
-                  })
-        .property("Text", "String", [&objects](HostCall &c) { c.result = str(objectAs<QComboBox>(objects, c)->currentText()); },
-                  [&objects](HostCall &c) {
-                      auto *b = objectAs<QComboBox>(objects, c);
-                      const QString t = qstr(c.args[0]);
-                      if (b->isEditable())
-                          b->setEditText(t);
-                      else
-                          b->setCurrentIndex(b->findText(t));
-                  })
+        .property("Items", "TControlLines",
+                  [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QComboBox>(objects, c)); })
+        .property(
+            "ItemIndex", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(objectAs<QComboBox>(objects, c)->currentIndex()); },
+            [&objects](HostCall &c) {
+                auto *b = objectAs<QComboBox>(objects, c);
+                const int64_t i = c.args[0].toInt();
+                b->setCurrentIndex(i >= 0 && i < b->count() ? int(i) : -1);
+            })
+        .property(
+            "Text", "String",
+            [&objects](HostCall &c) { c.result = str(objectAs<QComboBox>(objects, c)->currentText()); },
+            [&objects](HostCall &c) {
+                auto *b = objectAs<QComboBox>(objects, c);
+                const QString t = qstr(c.args[0]);
+                if (b->isEditable())
+                    b->setEditText(t);
+                else
+                    b->setCurrentIndex(b->findText(t));
+            })
         // csDropDown 0 (editable) or csDropDownList 2.
-        .property("Style", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectAs<QComboBox>(objects, c)->isEditable() ? 0 : 2); },
-                  [&objects](HostCall &c) { objectAs<QComboBox>(objects, c)->setEditable(c.args[0].toInt() < 2); })
+        .property(
+            "Style", "Integer",
+            [&objects](HostCall &c) {
+                c.result = Value::integer(objectAs<QComboBox>(objects, c)->isEditable() ? 0 : 2);
+            },
+            [&objects](HostCall &c) { objectAs<QComboBox>(objects, c)->setEditable(c.args[0].toInt() < 2); })
         .method("procedure AddItem(const S: string; AObject: TObject)",
                 [&objects](HostCall &c) { objectAs<QComboBox>(objects, c)->addItem(qstr(c.args[0])); })
         .event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
-            QObject::connect(static_cast<QComboBox *>(o), &QComboBox::activated, a, fire);
-        }));
+                   QObject::connect(static_cast<QComboBox *>(o), &QComboBox::activated, a, fire);
+               }));
 
     objects.bindClass(&QListWidget::staticMetaObject, "TListBox", "TWinControl");
     widgetConstructor<QListWidget>(e, objects, "TListBox");
     e.addClass("TListBox", "")
-        .property("Items", "TControlLines", [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QListWidget>(objects, c)); })
-        .property("ItemIndex", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectAs<QListWidget>(objects, c)->currentRow()); },
-                  [&objects](HostCall &c) {
-                      auto *l = objectAs<QListWidget>(objects, c);
-                      const int64_t i = c.args[0].toInt();
-                      l->setCurrentRow(i >= 0 && i < l->count() ? int(i) : -1);
-                  })
+        .property("Items", "TControlLines",
+                  [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QListWidget>(objects, c)); })
+        .property(
+            "ItemIndex", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(objectAs<QListWidget>(objects, c)->currentRow()); },
+            [&objects](HostCall &c) {
+                auto *l = objectAs<QListWidget>(objects, c);
+                const int64_t i = c.args[0].toInt();
+                l->setCurrentRow(i >= 0 && i < l->count() ? int(i) : -1);
+            })
         .method("procedure AddItem(const S: string; AObject: TObject)",
                 [&objects](HostCall &c) { objectAs<QListWidget>(objects, c)->addItem(qstr(c.args[0])); })
         .event("OnClick", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
-            QObject::connect(static_cast<QListWidget *>(o), &QListWidget::itemClicked, a, fire);
-        }));
+                   QObject::connect(static_cast<QListWidget *>(o), &QListWidget::itemClicked, a, fire);
+               }));
 
     objects.bindClass(&QFrame::staticMetaObject, "TPanel", "TWinControl");
     e.addClass("TPanel", "").constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
@@ -961,23 +990,32 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                          t->setProperty("_orvEnabled", true);
                          c.result = Value::object(adopt(objects, c, t, "TTimer"));
                      })
-        .property("Enabled", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(objectAs<QTimer>(objects, c)->property("_orvEnabled").toBool()); },
-                  [&objects](HostCall &c) {
-                      auto *t = objectAs<QTimer>(objects, c);
-                      t->setProperty("_orvEnabled", c.args[0].toBool());
-                      updateTimer(t);
-                  })
-        .property("Interval", "Integer", [&objects](HostCall &c) { c.result = Value::integer(objectAs<QTimer>(objects, c)->interval()); },
-                  [&objects](HostCall &c) {
-                      auto *t = objectAs<QTimer>(objects, c);
-                      const int64_t ms = c.args[0].toInt();
-                      t->setInterval(ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : int(ms));
-                      updateTimer(t);
-                  })
-        .event("OnTimer", signalEvent(
-                              objects, alive,
-                              [](QObject *o, QObject *a, std::function<void()> fire) { QObject::connect(static_cast<QTimer *>(o), &QTimer::timeout, a, fire); },
-                              updateTimer));
+        .property(
+            "Enabled", "Boolean",
+            [&objects](HostCall &c) {
+                c.result = Value::boolean(objectAs<QTimer>(objects, c)->property("_orvEnabled").toBool());
+            },
+            [&objects](HostCall &c) {
+                auto *t = objectAs<QTimer>(objects, c);
+                t->setProperty("_orvEnabled", c.args[0].toBool());
+                updateTimer(t);
+            })
+        .property(
+            "Interval", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(objectAs<QTimer>(objects, c)->interval()); },
+            [&objects](HostCall &c) {
+                auto *t = objectAs<QTimer>(objects, c);
+                const int64_t ms = c.args[0].toInt();
+                t->setInterval(ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : int(ms));
+                updateTimer(t);
+            })
+        .event("OnTimer",
+               signalEvent(
+                   objects, alive,
+                   [](QObject *o, QObject *a, std::function<void()> fire) {
+                       QObject::connect(static_cast<QTimer *>(o), &QTimer::timeout, a, fire);
+                   },
+                   updateTimer));
 
     // TImage: the player's picture control, made by the script.
     widgetConstructor<TdbImage>(e, objects, "TImage");
@@ -991,12 +1029,15 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                  {"Center", &TdbImage::center, &TdbImage::setCenter},
                  {"AutoSize", &TdbImage::autoSize, &TdbImage::setAutoSize},
                  {"Transparent", &TdbImage::transparent, &TdbImage::setTransparent}})
-            image.property(name, "Boolean", [&objects, get = get](HostCall &c) { c.result = Value::boolean((objectAs<TdbImage>(objects, c)->*get)()); },
-                           [&objects, set = set](HostCall &c) { (objectAs<TdbImage>(objects, c)->*set)(c.args[0].toBool()); });
+            image.property(
+                name, "Boolean",
+                [&objects, get = get](HostCall &c) {
+                    c.result = Value::boolean((objectAs<TdbImage>(objects, c)->*get)());
+                },
+                [&objects, set = set](HostCall &c) { (objectAs<TdbImage>(objects, c)->*set)(c.args[0].toBool()); });
     }
 
     parent(e.addClass("TControl", ""));
-
 
     // Canvas, pictures and bitmaps (needs TImage and TPanel above).
     RegisterScriptGraphics(e, objects);
@@ -1036,38 +1077,42 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
 
     // Cursor and PopupMenu on every control.
     e.addClass("TComponent", "")
-        .property("Cursor", "Integer",
-                  [&objects](HostCall &c) {
-                      auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
-                      if (!w)
-                          throw ScriptError(objects.objectOf(c.self) ? "Only controls have a cursor" : "The object no longer exists",
-                                            "EAccessViolation");
-                      c.result = Value::integer(cursorOf(w));
-                  },
-                  [&objects](HostCall &c) {
-                      auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
-                      if (!w)
-                          throw ScriptError(objects.objectOf(c.self) ? "Only controls have a cursor" : "The object no longer exists",
-                                            "EAccessViolation");
-                      setCursorOf(w, int(c.args[0].toInt()));
-                  })
-        .property("PopupMenu", "TPopupMenu",
-                  [&objects](HostCall &c) {
-                      auto *w = objectAs<QWidget>(objects, c);
-                      PopupLink *link = popupLinkOf(w, false);
-                      c.result = Value::object(link && link->menu ? objects.handleOf(link->menu) : 0);
-                  },
-                  [&objects](HostCall &c) {
-                      auto *w = objectAs<QWidget>(objects, c);
-                      MenuObj *menu = nullptr;
-                      if (c.args[0].isObject() && c.args[0].toHandle()) {
-                          menu = dynamic_cast<MenuObj *>(objects.objectOf(c.args[0].toHandle()));
-                          if (!menu || !menu->popup)
-                              throw ScriptError("A TPopupMenu is required", "EInvalidCast");
-                      }
-                      if (PopupLink *link = popupLinkOf(w, menu != nullptr))
-                          link->menu = menu;
-                  });
+        .property(
+            "Cursor", "Integer",
+            [&objects](HostCall &c) {
+                auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
+                if (!w)
+                    throw ScriptError(objects.objectOf(c.self) ? "Only controls have a cursor"
+                                                               : "The object no longer exists",
+                                      "EAccessViolation");
+                c.result = Value::integer(cursorOf(w));
+            },
+            [&objects](HostCall &c) {
+                auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
+                if (!w)
+                    throw ScriptError(objects.objectOf(c.self) ? "Only controls have a cursor"
+                                                               : "The object no longer exists",
+                                      "EAccessViolation");
+                setCursorOf(w, int(c.args[0].toInt()));
+            })
+        .property(
+            "PopupMenu", "TPopupMenu",
+            [&objects](HostCall &c) {
+                auto *w = objectAs<QWidget>(objects, c);
+                PopupLink *link = popupLinkOf(w, false);
+                c.result = Value::object(link && link->menu ? objects.handleOf(link->menu) : 0);
+            },
+            [&objects](HostCall &c) {
+                auto *w = objectAs<QWidget>(objects, c);
+                MenuObj *menu = nullptr;
+                if (c.args[0].isObject() && c.args[0].toHandle()) {
+                    menu = dynamic_cast<MenuObj *>(objects.objectOf(c.args[0].toHandle()));
+                    if (!menu || !menu->popup)
+                        throw ScriptError("A TPopupMenu is required", "EInvalidCast");
+                }
+                if (PopupLink *link = popupLinkOf(w, menu != nullptr))
+                    link->menu = menu;
+            });
 
     // Menus.
     e.addClass("TMenuItem", "TComponent")
@@ -1078,108 +1123,132 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                          c.engine.registerObject(static_cast<QObject *>(item), "TMenuItem", releaseMenuItem);
                          c.result = Value::object(objects.handleOf(item));
                      })
-        .property("Caption", "String", [&objects](HostCall &c) { c.result = str(menuItem(objects, c)->isSeparator() ? QStringLiteral("-") : menuItem(objects, c)->text()); },
+        .property(
+            "Caption", "String",
+            [&objects](HostCall &c) {
+                c.result =
+                    str(menuItem(objects, c)->isSeparator() ? QStringLiteral("-") : menuItem(objects, c)->text());
+            },
+            [&objects](HostCall &c) {
+                auto *item = menuItem(objects, c);
+                const QString t = qstr(c.args[0]);
+                item->setSeparator(t == QLatin1String("-"));
+                item->setText(t);
+            })
+        .property(
+            "Checked", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->checked); },
+            [&objects](HostCall &c) {
+                auto *item = menuItem(objects, c);
+                item->checked = c.args[0].toBool();
+                item->setCheckable(item->checked || item->isCheckable());
+                item->setChecked(item->checked);
+            })
+        .property(
+            "Enabled", "Boolean",
+            [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->isEnabled()); },
+            [&objects](HostCall &c) { menuItem(objects, c)->setEnabled(c.args[0].toBool()); })
+        .property(
+            "Visible", "Boolean",
+            [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->isVisible()); },
+            [&objects](HostCall &c) { menuItem(objects, c)->setVisible(c.args[0].toBool()); })
+        .property(
+            "ShortCut", "Integer",
+            [&objects](HostCall &c) { c.result = Value::integer(menuItem(objects, c)->shortCut); },
+            [&objects](HostCall &c) {
+                auto *item = menuItem(objects, c);
+                item->shortCut = int(c.args[0].toInt() & 0xFFFF);
+                item->setShortcut(shortCutSequence(item->shortCut));
+            })
+        .property("Count", "Integer",
                   [&objects](HostCall &c) {
                       auto *item = menuItem(objects, c);
-                      const QString t = qstr(c.args[0]);
-                      item->setSeparator(t == QLatin1String("-"));
-                      item->setText(t);
+                      item->items.removeAll(nullptr);
+                      c.result = Value::integer(item->items.size());
                   })
-        .property("Checked", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->checked); },
+        .property("Parent", "TMenuItem",
                   [&objects](HostCall &c) {
-                      auto *item = menuItem(objects, c);
-                      item->checked = c.args[0].toBool();
-                      item->setCheckable(item->checked || item->isCheckable());
-                      item->setChecked(item->checked);
+                      MenuItemObj *p = menuItem(objects, c)->parentItem;
+                      c.result = Value::object(p && !dynamic_cast<MenuObj *>(p->parent()) ? objects.handleOf(p) : 0);
                   })
-        .property("Enabled", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->isEnabled()); },
-                  [&objects](HostCall &c) { menuItem(objects, c)->setEnabled(c.args[0].toBool()); })
-        .property("Visible", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->isVisible()); },
-                  [&objects](HostCall &c) { menuItem(objects, c)->setVisible(c.args[0].toBool()); })
-        .property("ShortCut", "Integer", [&objects](HostCall &c) { c.result = Value::integer(menuItem(objects, c)->shortCut); },
-                  [&objects](HostCall &c) {
-                      auto *item = menuItem(objects, c);
-                      item->shortCut = int(c.args[0].toInt() & 0xFFFF);
-                      item->setShortcut(shortCutSequence(item->shortCut));
-                  })
-        .property("Count", "Integer", [&objects](HostCall &c) {
-            auto *item = menuItem(objects, c);
-            item->items.removeAll(nullptr);
-            c.result = Value::integer(item->items.size());
-        })
-        .property("Parent", "TMenuItem", [&objects](HostCall &c) {
-            MenuItemObj *p = menuItem(objects, c)->parentItem;
-            c.result = Value::object(p && !dynamic_cast<MenuObj *>(p->parent()) ? objects.handleOf(p) : 0);
-        })
-        .indexedProperty("Items", "Integer", "TMenuItem",
-                         [&objects](HostCall &c) { c.result = Value::object(objects.handleOf(menuItem(objects, c)->at(c.args[0].toInt()))); },
-                         true, true)
-        .method("procedure Add(Item: TMenuItem)", [&objects](HostCall &c) {
-            auto *item = menuItem(objects, c);
-            auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
-            if (!child)
-                throw ScriptError("A TMenuItem is required", "EMenuError");
-            item->items.removeAll(nullptr);
-            item->insert(item->items.size(), child);
-        })
-        .method("procedure Insert(Index: Integer; Item: TMenuItem)", [&objects](HostCall &c) {
-            auto *item = menuItem(objects, c);
-            auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[1].toHandle()));
-            if (!child)
-                throw ScriptError("A TMenuItem is required", "EMenuError");
-            item->items.removeAll(nullptr);
-            const int64_t i = c.args[0].toInt();
-            if (i < 0 || i > item->items.size())
-                throw ScriptError("Menu index out of range (" + std::to_string(i) + ")", "EMenuError");
-            item->insert(qsizetype(i), child);
-        })
-        .method("procedure Delete(Index: Integer)", [&objects](HostCall &c) { menuItem(objects, c)->at(c.args[0].toInt())->detach(); })
-        .method("procedure Remove(Item: TMenuItem)", [&objects](HostCall &c) {
-            auto *item = menuItem(objects, c);
-            auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
-            if (child && child->parentItem == item)
-                child->detach();
-        })
-        .method("function IndexOf(Item: TMenuItem): Integer", [&objects](HostCall &c) {
-            auto *item = menuItem(objects, c);
-            item->items.removeAll(nullptr);
-            auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
-            c.result = Value::integer(child ? item->items.indexOf(QPointer<MenuItemObj>(child)) : -1);
-        })
-        .method("procedure Clear", [&objects](HostCall &c) {
-            auto *item = menuItem(objects, c);
-            const auto children = item->items;
-            for (const auto &i : children)
-                if (i)
-                    i->detach();
-        })
-        .method("procedure Click", [&objects](HostCall &c) {
-            auto *item = menuItem(objects, c);
-            if (item->isEnabled())
-                item->trigger();
-        })
+        .indexedProperty(
+            "Items", "Integer", "TMenuItem",
+            [&objects](HostCall &c) {
+                c.result = Value::object(objects.handleOf(menuItem(objects, c)->at(c.args[0].toInt())));
+            },
+            true, true)
+        .method("procedure Add(Item: TMenuItem)",
+                [&objects](HostCall &c) {
+                    auto *item = menuItem(objects, c);
+                    auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
+                    if (!child)
+                        throw ScriptError("A TMenuItem is required", "EMenuError");
+                    item->items.removeAll(nullptr);
+                    item->insert(item->items.size(), child);
+                })
+        .method("procedure Insert(Index: Integer; Item: TMenuItem)",
+                [&objects](HostCall &c) {
+                    auto *item = menuItem(objects, c);
+                    auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[1].toHandle()));
+                    if (!child)
+                        throw ScriptError("A TMenuItem is required", "EMenuError");
+                    item->items.removeAll(nullptr);
+                    const int64_t i = c.args[0].toInt();
+                    if (i < 0 || i > item->items.size())
+                        throw ScriptError("Menu index out of range (" + std::to_string(i) + ")", "EMenuError");
+                    item->insert(qsizetype(i), child);
+                })
+        .method("procedure Delete(Index: Integer)",
+                [&objects](HostCall &c) { menuItem(objects, c)->at(c.args[0].toInt())->detach(); })
+        .method("procedure Remove(Item: TMenuItem)",
+                [&objects](HostCall &c) {
+                    auto *item = menuItem(objects, c);
+                    auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
+                    if (child && child->parentItem == item)
+                        child->detach();
+                })
+        .method("function IndexOf(Item: TMenuItem): Integer",
+                [&objects](HostCall &c) {
+                    auto *item = menuItem(objects, c);
+                    item->items.removeAll(nullptr);
+                    auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
+                    c.result = Value::integer(child ? item->items.indexOf(QPointer<MenuItemObj>(child)) : -1);
+                })
+        .method("procedure Clear",
+                [&objects](HostCall &c) {
+                    auto *item = menuItem(objects, c);
+                    const auto children = item->items;
+                    for (const auto &i : children)
+                        if (i)
+                            i->detach();
+                })
+        .method("procedure Click",
+                [&objects](HostCall &c) {
+                    auto *item = menuItem(objects, c);
+                    if (item->isEnabled())
+                        item->trigger();
+                })
         .event("OnClick", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
-            QObject::connect(static_cast<QAction *>(o), &QAction::triggered, a, fire);
-        }));
+                   QObject::connect(static_cast<QAction *>(o), &QAction::triggered, a, fire);
+               }));
 
-    e.addClass("TMenu", "TComponent")
-        .property("Items", "TMenuItem", [&objects](HostCall &c) {
-            auto *m = dynamic_cast<MenuObj *>(objects.objectOf(c.self));
-            if (!m)
-                throw ScriptError("The object no longer exists", "EAccessViolation");
-            c.engine.registerObject(static_cast<QObject *>(m->root), "TMenuItem");
-            c.result = Value::object(objects.handleOf(m->root));
-        });
+    e.addClass("TMenu", "TComponent").property("Items", "TMenuItem", [&objects](HostCall &c) {
+        auto *m = dynamic_cast<MenuObj *>(objects.objectOf(c.self));
+        if (!m)
+            throw ScriptError("The object no longer exists", "EAccessViolation");
+        c.engine.registerObject(static_cast<QObject *>(m->root), "TMenuItem");
+        c.result = Value::object(objects.handleOf(m->root));
+    });
     for (const bool popup : {false, true}) {
         const char *cls = popup ? "TPopupMenu" : "TMainMenu";
-        e.addClass(cls, "TMenu").constructor("constructor Create(AOwner: TComponent)", [&objects, popup, cls](HostCall &c) {
-            QObject *owner = ownerArg(objects, c);
-            auto *m = new MenuObj(owner, popup);
-            // A main menu made for a form is that form's menu bar.
-            if (auto *form = qobject_cast<TAForm *>(owner); form && !popup)
-                m->bar = menuBarOf(form);
-            c.result = Value::object(adopt(objects, c, m, cls));
-        });
+        e.addClass(cls, "TMenu")
+            .constructor("constructor Create(AOwner: TComponent)", [&objects, popup, cls](HostCall &c) {
+                QObject *owner = ownerArg(objects, c);
+                auto *m = new MenuObj(owner, popup);
+                // A main menu made for a form is that form's menu bar.
+                if (auto *form = qobject_cast<TAForm *>(owner); form && !popup)
+                    m->bar = menuBarOf(form);
+                c.result = Value::object(adopt(objects, c, m, cls));
+            });
     }
     auto popupMenu = [&objects](HostCall &c) {
         auto *m = dynamic_cast<MenuObj *>(objects.objectOf(c.self));
@@ -1188,22 +1257,25 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
         return m;
     };
     e.addClass("TPopupMenu", "")
-        .method("procedure Popup(X, Y: Integer)", [popupMenu](HostCall &c) {
-            popupMenu(c)->popupAt(QPoint(int(c.args[0].toInt()), int(c.args[1].toInt())), nullptr);
-        })
-        .property("PopupComponent", "TComponent", [&objects, popupMenu](HostCall &c) {
-            c.result = Value::object(objects.handleOf(popupMenu(c)->popupComponent));
-        })
+        .method("procedure Popup(X, Y: Integer)",
+                [popupMenu](HostCall &c) {
+                    popupMenu(c)->popupAt(QPoint(int(c.args[0].toInt()), int(c.args[1].toInt())), nullptr);
+                })
+        .property("PopupComponent", "TComponent",
+                  [&objects, popupMenu](HostCall &c) {
+                      c.result = Value::object(objects.handleOf(popupMenu(c)->popupComponent));
+                  })
         .event("OnPopup", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
-            if (auto *m = dynamic_cast<MenuObj *>(o); m && m->popupMenu)
-                QObject::connect(m->popupMenu.get(), &QMenu::aboutToShow, a, fire);
-        }));
+                   if (auto *m = dynamic_cast<MenuObj *>(o); m && m->popupMenu)
+                       QObject::connect(m->popupMenu.get(), &QMenu::aboutToShow, a, fire);
+               }));
 
-    e.addEnumSet("TOpenOptions", "ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, "
-                                 "ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, "
-                                 "ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, "
-                                 "ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, "
-                                 "ofDontAddToRecent, ofForceShowHidden");
+    e.addEnumSet("TOpenOptions",
+                 "ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, "
+                 "ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, "
+                 "ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, "
+                 "ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, "
+                 "ofDontAddToRecent, ofForceShowHidden");
 
     for (const bool save : {false, true}) {
         const char *cls = save ? "TSaveDialog" : "TOpenDialog";
@@ -1226,14 +1298,17 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
         if (save)
             continue; // the rest is inherited
         for (auto [name, field] : std::initializer_list<std::pair<const char *, QString FileDialogObj::*>>{
-                 {"FileName", &FileDialogObj::fileName}, {"Filter", &FileDialogObj::filter},
-                 {"InitialDir", &FileDialogObj::initialDir}, {"Title", &FileDialogObj::title},
+                 {"FileName", &FileDialogObj::fileName},
+                 {"Filter", &FileDialogObj::filter},
+                 {"InitialDir", &FileDialogObj::initialDir},
+                 {"Title", &FileDialogObj::title},
                  {"DefaultExt", &FileDialogObj::defaultExt}}) {
             auto [get, set] = text(field);
             b.property(name, "String", get, set);
         }
-        b.property("FilterIndex", "Integer", [dlg](HostCall &c) { c.result = Value::integer(dlg(c).filterIndex); },
-                   [dlg](HostCall &c) { dlg(c).filterIndex = int(c.args[0].toInt()); });
+        b.property(
+            "FilterIndex", "Integer", [dlg](HostCall &c) { c.result = Value::integer(dlg(c).filterIndex); },
+            [dlg](HostCall &c) { dlg(c).filterIndex = int(c.args[0].toInt()); });
         b.method("function Execute: Boolean", [dlg](HostCall &c) {
             FileDialogObj &d = dlg(c);
             QString dir = d.initialDir;
@@ -1264,12 +1339,14 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                 d.fileName = chosen;
             c.result = Value::boolean(!chosen.isEmpty());
         });
-        b.property("Options", "TOpenOptions", [dlg](HostCall &c) { c.result = Value::integer(dlg(c).options); },
-                   [dlg](HostCall &c) { dlg(c).options = int(c.args[0].toInt()); });
+        b.property(
+            "Options", "TOpenOptions", [dlg](HostCall &c) { c.result = Value::integer(dlg(c).options); },
+            [dlg](HostCall &c) { dlg(c).options = int(c.args[0].toInt()); });
         b.property("Files", "TStrings", [&objects, dlg](HostCall &c) {
             // A string list of the dialog's own, refilled with the chosen files on every read.
             FileDialogObj &d = dlg(c);
-            Value list = d.property("_orvFiles").isValid() ? Value::object(d.property("_orvFiles").toUInt()) : Value::object(0);
+            Value list =
+                d.property("_orvFiles").isValid() ? Value::object(d.property("_orvFiles").toUInt()) : Value::object(0);
             if (!c.engine.isValid(list.toHandle())) {
                 list = c.engine.evaluate("TStringList.Create");
                 d.setProperty("_orvFiles", uint(list.toHandle()));

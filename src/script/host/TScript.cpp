@@ -1,9 +1,5 @@
 #include "script/host/TScript.h"
 
-#include "core/Dialogs.h"
-#include "controls/TAForm.h"
-#include "settings/AppContext.h"
-#include "core/RunMode.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
@@ -20,26 +16,32 @@
 #include "controls/TdbPanel.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
+#include "core/Dialogs.h"
+#include "core/RunMode.h"
 #include "script/host/ControlMembers.h"
+#include "script/host/GridClasses.h"
+#include "script/host/ParamClasses.h"
 #include "script/host/ScriptFont.h"
 #include "script/host/StandardClasses.h"
 #include "script/lib/DataSetClasses.h"
-#include "script/host/ParamClasses.h"
-#include "script/host/GridClasses.h"
 #include "script/lib/FunctionLibrary.h"
+#include "settings/AppContext.h"
 #include "settings/TfrmOptionsVorn.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 using namespace orvanta::script;
 
 namespace {
 
 QString qstr(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::u16string u16(const QString &s) { return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size())); }
+std::u16string u16(const QString &s)
+{
+    return std::u16string(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+}
 
 // Message and input boxes of scripts go through the player's dialog service.
 class ScriptDialogs : public orvanta::script::Dialogs {
@@ -56,17 +58,24 @@ public:
         const ::Dialogs::Icon icon = dlgType >= 0 && dlgType <= 4 ? icons[dlgType] : ::Dialogs::NoIcon;
         // mbYes 1, mbNo 2, mbOK 4, mbCancel 8, mbAbort 16, mbRetry 32, mbIgnore 64.
         int b = 0;
-        if (buttons & 1) b |= ::Dialogs::Yes;
-        if (buttons & 2) b |= ::Dialogs::No;
-        if (buttons & 4) b |= ::Dialogs::Ok;
-        if (buttons & 8) b |= ::Dialogs::Cancel;
-        if (buttons & 16) b |= ::Dialogs::Abort;
-        if (buttons & 32) b |= ::Dialogs::Retry;
-        if (buttons & 64) b |= ::Dialogs::Ignore;
+        if (buttons & 1)
+            b |= ::Dialogs::Yes;
+        if (buttons & 2)
+            b |= ::Dialogs::No;
+        if (buttons & 4)
+            b |= ::Dialogs::Ok;
+        if (buttons & 8)
+            b |= ::Dialogs::Cancel;
+        if (buttons & 16)
+            b |= ::Dialogs::Abort;
+        if (buttons & 32)
+            b |= ::Dialogs::Retry;
+        if (buttons & 64)
+            b |= ::Dialogs::Ignore;
         if (!b)
             b = ::Dialogs::Ok;
-        const int r = ::Dialogs::instance().messageBox(TAForm::mainForm(), QString::fromStdU16String(text),
-                                                       QString(), icon, b);
+        const int r =
+            ::Dialogs::instance().messageBox(TAForm::mainForm(), QString::fromStdU16String(text), QString(), icon, b);
         // mrOk 1, mrCancel 2, mrAbort 3, mrRetry 4, mrIgnore 5, mrYes 6, mrNo 7.
         switch (r) {
         case ::Dialogs::Ok: return 1;
@@ -108,25 +117,31 @@ HaltRequest &halt()
 
 void registerEnumsAndConstants(Engine &e)
 {
-    e.addEnumSet("TGridOptions", "goArrowKeyExitEditing, goCanHideColumn, goDisableColumnMoving, goDisableKeys, "
-                                 "goEscClearEdit, goFooter, goGrid, goHeader, goIndicator, goInput, goLockFixedCols, "
-                                 "goMultiSelect, goRowResizing, goRowMoving, goSecondClickEdit, goSelectFullRow, "
-                                 "goUseDefaultValues, goInplaceEditEvents");
-    e.addEnumSet("TColumnOptions", "coAutoSize, coCanClick, coCanInput, coCanSort, coDisableMoving, coDontHighlight, "
-                                   "coEditing, coEditorAutoSelect, coFixedSize, coImageForIcon, coPublicUsing, "
-                                   "coFullResort, coSearchColumn, coShowTextFitHint, coTextForCaption");
-    e.addEnumSet("TfrxPreviewButtons", "pbPrint, pbLoad, pbSave, pbExport, pbZoom, pbFind, pbOutline, pbPageSetup, "
-                                       "pbTools, pbEdit, pbNavigator, pbExportQuick, pbNoClose, pbNoFullScreen, pbNoEmail");
-    e.addEnumSet("TAppearanceOptions", "ao3DGridLines, aoAlphaBlendedSelection, aoBoldTextSelection, aoDontFillCells, "
-                                       "aoHideFocus, aoHideSelection, aoHighlightSlideCells, aoHintMarks, "
-                                       "aoIndicateSelectedCell, aoIndicateSortedColumn");
+    e.addEnumSet("TGridOptions",
+                 "goArrowKeyExitEditing, goCanHideColumn, goDisableColumnMoving, goDisableKeys, "
+                 "goEscClearEdit, goFooter, goGrid, goHeader, goIndicator, goInput, goLockFixedCols, "
+                 "goMultiSelect, goRowResizing, goRowMoving, goSecondClickEdit, goSelectFullRow, "
+                 "goUseDefaultValues, goInplaceEditEvents");
+    e.addEnumSet("TColumnOptions",
+                 "coAutoSize, coCanClick, coCanInput, coCanSort, coDisableMoving, coDontHighlight, "
+                 "coEditing, coEditorAutoSelect, coFixedSize, coImageForIcon, coPublicUsing, "
+                 "coFullResort, coSearchColumn, coShowTextFitHint, coTextForCaption");
+    e.addEnumSet("TfrxPreviewButtons",
+                 "pbPrint, pbLoad, pbSave, pbExport, pbZoom, pbFind, pbOutline, pbPageSetup, "
+                 "pbTools, pbEdit, pbNavigator, pbExportQuick, pbNoClose, pbNoFullScreen, pbNoEmail");
+    e.addEnumSet("TAppearanceOptions",
+                 "ao3DGridLines, aoAlphaBlendedSelection, aoBoldTextSelection, aoDontFillCells, "
+                 "aoHideFocus, aoHideSelection, aoHighlightSlideCells, aoHintMarks, "
+                 "aoIndicateSelectedCell, aoIndicateSortedColumn");
     e.addEnumSet("TNxHtmlSaveSettings", "hsAllRows, hsCreateStyleSheet, hsSaveHeaders, hsSaveFooter, hsSaveCaption");
-    e.addEnumSet("TRegExOptions", "roNone, roIgnoreCase, roMultiLine, roExplicitCapture, roCompiled, roSingleLine, "
-                                  "roIgnorePatternSpace");
+    e.addEnumSet("TRegExOptions",
+                 "roNone, roIgnoreCase, roMultiLine, roExplicitCapture, roCompiled, roSingleLine, "
+                 "roIgnorePatternSpace");
 
     e.addEnum("TFormulaKind", "fkNone, fkAverage, fkCount, fkDistinct, fkMaximum, fkMinimum, fkSum, fkCustom");
-    e.addEnum("TActionDbType", "adbNone, adbSearch, adbNewRecord, adbSaveRecord, adbShowRecord, adbDelete, adbSQL, "
-                               "adbReportNoSQL, adbReport, adbShowForm, adbCloseForm, adbGridToExcel");
+    e.addEnum("TActionDbType",
+              "adbNone, adbSearch, adbNewRecord, adbSaveRecord, adbShowRecord, adbDelete, adbSQL, "
+              "adbReportNoSQL, adbReport, adbShowForm, adbCloseForm, adbGridToExcel");
     e.addEnum("TWrapKind", "wkNone, wkEllipsis, wkPathEllipsis, wkWordWrap");
     e.addEnum("TVerticalAlignment", "taAlignTop, taAlignBottom, taVerticalCenter");
     e.addEnum("TBestFitMode", "bfBoth, bfCells, bfHeader");
@@ -136,28 +151,34 @@ void registerEnumsAndConstants(Engine &e)
     e.addEnum("THeaderStyle", "hsAuto, hsFlatBorders, hsOffice2007, hsOffice2010, hsOldStyle, hsOutlook, hsVista");
     e.addEnum("TMenuAutoFlag", "maAutomatic, maManual");
     e.addEnum("TMenuItemAutoFlag", "maAutomatic, maManual, maParent");
-    e.addEnum("TSortType", "stAlphabetic, stBoolean, stCaseInsensitive, stCustom, stNumeric, stDate, stIP, "
-                           "stUnicodeAlphabetic");
-    e.addEnum("TMPDeviceTypes", "dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther, "
-                                "dtOverlay, dtScanner, dtSequencer, dtVCR, dtVideodisc, dtWaveAudio");
+    e.addEnum("TSortType",
+              "stAlphabetic, stBoolean, stCaseInsensitive, stCustom, stNumeric, stDate, stIP, "
+              "stUnicodeAlphabetic");
+    e.addEnum("TMPDeviceTypes",
+              "dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther, "
+              "dtOverlay, dtScanner, dtSequencer, dtVCR, dtVideodisc, dtWaveAudio");
     e.addEnum("TMPNotifyValues", "nvSuccessful, nvSuperseded, nvAborted, nvFailure");
     e.addEnum("TFormatMaskKind", "mkText, mkFloat");
     e.addEnum("TDefaultMonitor", "dmDesktop, dmPrimary, dmMainForm, dmActiveForm");
-    e.addEnum("TPosition", "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, "
-                           "poDesktopCenter, poMainFormCenter, poOwnerFormCenter");
+    e.addEnum("TPosition",
+              "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, "
+              "poDesktopCenter, poMainFormCenter, poOwnerFormCenter");
     e.addEnum("TColorDepth", "cdDefault, cdDeviceDependent, cd4Bit, cd8Bit, cd16Bit, cd24Bit, cd32Bit");
     e.addEnum("TSlideCatpionLocation", "clLeft, clTop");
-    e.addEnum("TGeocodingResult", "erOk, erZeroResults, erOverQueryLimit, erRequestDenied, erInvalidRequest, "
-                                  "erOtherProblem");
+    e.addEnum("TGeocodingResult",
+              "erOk, erZeroResults, erOverQueryLimit, erRequestDenied, erInvalidRequest, "
+              "erOtherProblem");
     e.addEnum("TChildRowPosition", "crFirst, crLast");
     e.addEnum("TParity", "paNone, paOdd, paEven, paMark, paSpace");
     e.addEnum("TStopBits", "sb1, sb1_5, sb2");
-    e.addEnum("TRegExOption", "roNone, roIgnoreCase, roMultiLine, roExplicitCapture, roCompiled, roSingleLine, "
-                              "roIgnorePatternSpace");
+    e.addEnum("TRegExOption",
+              "roNone, roIgnoreCase, roMultiLine, roExplicitCapture, roCompiled, roSingleLine, "
+              "roIgnorePatternSpace");
     e.addEnum("TMapType", "mtDefault, mtSatellite, mtHybrid, mtTerrain");
     e.addEnum("TPolygonType", "ptPath, ptCircle, ptRectangle");
-    e.addEnum("TErrorType", "etGMapsProblem, etScreenshotProblem, etJavascriptError, etNotValidMarker, "
-                            "etStreetViewUnknownError, etStreetViewNoResults, etInvalidWaypoint");
+    e.addEnum("TErrorType",
+              "etGMapsProblem, etScreenshotProblem, etJavascriptError, etNotValidMarker, "
+              "etStreetViewUnknownError, etStreetViewNoResults, etInvalidWaypoint");
     e.addEnum("TMarkerIconColor", "icBlue, icDefault, icGreen, icRed, icPurple");
     e.addEnum("TImgType", "itBitmap, itJpeg, itPng");
     e.addEnum("TLanguageName",
@@ -171,32 +192,115 @@ void registerEnumsAndConstants(Engine &e)
     e.addEnum("TMyProtocol", "mpDefault, mpTCP, mpPipe, mpMemory, mpSSL, mpHttp");
 
     const std::pair<const char *, int> constants[] = {
-        {"HWND_TOPMOST", -1}, {"HWND_NOTOPMOST", -2}, {"HWND_TOP", 0}, {"HWND_BOTTOM", 1},
-        {"SWP_NOSIZE", 1}, {"SWP_NOMOVE", 2}, {"SWP_NOZORDER", 4}, {"SWP_NOREDRAW", 8}, {"SWP_NOACTIVATE", 16},
-        {"SWP_FRAMECHANGED", 32}, {"SWP_DRAWFRAME", 32}, {"SWP_SHOWWINDOW", 64}, {"SWP_HIDEWINDOW", 128},
-        {"SWP_NOCOPYBITS", 256}, {"SWP_NOOWNERZORDER", 512}, {"SWP_NOREPOSITION", 512}, {"SWP_NOSENDCHANGING", 1024},
-        {"SWP_DEFERERASE", 8192}, {"SWP_ASYNCWINDOWPOS", 16384},
-        {"MB_OK", 0}, {"MB_OKCANCEL", 1}, {"MB_ABORTRETRYIGNORE", 2}, {"MB_YESNOCANCEL", 3}, {"MB_YESNO", 4},
-        {"MB_RETRYCANCEL", 5}, {"MB_HELP", 16384}, {"MB_ICONSTOP", 16}, {"MB_ICONERROR", 16}, {"MB_ICONHAND", 16},
-        {"MB_ICONQUESTION", 32}, {"MB_ICONEXCLAMATION", 48}, {"MB_ICONWARNING", 48}, {"MB_ICONINFORMATION", 64},
-        {"MB_ICONASTERISK", 64}, {"MB_DEFBUTTON1", 0}, {"MB_DEFBUTTON2", 256}, {"MB_DEFBUTTON3", 512},
-        {"MB_DEFBUTTON4", 768}, {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5},
-        {"IDYES", 6}, {"IDNO", 7}, {"IDTRYAGAIN", 10}, {"IDCONTINUE", 11}, {"IDTIMEOUT", 32000},
-        {"HH_DISPLAY_TOC", 1}, {"HH_DISPLAY_INDEX", 2}, {"HH_DISPLAY_SEARCH", 3},
-        {"WS_EX_APPWINDOW", 262144}, {"GWL_EXSTYLE", -20},
-        {"LANG_NEUTRAL", 0}, {"LANG_ARABIC", 1}, {"LANG_BULGARIAN", 2}, {"LANG_CATALAN", 3}, {"LANG_CHINESE", 4},
-        {"LANG_CZECH", 5}, {"LANG_DANISH", 6}, {"LANG_GERMAN", 7}, {"LANG_GREEK", 8}, {"LANG_ENGLISH", 9},
-        {"LANG_SPANISH", 10}, {"LANG_FINNISH", 11}, {"LANG_FRENCH", 12}, {"LANG_HEBREW", 13}, {"LANG_HUNGARIAN", 14},
-        {"LANG_ICELANDIC", 15}, {"LANG_ITALIAN", 16}, {"LANG_JAPANESE", 17}, {"LANG_KOREAN", 18}, {"LANG_DUTCH", 19},
-        {"LANG_NORWEGIAN", 20}, {"LANG_POLISH", 21}, {"LANG_PORTUGUESE", 22}, {"LANG_ROMANIAN", 24},
-        {"LANG_RUSSIAN", 25}, {"LANG_CROATIAN", 26}, {"LANG_SERBIAN", 26}, {"LANG_SLOVAK", 27}, {"LANG_ALBANIAN", 28},
-        {"LANG_SWEDISH", 29}, {"LANG_THAI", 30}, {"LANG_TURKISH", 31}, {"LANG_INDONESIAN", 33},
-        {"LANG_UKRAINIAN", 34}, {"LANG_BELARUSIAN", 35}, {"LANG_SLOVENIAN", 36}, {"LANG_ESTONIAN", 37},
-        {"LANG_LATVIAN", 38}, {"LANG_LITHUANIAN", 39}, {"LANG_FARSI", 41}, {"LANG_VIETNAMESE", 42},
-        {"LANG_BASQUE", 45}, {"LANG_AFRIKAANS", 54}, {"LANG_FAEROESE", 56}, {"LANG_INVARIANT", 127},
-        {"faReadOnly", 1}, {"faHidden", 2}, {"faSysFile", 4}, {"faDirectory", 16}, {"faArchive", 32},
-        {"faNormal", 128}, {"faTemporary", 256}, {"faSymLink", 1024}, {"faCompressed", 2048},
-        {"faEncrypted", 16384}, {"faAnyFile", 511},
+        {"HWND_TOPMOST", -1},
+        {"HWND_NOTOPMOST", -2},
+        {"HWND_TOP", 0},
+        {"HWND_BOTTOM", 1},
+        {"SWP_NOSIZE", 1},
+        {"SWP_NOMOVE", 2},
+        {"SWP_NOZORDER", 4},
+        {"SWP_NOREDRAW", 8},
+        {"SWP_NOACTIVATE", 16},
+        {"SWP_FRAMECHANGED", 32},
+        {"SWP_DRAWFRAME", 32},
+        {"SWP_SHOWWINDOW", 64},
+        {"SWP_HIDEWINDOW", 128},
+        {"SWP_NOCOPYBITS", 256},
+        {"SWP_NOOWNERZORDER", 512},
+        {"SWP_NOREPOSITION", 512},
+        {"SWP_NOSENDCHANGING", 1024},
+        {"SWP_DEFERERASE", 8192},
+        {"SWP_ASYNCWINDOWPOS", 16384},
+        {"MB_OK", 0},
+        {"MB_OKCANCEL", 1},
+        {"MB_ABORTRETRYIGNORE", 2},
+        {"MB_YESNOCANCEL", 3},
+        {"MB_YESNO", 4},
+        {"MB_RETRYCANCEL", 5},
+        {"MB_HELP", 16384},
+        {"MB_ICONSTOP", 16},
+        {"MB_ICONERROR", 16},
+        {"MB_ICONHAND", 16},
+        {"MB_ICONQUESTION", 32},
+        {"MB_ICONEXCLAMATION", 48},
+        {"MB_ICONWARNING", 48},
+        {"MB_ICONINFORMATION", 64},
+        {"MB_ICONASTERISK", 64},
+        {"MB_DEFBUTTON1", 0},
+        {"MB_DEFBUTTON2", 256},
+        {"MB_DEFBUTTON3", 512},
+        {"MB_DEFBUTTON4", 768},
+        {"IDOK", 1},
+        {"IDCANCEL", 2},
+        {"IDABORT", 3},
+        {"IDRETRY", 4},
+        {"IDIGNORE", 5},
+        {"IDYES", 6},
+        {"IDNO", 7},
+        {"IDTRYAGAIN", 10},
+        {"IDCONTINUE", 11},
+        {"IDTIMEOUT", 32000},
+        {"HH_DISPLAY_TOC", 1},
+        {"HH_DISPLAY_INDEX", 2},
+        {"HH_DISPLAY_SEARCH", 3},
+        {"WS_EX_APPWINDOW", 262144},
+        {"GWL_EXSTYLE", -20},
+        {"LANG_NEUTRAL", 0},
+        {"LANG_ARABIC", 1},
+        {"LANG_BULGARIAN", 2},
+        {"LANG_CATALAN", 3},
+        {"LANG_CHINESE", 4},
+        {"LANG_CZECH", 5},
+        {"LANG_DANISH", 6},
+        {"LANG_GERMAN", 7},
+        {"LANG_GREEK", 8},
+        {"LANG_ENGLISH", 9},
+        {"LANG_SPANISH", 10},
+        {"LANG_FINNISH", 11},
+        {"LANG_FRENCH", 12},
+        {"LANG_HEBREW", 13},
+        {"LANG_HUNGARIAN", 14},
+        {"LANG_ICELANDIC", 15},
+        {"LANG_ITALIAN", 16},
+        {"LANG_JAPANESE", 17},
+        {"LANG_KOREAN", 18},
+        {"LANG_DUTCH", 19},
+        {"LANG_NORWEGIAN", 20},
+        {"LANG_POLISH", 21},
+        {"LANG_PORTUGUESE", 22},
+        {"LANG_ROMANIAN", 24},
+        {"LANG_RUSSIAN", 25},
+        {"LANG_CROATIAN", 26},
+        {"LANG_SERBIAN", 26},
+        {"LANG_SLOVAK", 27},
+        {"LANG_ALBANIAN", 28},
+        {"LANG_SWEDISH", 29},
+        {"LANG_THAI", 30},
+        {"LANG_TURKISH", 31},
+        {"LANG_INDONESIAN", 33},
+        {"LANG_UKRAINIAN", 34},
+        {"LANG_BELARUSIAN", 35},
+        {"LANG_SLOVENIAN", 36},
+        {"LANG_ESTONIAN", 37},
+        {"LANG_LATVIAN", 38},
+        {"LANG_LITHUANIAN", 39},
+        {"LANG_FARSI", 41},
+        {"LANG_VIETNAMESE", 42},
+        {"LANG_BASQUE", 45},
+        {"LANG_AFRIKAANS", 54},
+        {"LANG_FAEROESE", 56},
+        {"LANG_INVARIANT", 127},
+        {"faReadOnly", 1},
+        {"faHidden", 2},
+        {"faSysFile", 4},
+        {"faDirectory", 16},
+        {"faArchive", 32},
+        {"faNormal", 128},
+        {"faTemporary", 256},
+        {"faSymLink", 1024},
+        {"faCompressed", 2048},
+        {"faEncrypted", 16384},
+        {"faAnyFile", 511},
     };
     for (const auto &[name, value] : constants)
         e.addConst(name, Value::integer(value), "Integer");
@@ -360,7 +464,8 @@ QVariant TScript::call(const QString &name, QVariantList &args, bool writeBack)
     for (const QVariant &a : args)
         values.push_back(m_objects->toValue(a));
     m_engine->clearError();
-    const Value result = writeBack ? m_engine->callVar(name.toStdString(), values) : m_engine->call(name.toStdString(), values);
+    const Value result =
+        writeBack ? m_engine->callVar(name.toStdString(), values) : m_engine->call(name.toStdString(), values);
     if (!m_engine->lastError().ok) {
         m_lastCallFailed = true;
         showRunError(name);
@@ -397,8 +502,9 @@ int TScript::RunBatchScript(const QString &path)
     HostObjects objects(batch);
     batch.setDialogs(m_dialogs.get());
     registerVocabulary(batch, objects);
-    batch.setIncludePath({QFileInfo(path).absolutePath().toStdString(),
-                          (TAForm::contextOf(TAForm::mainForm()).ProjectFolder + QStringLiteral("Script")).toStdString()});
+    batch.setIncludePath(
+        {QFileInfo(path).absolutePath().toStdString(),
+         (TAForm::contextOf(TAForm::mainForm()).ProjectFolder + QStringLiteral("Script")).toStdString()});
     const QByteArray text = f.readAll();
     halt() = HaltRequest{};
     if (!batch.compile(std::string_view(text.constData(), size_t(text.size())), path.toStdString())) {

@@ -8,14 +8,13 @@
 #include <QXmlStreamWriter>
 #include <cmath>
 
+using orvanta::lib::qstr;
 using orvanta::script::Engine;
 using orvanta::script::HostCall;
 using orvanta::script::ScriptError;
 using orvanta::script::Value;
-using orvanta::lib::qstr;
 
 namespace {
-
 
 [[noreturn]] void fail(const QString &message, const char *cls = "EDatabaseError")
 {
@@ -355,19 +354,17 @@ void registerFields(Engine &e)
 {
     auto b = e.addClass("TFields", "TObject");
     b.property("Count", "Integer", [](HostCall &c) { c.result = Value::integer(fieldsSetOf(c)->names.size()); });
-    b.indexedProperty("Fields", "Integer", "TField", [](HostCall &c) {
-        c.result = Value::object(fieldByNumber(fieldsSetOf(c), c.args.at(0).toInt()));
-    }, true, true);
+    b.indexedProperty(
+        "Fields", "Integer", "TField",
+        [](HostCall &c) { c.result = Value::object(fieldByNumber(fieldsSetOf(c), c.args.at(0).toInt())); }, true, true);
     b.method("function FieldByNumber(FieldNo: Integer): TField", [](HostCall &c) {
         // Field numbers count from 1.
         c.result = Value::object(fieldByNumber(fieldsSetOf(c), c.args.at(0).toInt() - 1));
     });
-    b.method("function FieldByName(const FieldName: string): TField", [](HostCall &c) {
-        c.result = Value::object(fieldByName(c, fieldsSetOf(c), true));
-    });
-    b.method("function FindField(const FieldName: string): TField", [](HostCall &c) {
-        c.result = Value::object(fieldByName(c, fieldsSetOf(c), false));
-    });
+    b.method("function FieldByName(const FieldName: string): TField",
+             [](HostCall &c) { c.result = Value::object(fieldByName(c, fieldsSetOf(c), true)); });
+    b.method("function FindField(const FieldName: string): TField",
+             [](HostCall &c) { c.result = Value::object(fieldByName(c, fieldsSetOf(c), false)); });
 }
 
 void registerDataSet(Engine &e)
@@ -379,21 +376,23 @@ void registerDataSet(Engine &e)
         s->first();
     });
     b.method("procedure Close", [](HostCall &c) { setOf(c)->active = false; });
-    b.property("Active", "Boolean", [](HostCall &c) { c.result = Value::boolean(setOf(c)->active); },
-               [](HostCall &c) {
-                   ScriptDataSet *s = setOf(c);
-                   const bool on = c.args.at(0).toBool();
-                   if (on && !s->active)
-                       s->first();
-                   s->active = on;
-               });
+    b.property(
+        "Active", "Boolean", [](HostCall &c) { c.result = Value::boolean(setOf(c)->active); },
+        [](HostCall &c) {
+            ScriptDataSet *s = setOf(c);
+            const bool on = c.args.at(0).toBool();
+            if (on && !s->active)
+                s->first();
+            s->active = on;
+        });
     b.method("procedure First", [](HostCall &c) { openSetOf(c)->first(); });
     b.method("procedure Next", [](HostCall &c) { openSetOf(c)->next(); });
     b.method("procedure Prior", [](HostCall &c) { openSetOf(c)->prior(); });
     b.method("procedure Last", [](HostCall &c) { openSetOf(c)->last(); });
     b.property("Eof", "Boolean", [](HostCall &c) { c.result = Value::boolean(openSetOf(c)->eof()); });
     b.property("Bof", "Boolean", [](HostCall &c) { c.result = Value::boolean(openSetOf(c)->bof()); });
-    b.property("RecordCount", "Integer", [](HostCall &c) { c.result = Value::integer(int64_t(openSetOf(c)->rows.size())); });
+    b.property("RecordCount", "Integer",
+               [](HostCall &c) { c.result = Value::integer(int64_t(openSetOf(c)->rows.size())); });
     b.property("RecNo", "Integer", [](HostCall &c) {
         ScriptDataSet *s = openSetOf(c);
         c.result = Value::integer(s->rows.empty() ? 0 : s->recordNo() + 1);
@@ -401,12 +400,10 @@ void registerDataSet(Engine &e)
     b.property("IsEmpty", "Boolean", [](HostCall &c) { c.result = Value::boolean(openSetOf(c)->rows.empty()); });
     b.property("FieldCount", "Integer", [](HostCall &c) { c.result = Value::integer(setOf(c)->names.size()); });
     b.property("Fields", "TFields", [](HostCall &c) { c.result = Value::object(setOf(c)->fieldsHandle()); });
-    b.method("function FieldByName(const FieldName: string): TField", [](HostCall &c) {
-        c.result = Value::object(fieldByName(c, setOf(c), true));
-    });
-    b.method("function FindField(const FieldName: string): TField", [](HostCall &c) {
-        c.result = Value::object(fieldByName(c, setOf(c), false));
-    });
+    b.method("function FieldByName(const FieldName: string): TField",
+             [](HostCall &c) { c.result = Value::object(fieldByName(c, setOf(c), true)); });
+    b.method("function FindField(const FieldName: string): TField",
+             [](HostCall &c) { c.result = Value::object(fieldByName(c, setOf(c), false)); });
 }
 
 // Field types of the data packet, chosen from the values a column holds.

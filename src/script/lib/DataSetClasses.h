@@ -15,7 +15,7 @@ class ResultSet;
 
 class ScriptDataSet {
 public:
-    explicit ScriptDataSet(orvanta::script::Engine &engine) : m_engine(engine) {}
+    explicit ScriptDataSet(orvanta::script::Engine &engine) : m_engine(engine) { }
     ~ScriptDataSet();
     ScriptDataSet(const ScriptDataSet &) = delete;
     ScriptDataSet &operator=(const ScriptDataSet &) = delete;

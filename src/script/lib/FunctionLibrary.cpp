@@ -20,8 +20,8 @@
 //     windows only, by ids that LibSystem.cpp hands out (its comment lists what is honoured)
 #include "script/lib/FunctionLibrary.h"
 
-#include "script/lib/LibCommon.h"
 #include "controls/TAForm.h"
+#include "script/lib/LibCommon.h"
 #include "settings/AppContext.h"
 
 namespace {
@@ -79,7 +79,8 @@ const Entry kFunctions[] = {
     {"function ExtractFileDrive(const FileName: string): string", ExtractFileDrive},
     {"function ExtractFileName(const FileName: string): string", ExtractFileName},
     {"function ExtractFileExt(const FileName: string): string", ExtractFileExt},
-    {"function SelectDirectory(const Caption: string; const Root: String; var Directory: string; optNewFolder: boolean = False; optShowFiles: boolean = False) : Boolean",
+    {"function SelectDirectory(const Caption: string; const Root: String; var Directory: string; optNewFolder: boolean "
+     "= False; optShowFiles: boolean = False) : Boolean",
      SelectDirectory},
     {"procedure WriteLnToFile(const FileName: string; text: string)", WriteLnToFile},
     {"function ChangeFileExt(const FileName, Extension: string): string", ChangeFileExt},
@@ -87,9 +88,11 @@ const Entry kFunctions[] = {
     {"function CreatedFileTime(const FileName: string; var FileTime: TDateTime): boolean", CreatedFileTime},
     {"function ModifiedFileTime(const FileName: string; var FileTime: TDateTime): boolean", ModifiedFileTime},
     {"function AccessedFileTime(const FileName: string; var FileTime: TDateTime): boolean", AccessedFileTime},
-    {"function ToWords(value: real; currencyName: string = 'usd'; qDec: integer = 2; Fraction: boolean = false): string",
+    {"function ToWords(value: real; currencyName: string = 'usd'; qDec: integer = 2; Fraction: boolean = false): "
+     "string",
      ToWords},
-    {"function ToWordsRu(value: real; currencyName: string = 'rub'; qDec: integer = 2; Fraction: boolean = false): string",
+    {"function ToWordsRu(value: real; currencyName: string = 'rub'; qDec: integer = 2; Fraction: boolean = false): "
+     "string",
      ToWordsRu},
     {"function StrToCurrency(s: string; DecimalSeparator: Char = '.'; ThousandSeparator: Char = ','): Currency",
      StrToCurrency},
@@ -107,7 +110,8 @@ const Entry kFunctions[] = {
     {"function DataSetToXML(DataSet: TDataSet; const FileName: string): boolean", DataSetToXML},
     {"function GetTickCount: cardinal", GetTickCount},
     {"function PlaySound(FileName: string): boolean", notAvailable},
-    {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; FileName: string = ''): boolean",
+    {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; "
+     "FileName: string = ''): boolean",
      notAvailable},
     {"procedure CompressDirectory(DirectoryName, ZlibFilename: string)", CompressDirectory},
     {"procedure CompressFile(FileName, ZlibFilename: string)", CompressFile},
@@ -134,7 +138,8 @@ const Entry kFunctions[] = {
     {"function ParamStr(Index: Integer): string", ParamStr},
     {"function ParamCount: Integer", ParamCount},
     {"procedure Translate(NameMessage: string; Value: string)", Translate},
-    {"function GetAdaptersInfo(var slMac: TStringList; var slFriendlyName: TStringList; var slDescription: TStringList; var slType: TStringList): boolean",
+    {"function GetAdaptersInfo(var slMac: TStringList; var slFriendlyName: TStringList; var slDescription: "
+     "TStringList; var slType: TStringList): boolean",
      GetAdaptersInfo},
     {"function GetFirstMacAddress: string", GetFirstMacAddress},
     {"function EncryptFileRC5(FileName: string; Key: string): boolean", EncryptFileRC5},
@@ -156,9 +161,11 @@ const Entry kFunctions[] = {
     {"function GetFileLastAccessTime(const FileName: string): TDateTime", GetFileLastAccessTime},
     {"procedure ShowHint(Ctrl: TControl; Msg: string; x: integer = -1; y: integer = -1)", notAvailable},
     {"function CreateDatabaseTablesMySQL: boolean", CreateDatabaseTablesMySQL},
-    {"function JpegResize(InJpgFile, OutJpgFile: string; NewWidth: integer = -1; NewHeight: integer = -1; Quality: integer = 80)",
+    {"function JpegResize(InJpgFile, OutJpgFile: string; NewWidth: integer = -1; NewHeight: integer = -1; Quality: "
+     "integer = 80)",
      notAvailable},
-    {"function PictureResizeToJpg(InFile, OutFile: string; NewWidth: integer = -1; NewHeight: integer = -1; Quality: integer = 80)",
+    {"function PictureResizeToJpg(InFile, OutFile: string; NewWidth: integer = -1; NewHeight: integer = -1; Quality: "
+     "integer = 80)",
      notAvailable},
 };
 

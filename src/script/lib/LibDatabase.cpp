@@ -4,11 +4,9 @@
 #include "actions/FillDictionaries.h"
 #include "actions/ShowRecord.h"
 #include "controls/TAForm.h"
-#include "settings/AppContext.h"
 #include "core/Dialogs.h"
 #include "core/ScriptSeam.h"
 #include "core/SqlErrorPolicy.h"
-#include "controls/TAForm.h"
 #include "db/Connection.h"
 #include "db/SchemaCreate.h"
 #include "db/SqlExec.h"
@@ -16,6 +14,7 @@
 #include "db/mysql/MysqlConnection.h"
 #include "db/sqlite/SqliteConnection.h"
 #include "script/lib/DataSetClasses.h"
+#include "settings/AppContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +40,7 @@ void reportScriptSQLError(const QString &message, const QString &sql, const QStr
 }
 
 // Errors that are not caught by the function itself reach the script as exceptions.
-template <typename F>
-auto sqlOrScriptError(F &&f)
+template<typename F> auto sqlOrScriptError(F &&f)
 {
     try {
         return f();
@@ -58,8 +56,7 @@ Value fromVariant(const QVariant &v)
     if (v.isNull() || !v.isValid())
         return Value::null();
     switch (v.metaType().id()) {
-    case QMetaType::Bool:
-        return Value::boolean(v.toBool());
+    case QMetaType::Bool: return Value::boolean(v.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -67,21 +64,14 @@ Value fromVariant(const QVariant &v)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return Value::integer(v.toLongLong());
+    case QMetaType::UShort: return Value::integer(v.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return Value::number(v.toDouble());
-    case QMetaType::QDate:
-        return Value::number(ToTDateTime(v.toDate(), QTime(0, 0)));
-    case QMetaType::QTime:
-        return Value::number(ToTDateTime(QDate(1899, 12, 30), v.toTime()));
-    case QMetaType::QDateTime:
-        return Value::number(ToTDateTime(v.toDateTime()));
-    case QMetaType::QByteArray:
-        return sval(QString::fromLatin1(v.toByteArray()));
-    default:
-        return sval(v.toString());
+    case QMetaType::Float: return Value::number(v.toDouble());
+    case QMetaType::QDate: return Value::number(ToTDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime: return Value::number(ToTDateTime(QDate(1899, 12, 30), v.toTime()));
+    case QMetaType::QDateTime: return Value::number(ToTDateTime(v.toDateTime()));
+    case QMetaType::QByteArray: return sval(QString::fromLatin1(v.toByteArray()));
+    default: return sval(v.toString());
     }
 }
 
@@ -148,10 +138,7 @@ void Total_changes(HostCall &c)
     }));
 }
 
-void UpdateDatabase(HostCall &c)
-{
-    FillDictionaries(arg(c, 0));
-}
+void UpdateDatabase(HostCall &c) { FillDictionaries(arg(c, 0)); }
 
 void SaveFileFromDataBase(HostCall &c)
 {
@@ -164,8 +151,9 @@ void SaveFileFromDataBase(HostCall &c)
         folder += QLatin1Char('/');
 
     const SqlDialect &d = appContext().dialect();
-    const QString sql = QStringLiteral("SELECT ") + d.quote(field) + QStringLiteral(",") + d.quote(field + QStringLiteral("_filename"))
-        + QStringLiteral(" FROM ") + d.quote(table) + QStringLiteral(" WHERE id=") + QString::number(id);
+    const QString sql = QStringLiteral("SELECT ") + d.quote(field) + QStringLiteral(",")
+        + d.quote(field + QStringLiteral("_filename")) + QStringLiteral(" FROM ") + d.quote(table)
+        + QStringLiteral(" WHERE id=") + QString::number(id);
     c.result = sval(QString());
     sqlOrScriptError([&] {
         auto rs = appContext().db().query(sql);
@@ -173,7 +161,8 @@ void SaveFileFromDataBase(HostCall &c)
             return 0;
         const QVariant data = rs->value(0);
         const QString storedName = rs->value(1).toString();
-        const bool blob = rs->columnClass(0) == ResultSet::ColumnClass::Blob || data.metaType().id() == QMetaType::QByteArray;
+        const bool blob =
+            rs->columnClass(0) == ResultSet::ColumnClass::Blob || data.metaType().id() == QMetaType::QByteArray;
         rs->next();
         if (!rs->eof())
             return 0; // more than one row: the id is not a record id
@@ -202,10 +191,7 @@ void SaveFileFromDataBase(HostCall &c)
     });
 }
 
-void escape_special_characters(HostCall &c)
-{
-    c.result = sval(appContext().dialect().escape(arg(c, 0)));
-}
+void escape_special_characters(HostCall &c) { c.result = sval(appContext().dialect().escape(arg(c, 0))); }
 
 namespace {
 
@@ -225,10 +211,7 @@ TAForm *formArg(HostCall &c, size_t i, const char *function)
 
 } // namespace
 
-void ShowRecord(HostCall &c)
-{
-    ::ShowRecord(formArg(c, 0, "ShowRecord"), arg(c, 1), c.args.at(2).toInt());
-}
+void ShowRecord(HostCall &c) { ::ShowRecord(formArg(c, 0, "ShowRecord"), arg(c, 1), c.args.at(2).toInt()); }
 
 void ShowRecordEx(HostCall &c)
 {

@@ -49,10 +49,7 @@ double dateArg(HostCall &c, size_t i)
     return v;
 }
 
-void WeekOfTheYear(HostCall &c)
-{
-    c.result = Value::integer(dateOf(dateArg(c, 0)).weekNumber());
-}
+void WeekOfTheYear(HostCall &c) { c.result = Value::integer(dateOf(dateArg(c, 0)).weekNumber()); }
 
 void WeekOfTheYear2(HostCall &c)
 {

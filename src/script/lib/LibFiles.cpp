@@ -2,8 +2,8 @@
 // far as they can: a backslash counts as a folder separator in the path-string functions.
 #include "script/lib/LibCommon.h"
 
-#include "core/Dialogs.h"
 #include "controls/TAForm.h"
+#include "core/Dialogs.h"
 #include "db/SqlLiterals.h"
 
 #include <QDateTime>
@@ -173,7 +173,8 @@ void writePack(const QString &packFile, const QList<QPair<QString, QString>> &en
         uLongf size = compressBound(uLong(data.size()));
         QByteArray z(qsizetype(size), Qt::Uninitialized);
         if (compress2(reinterpret_cast<Bytef *>(z.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
-                      uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+                      uLong(data.size()), Z_BEST_COMPRESSION)
+            != Z_OK)
             fail(QStringLiteral("Cannot compress \"%1\"").arg(path), "EZCompressionError");
         out.append(z.constData(), qsizetype(size));
     }
@@ -251,7 +252,8 @@ void CopyFile(HostCall &c)
     QFile::remove(tmpName);
     if (!QFile::copy(from, tmpName))
         return;
-    if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(dst.absoluteFilePath()).constData()) != 0) {
+    if (std::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(dst.absoluteFilePath()).constData())
+        != 0) {
         QFile::remove(tmpName);
         return;
     }
@@ -318,8 +320,7 @@ void ChangeFileExt(HostCall &c)
 void SelectDirectory(HostCall &c)
 {
     const QString caption = arg(c, 0), root = arg(c, 1), start = arg(c, 2);
-    const QString chosen =
-        Dialogs::instance().directory(TAForm::mainForm(), caption, start.isEmpty() ? root : start);
+    const QString chosen = Dialogs::instance().directory(TAForm::mainForm(), caption, start.isEmpty() ? root : start);
     c.args.at(2) = sval(chosen);
     c.result = Value::boolean(!chosen.isEmpty());
 }
@@ -434,7 +435,8 @@ void DecompressFiles(HostCall &c)
     auto getInt = [&]() -> qint32 {
         if (pack.size() - pos < 4)
             corrupt();
-        const quint32 v = quint32(p[pos]) | quint32(p[pos + 1]) << 8 | quint32(p[pos + 2]) << 16 | quint32(p[pos + 3]) << 24;
+        const quint32 v =
+            quint32(p[pos]) | quint32(p[pos + 1]) << 8 | quint32(p[pos + 2]) << 16 | quint32(p[pos + 3]) << 24;
         pos += 4;
         return qint32(v);
     };
@@ -455,8 +457,8 @@ void DecompressFiles(HostCall &c)
         // Names come from the file: they stay inside the destination whatever they say.
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString clean = QDir::cleanPath(name);
-        if (clean.isEmpty() || clean == QLatin1String(".") || clean.startsWith(QLatin1String("../")) || clean == QLatin1String("..")
-            || QDir::isAbsolutePath(clean) || clean.contains(QLatin1Char(':')))
+        if (clean.isEmpty() || clean == QLatin1String(".") || clean.startsWith(QLatin1String("../"))
+            || clean == QLatin1String("..") || QDir::isAbsolutePath(clean) || clean.contains(QLatin1Char(':')))
             fail(QStringLiteral("The pack entry \"%1\" leads outside the folder").arg(name), "EZDecompressionError");
         QByteArray data;
         if (size > 0) {
@@ -504,10 +506,11 @@ void GetHardDiskSerial(HostCall &c)
     // The Linux counterpart of a volume serial: the UUID of the file system mounted where the
     // path lies. A bare drive letter means the root file system.
     QString path = arg(c, 0);
-    if (path.isEmpty() || (path.size() <= 3 && path.size() >= 1 && path.at(0).isLetter()
-                           && (path.size() == 1 || path.at(1) == QLatin1Char(':'))))
+    if (path.isEmpty()
+        || (path.size() <= 3 && path.size() >= 1 && path.at(0).isLetter()
+            && (path.size() == 1 || path.at(1) == QLatin1Char(':'))))
         path = QStringLiteral("/");
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         c.result = sval(QString());
         return;
@@ -524,7 +527,7 @@ void GetHardDiskSerial(HostCall &c)
             if (f.size() < 3 || f.at(2) != want)
                 continue;
             const qsizetype dash = f.indexOf("-");
-            struct stat src {};
+            struct stat src { };
             if (dash >= 0 && dash + 2 < f.size() && f.at(dash + 2).startsWith('/')
                 && ::stat(f.at(dash + 2).constData(), &src) == 0 && S_ISBLK(src.st_mode))
                 devices.append(src.st_rdev);
@@ -535,7 +538,7 @@ void GetHardDiskSerial(HostCall &c)
     // Every link in /dev/disk/by-uuid names a block device and its UUID.
     QDir byUuid(QStringLiteral("/dev/disk/by-uuid"));
     for (const QFileInfo &fi : byUuid.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        struct stat dst {};
+        struct stat dst { };
         if (::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &dst) == 0 && S_ISBLK(dst.st_mode)
             && devices.contains(dst.st_rdev)) {
             result = fi.fileName();

@@ -69,8 +69,7 @@ void freeTransaction(void *p)
     liveTransactions().erase(p);
     try {
         endTransaction(p, false);
-    } catch (const SqlError &) {
-    }
+    } catch (const SqlError &) { }
     delete static_cast<SqliteTransaction *>(p);
 }
 
@@ -104,7 +103,8 @@ void GetAdaptersInfo(HostCall &c)
         if (arp == 24)
             type = QStringLiteral("FireWire Network Adapter");
         else if (arp == 1)
-            type = QFileInfo::exists(dir + QStringLiteral("wireless")) || QFileInfo::exists(dir + QStringLiteral("phy80211"))
+            type = QFileInfo::exists(dir + QStringLiteral("wireless"))
+                    || QFileInfo::exists(dir + QStringLiteral("phy80211"))
                 ? QStringLiteral("Wireless Network Adapter")
                 : QStringLiteral("Ethernet Network Adapter");
         else

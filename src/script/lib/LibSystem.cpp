@@ -16,9 +16,8 @@
 //   Other bits and other indexes are stored per window and read back, with no effect.
 #include "script/lib/LibCommon.h"
 
+#include "controls/TAForm.h"
 #include "core/Dialogs.h"
-#include "controls/TAForm.h"
-#include "controls/TAForm.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,8 +41,8 @@ namespace orvanta::lib {
 namespace {
 
 constexpr qint64 GWL_STYLE = -16, GWL_EXSTYLE = -20;
-constexpr quint32 WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_MINIMIZE = 0x20000000,
-                  WS_MAXIMIZE = 0x01000000, WS_CAPTION = 0x00C00000;
+constexpr quint32 WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_MINIMIZE = 0x20000000, WS_MAXIMIZE = 0x01000000,
+                  WS_CAPTION = 0x00C00000;
 constexpr quint32 WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80;
 constexpr qint64 HWND_TOP = 0, HWND_BOTTOM = 1, HWND_TOPMOST = -1, HWND_NOTOPMOST = -2;
 constexpr qint64 SWP_NOSIZE = 1, SWP_NOMOVE = 2, SWP_NOZORDER = 4, SWP_NOACTIVATE = 16, SWP_SHOWWINDOW = 64,
@@ -378,7 +377,9 @@ void ParamCount(HostCall &c)
 void GetEnvironmentVariable(HostCall &c)
 {
     const QString name = arg(c, 0);
-    c.result = sval(name.isEmpty() || name.contains(QLatin1Char('=')) ? QString() : qEnvironmentVariable(name.toLocal8Bit().constData()));
+    c.result =
+        sval(name.isEmpty() || name.contains(QLatin1Char('=')) ? QString()
+                                                               : qEnvironmentVariable(name.toLocal8Bit().constData()));
 }
 
 } // namespace orvanta::lib

@@ -79,10 +79,7 @@ void StrToCurrency(HostCall &c)
     c.result = Value::number(std::round(v * 10000.0) / 10000.0);
 }
 
-void Calculator(HostCall &c)
-{
-    c.result = c.engine.evaluate(c.args.at(0).toUtf8());
-}
+void Calculator(HostCall &c) { c.result = c.engine.evaluate(c.args.at(0).toUtf8()); }
 
 void IntToHex(HostCall &c)
 {
@@ -93,15 +90,9 @@ void IntToHex(HostCall &c)
     c.result = sval(QString::number(u, 16).toUpper().rightJustified(int(digits), QLatin1Char('0')));
 }
 
-void Power(HostCall &c)
-{
-    c.result = Value::number(std::pow(c.args.at(0).toFloat(), c.args.at(1).toFloat()));
-}
+void Power(HostCall &c) { c.result = Value::number(std::pow(c.args.at(0).toFloat(), c.args.at(1).toFloat())); }
 
-void IntPower(HostCall &c)
-{
-    c.result = Value::number(std::pow(c.args.at(0).toFloat(), double(c.args.at(1).toInt())));
-}
+void IntPower(HostCall &c) { c.result = Value::number(std::pow(c.args.at(0).toFloat(), double(c.args.at(1).toInt()))); }
 
 void RGB(HostCall &c)
 {
@@ -139,10 +130,7 @@ void ObjectToInt(HostCall &c)
     c.result = Value::integer(v.isObject() ? qint64(v.rawHandle()) : v.toInt());
 }
 
-void Translate(HostCall &c)
-{
-    ::Translate(arg(c, 0), arg(c, 1));
-}
+void Translate(HostCall &c) { ::Translate(arg(c, 0), arg(c, 1)); }
 
 } // namespace orvanta::lib
 
@@ -158,8 +146,9 @@ namespace {
 void amount(HostCall &c, const char *language)
 {
     try {
-        c.result = sval(AmountInWords(c.args.at(0).toFloat(), arg(c, 1), int(std::clamp<qint64>(c.args.at(2).toInt(), -1, 99)),
-                                      c.args.at(3).toBool(), QLatin1String(language)));
+        c.result =
+            sval(AmountInWords(c.args.at(0).toFloat(), arg(c, 1), int(std::clamp<qint64>(c.args.at(2).toInt(), -1, 99)),
+                               c.args.at(3).toBool(), QLatin1String(language)));
     } catch (const AmountInWordsError &e) {
         fail(e.text, "EConvertError");
     }

@@ -14,32 +14,33 @@ using namespace orvanta::script;
 namespace {
 
 class Silent : public Dialogs {
- public:
-  void showMessage(const std::u16string&) override {}
-  int messageDlg(const std::u16string&, int, int, int) override { return 1; }
-  bool inputQuery(const std::u16string&, const std::u16string&, std::u16string&) override { return false; }
+public:
+    void showMessage(const std::u16string &) override { }
+    int messageDlg(const std::u16string &, int, int, int) override { return 1; }
+    bool inputQuery(const std::u16string &, const std::u16string &, std::u16string &) override { return false; }
 };
 
-TEST(FuzzRegressions, EachInputIsHandledCleanly) {
-  std::filesystem::path dir = std::filesystem::path(ORVANTA_SCRIPT_TEST_DIR) / "fuzz_regressions";
-  int seen = 0;
-  for (auto& entry : std::filesystem::directory_iterator(dir)) {
-    std::ifstream f(entry.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    Engine e;
-    Silent s;
-    e.setDialogs(&s);
-    if (e.compile(ss.str())) {
-      auto image = e.saveCompiled();
-      ASSERT_TRUE(e.loadCompiled(image)) << entry.path() << ": " << e.lastError().message;
-      e.execute();
-    } else {
-      EXPECT_FALSE(e.lastError().message.empty()) << entry.path();
+TEST(FuzzRegressions, EachInputIsHandledCleanly)
+{
+    std::filesystem::path dir = std::filesystem::path(ORVANTA_SCRIPT_TEST_DIR) / "fuzz_regressions";
+    int seen = 0;
+    for (auto &entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        Engine e;
+        Silent s;
+        e.setDialogs(&s);
+        if (e.compile(ss.str())) {
+            auto image = e.saveCompiled();
+            ASSERT_TRUE(e.loadCompiled(image)) << entry.path() << ": " << e.lastError().message;
+            e.execute();
+        } else {
+            EXPECT_FALSE(e.lastError().message.empty()) << entry.path();
+        }
+        ++seen;
     }
-    ++seen;
-  }
-  EXPECT_GE(seen, 3);
+    EXPECT_GE(seen, 3);
 }
 
-}  // namespace
+} // namespace

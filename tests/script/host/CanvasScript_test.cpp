@@ -64,8 +64,7 @@ protected:
     }
     QString text(const char *variable) { return QString::fromStdU16String(engine.variable(variable).toStr()); }
     int64_t number(const char *variable) { return engine.variable(variable).toInt(); }
-    template <typename T>
-    T *object(const char *variable)
+    template<typename T> T *object(const char *variable)
     {
         return qobject_cast<T *>(objects.objectOf(engine.variable(variable).toHandle()));
     }
@@ -93,25 +92,29 @@ TEST_F(CanvasScript, DrawingStaysInTheTargetAndShowsWhenPainted)
         const char *make; // statements that leave the target in T
     };
     const Target targets[] = {
-        {"script image", "TImage", "F := TForm.Create(nil); T := TImage.Create(F); T.Parent := F; T.Width := 80; T.Height := 50;"},
-        {"script panel", "TPanel", "F := TForm.Create(nil); T := TPanel.Create(F); T.Parent := F; T.Width := 80; T.Height := 50;"},
+        {"script image", "TImage",
+         "F := TForm.Create(nil); T := TImage.Create(F); T.Parent := F; T.Width := 80; T.Height := 50;"},
+        {"script panel", "TPanel",
+         "F := TForm.Create(nil); T := TPanel.Create(F); T.Parent := F; T.Width := 80; T.Height := 50;"},
         {"player image", "TdbImage", "T := HostImage;"},
         {"player panel", "TdbPanel", "T := HostPanel;"},
     };
     for (const Target &t : targets) {
         SCOPED_TRACE(t.name);
-        ASSERT_EQ(run(std::string("var F: TForm; T: ") + t.type + "; C: TCanvas; P1, P2, P3, W, H: Integer;\n"
-                      "begin\n  " +
-                      t.make +
-                      "\n  C := T.Canvas;\n"
-                      "  C.Brush.Color := clRed; C.FillRect(0, 0, 20, 20);\n"
-                      "  C.Pen.Color := clBlue; C.MoveTo(0, 30); C.LineTo(60, 30);\n"
-                      "  C.Brush.Style := bsClear; C.Font.Color := clGreen; C.Font.Size := 12; C.TextOut(30, 2, 'Hi');\n"
-                      "  C.Pixels[70, 45] := clLime;\n"
-                      "  P1 := C.Pixels[5, 5]; P2 := C.Pixels[10, 30]; P3 := C.Pixels[70, 45];\n"
-                      "  W := C.TextWidth('Hi'); H := C.TextHeight('Hi');\n"
-                      "end."),
-                  "");
+        ASSERT_EQ(
+            run(std::string("var F: TForm; T: ") + t.type
+                + "; C: TCanvas; P1, P2, P3, W, H: Integer;\n"
+                  "begin\n  "
+                + t.make
+                + "\n  C := T.Canvas;\n"
+                  "  C.Brush.Color := clRed; C.FillRect(0, 0, 20, 20);\n"
+                  "  C.Pen.Color := clBlue; C.MoveTo(0, 30); C.LineTo(60, 30);\n"
+                  "  C.Brush.Style := bsClear; C.Font.Color := clGreen; C.Font.Size := 12; C.TextOut(30, 2, 'Hi');\n"
+                  "  C.Pixels[70, 45] := clLime;\n"
+                  "  P1 := C.Pixels[5, 5]; P2 := C.Pixels[10, 30]; P3 := C.Pixels[70, 45];\n"
+                  "  W := C.TextWidth('Hi'); H := C.TextHeight('Hi');\n"
+                  "end."),
+            "");
         EXPECT_EQ(number("P1"), 0x0000FF);
         EXPECT_EQ(number("P2"), 0xFF0000);
         EXPECT_EQ(number("P3"), 0x00FF00);
@@ -171,29 +174,40 @@ TEST_F(CanvasScript, PicturesAndBitmapsRoundTripThroughFiles)
     ASSERT_TRUE(dir.isValid());
     const std::string png = dir.filePath(QStringLiteral("blue.png")).toStdString();
     const std::string bmp = dir.filePath(QStringLiteral("copy.bmp")).toStdString();
-    ASSERT_EQ(run("var B, Pat: TBitmap; I: TImage; P: TPicture; W, H, Px, Bw, Pt0, Pt1, Drawn, SLeft, SRight: Integer; Empty: Boolean;\n"
-                  "begin\n"
-                  "  B := TBitmap.Create; B.SetSize(30, 20);\n"
-                  "  B.Canvas.Brush.Color := clBlue; B.Canvas.FillRect(0, 0, 30, 20);\n"
-                  "  B.Canvas.Pen.Color := clRed; B.Canvas.Rectangle(0, 0, 30, 20);\n"
-                  "  B.SaveToFile('" + png + "');\n"
-                  "  I := TImage.Create(nil);\n"
-                  "  I.Picture.LoadFromFile('" + png + "');\n"
-                  "  W := I.Picture.Width; H := I.Picture.Height; Px := I.Canvas.Pixels[5, 5];\n"
-                  "  I.Picture.SaveToFile('" + bmp + "');\n"
-                  "  P := TPicture.Create; P.LoadFromFile('" + bmp + "'); Bw := P.Bitmap.Width;\n"
-                  "  I.Picture.Assign(nil); Empty := I.Picture.Graphic = nil;\n"
-                  "  I.Picture.Bitmap := P.Bitmap;\n"
-                  // A brush of a two-pixel pattern.
-                  "  Pat := TBitmap.Create; Pat.Width := 2; Pat.Height := 1;\n"
-                  "  Pat.Canvas.Pixels[0, 0] := clBlack; Pat.Canvas.Pixels[1, 0] := clWhite;\n"
-                  "  B.Canvas.Brush.Bitmap := Pat; B.Canvas.FillRect(0, 0, 4, 1);\n"
-                  "  Pt0 := B.Canvas.Pixels[0, 0]; Pt1 := B.Canvas.Pixels[1, 0];\n"
-                  "  B.Canvas.Brush.Bitmap := nil; B.Canvas.Brush.Color := clWhite; B.Canvas.FillRect(0, 0, 30, 20);\n"
-                  "  B.Canvas.Draw(5, 5, P.Graphic); Drawn := B.Canvas.Pixels[6, 6];\n"
-                  "  B.Canvas.StretchDraw(0, 0, 30, 20, Pat); SLeft := B.Canvas.Pixels[2, 10]; SRight := B.Canvas.Pixels[27, 10];\n"
-                  "end."),
-              "");
+    ASSERT_EQ(
+        run("var B, Pat: TBitmap; I: TImage; P: TPicture; W, H, Px, Bw, Pt0, Pt1, Drawn, SLeft, SRight: Integer; "
+            "Empty: Boolean;\n"
+            "begin\n"
+            "  B := TBitmap.Create; B.SetSize(30, 20);\n"
+            "  B.Canvas.Brush.Color := clBlue; B.Canvas.FillRect(0, 0, 30, 20);\n"
+            "  B.Canvas.Pen.Color := clRed; B.Canvas.Rectangle(0, 0, 30, 20);\n"
+            "  B.SaveToFile('"
+            + png
+            + "');\n"
+              "  I := TImage.Create(nil);\n"
+              "  I.Picture.LoadFromFile('"
+            + png
+            + "');\n"
+              "  W := I.Picture.Width; H := I.Picture.Height; Px := I.Canvas.Pixels[5, 5];\n"
+              "  I.Picture.SaveToFile('"
+            + bmp
+            + "');\n"
+              "  P := TPicture.Create; P.LoadFromFile('"
+            + bmp
+            + "'); Bw := P.Bitmap.Width;\n"
+              "  I.Picture.Assign(nil); Empty := I.Picture.Graphic = nil;\n"
+              "  I.Picture.Bitmap := P.Bitmap;\n"
+              // A brush of a two-pixel pattern.
+              "  Pat := TBitmap.Create; Pat.Width := 2; Pat.Height := 1;\n"
+              "  Pat.Canvas.Pixels[0, 0] := clBlack; Pat.Canvas.Pixels[1, 0] := clWhite;\n"
+              "  B.Canvas.Brush.Bitmap := Pat; B.Canvas.FillRect(0, 0, 4, 1);\n"
+              "  Pt0 := B.Canvas.Pixels[0, 0]; Pt1 := B.Canvas.Pixels[1, 0];\n"
+              "  B.Canvas.Brush.Bitmap := nil; B.Canvas.Brush.Color := clWhite; B.Canvas.FillRect(0, 0, 30, 20);\n"
+              "  B.Canvas.Draw(5, 5, P.Graphic); Drawn := B.Canvas.Pixels[6, 6];\n"
+              "  B.Canvas.StretchDraw(0, 0, 30, 20, Pat); SLeft := B.Canvas.Pixels[2, 10]; SRight := "
+              "B.Canvas.Pixels[27, 10];\n"
+              "end."),
+        "");
     EXPECT_EQ(number("W"), 30);
     EXPECT_EQ(number("H"), 20);
     EXPECT_EQ(number("Px"), 0xFF0000);
@@ -218,17 +232,20 @@ TEST_F(CanvasScript, PicturesAndBitmapsRoundTripThroughFiles)
     QFile empty(dir.filePath(QStringLiteral("empty.bmp")));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    const QString bad[] = {dir.filePath(QStringLiteral("missing.png")), corrupt.fileName(), empty.fileName(), dir.path()};
+    const QString bad[] = {dir.filePath(QStringLiteral("missing.png")), corrupt.fileName(), empty.fileName(),
+                           dir.path()};
     for (const QString &file : bad) {
         for (const char *load : {"HostImage.Picture.LoadFromFile", "B.LoadFromFile"}) {
             const std::string error =
-                run("var B: TBitmap; begin B := TBitmap.Create; B.SetSize(3, 3); HostImage.Picture.Bitmap := B;\n  " +
-                    std::string(load) + "('" + file.toStdString() + "'); end.");
-            EXPECT_NE(error.find("Cannot load picture " + file.toStdString()), std::string::npos) << load << ": " << error;
+                run("var B: TBitmap; begin B := TBitmap.Create; B.SetSize(3, 3); HostImage.Picture.Bitmap := B;\n  "
+                    + std::string(load) + "('" + file.toStdString() + "'); end.");
+            EXPECT_NE(error.find("Cannot load picture " + file.toStdString()), std::string::npos)
+                << load << ": " << error;
         }
         EXPECT_EQ(drawn(hostImage.get()).size(), QSize(3, 3)) << "a failed load leaves the picture as it was";
     }
-    EXPECT_NE(run("var B: TBitmap; begin B := TBitmap.Create; B.SaveToFile('" + png + "'); end.").find("empty"), std::string::npos);
+    EXPECT_NE(run("var B: TBitmap; begin B := TBitmap.Create; B.SaveToFile('" + png + "'); end.").find("empty"),
+              std::string::npos);
     EXPECT_NE(run("var B: TBitmap; begin B := TBitmap.Create; B.Canvas.Draw(0, 0, nil); end."), "");
 }
 
@@ -238,9 +255,11 @@ TEST_F(CanvasScript, FreedGraphicsAndControlsAreScriptErrors)
         "var B: TBitmap; C: TCanvas; begin B := TBitmap.Create; C := B.Canvas; B.Free; C.LineTo(3, 3); end.",
         "var B: TBitmap; P: TPen; begin B := TBitmap.Create; P := B.Canvas.Pen; B.Free; P.Color := clRed; end.",
         "var I: TImage; C: TCanvas; begin I := TImage.Create(nil); C := I.Canvas; I.Free; C.Pixels[1, 1] := 0; end.",
-        "var I: TImage; P: TPicture; begin I := TImage.Create(nil); P := I.Picture; I.Free; P.LoadFromFile('x.png'); end.",
+        "var I: TImage; P: TPicture; begin I := TImage.Create(nil); P := I.Picture; I.Free; P.LoadFromFile('x.png'); "
+        "end.",
         "var P: TPanel; C: TCanvas; begin P := TPanel.Create(nil); C := P.Canvas; P.Free; C.TextOut(0, 0, 'x'); end.",
-        "var B, Pat: TBitmap; begin B := TBitmap.Create; Pat := TBitmap.Create; Pat.Free; B.Canvas.Brush.Bitmap := Pat; end.",
+        "var B, Pat: TBitmap; begin B := TBitmap.Create; Pat := TBitmap.Create; Pat.Free; B.Canvas.Brush.Bitmap := "
+        "Pat; end.",
         "var M: TMenuItem; begin M := TMenuItem.Create(nil); M.Free; M.Caption := 'x'; end.",
         "var M: TPopupMenu; begin M := TPopupMenu.Create(nil); M.Free; M.Popup(0, 0); end.",
         "var C: TCanvas; begin C := TCanvas.Create; end.",
@@ -249,14 +268,16 @@ TEST_F(CanvasScript, FreedGraphicsAndControlsAreScriptErrors)
     for (const char *script : cases)
         EXPECT_NE(run(script), "") << script;
     // A pattern bitmap freed after use leaves a plain brush behind, without harm.
-    EXPECT_EQ(run("var B, Pat: TBitmap; begin B := TBitmap.Create; B.SetSize(4, 4); Pat := TBitmap.Create; Pat.SetSize(2, 2);\n"
+    EXPECT_EQ(run("var B, Pat: TBitmap; begin B := TBitmap.Create; B.SetSize(4, 4); Pat := TBitmap.Create; "
+                  "Pat.SetSize(2, 2);\n"
                   "  B.Canvas.Brush.Bitmap := Pat; Pat.Free; B.Canvas.FillRect(0, 0, 4, 4); end."),
               "");
 }
 
 TEST_F(CanvasScript, MainMenuOfAFormRunsItsItems)
 {
-    ASSERT_EQ(run("var F: TForm; M: TMainMenu; FileItem, OpenItem, QuitItem, Extra: TMenuItem; Log, Cap: string; N, Idx: Integer;\n"
+    ASSERT_EQ(run("var F: TForm; M: TMainMenu; FileItem, OpenItem, QuitItem, Extra: TMenuItem; Log, Cap: string; N, "
+                  "Idx: Integer;\n"
                   "procedure Chosen(Sender: TObject); begin Log := Log + TMenuItem(Sender).Caption + ';'; end;\n"
                   "procedure DeleteFar; begin FileItem.Delete(5); end;\n"
                   "procedure InsertFar; begin FileItem.Insert(9, QuitItem); end;\n"
@@ -324,7 +345,8 @@ TEST_F(CanvasScript, MainMenuOfALoadedFormMovesItsControlsDown)
     edit->move(10, 10);
     engine.addObject("frmPlain", objects.handleOf(&form));
     ASSERT_EQ(run("var M: TMainMenu; I: TMenuItem;\n"
-                  "begin M := TMainMenu.Create(frmPlain); I := TMenuItem.Create(frmPlain); I.Caption := 'Go'; M.Items.Add(I);\n"
+                  "begin M := TMainMenu.Create(frmPlain); I := TMenuItem.Create(frmPlain); I.Caption := 'Go'; "
+                  "M.Items.Add(I);\n"
                   "  frmPlain.Canvas.Brush.Color := clNavy; frmPlain.Canvas.FillRect(0, 0, 5, 5); end."),
               "");
     auto *bar = form.findChild<QMenuBar *>();
@@ -382,18 +404,18 @@ TEST_F(CanvasScript, CursorNumbersMapToQtCursors)
         int vcl;
         Qt::CursorShape shape;
     } cases[] = {
-        {-2, Qt::ArrowCursor},        {-3, Qt::CrossCursor},       {-4, Qt::IBeamCursor},     {-6, Qt::SizeBDiagCursor},
-        {-7, Qt::SizeVerCursor},      {-8, Qt::SizeFDiagCursor},   {-9, Qt::SizeHorCursor},   {-10, Qt::UpArrowCursor},
-        {-11, Qt::WaitCursor},        {-12, Qt::DragCopyCursor},   {-13, Qt::ForbiddenCursor}, {-14, Qt::SplitHCursor},
-        {-15, Qt::SplitVCursor},      {-16, Qt::DragMoveCursor},   {-17, Qt::BusyCursor},     {-18, Qt::ForbiddenCursor},
-        {-19, Qt::BusyCursor},        {-20, Qt::WhatsThisCursor},  {-21, Qt::PointingHandCursor}, {-22, Qt::SizeAllCursor},
+        {-2, Qt::ArrowCursor},   {-3, Qt::CrossCursor},      {-4, Qt::IBeamCursor},         {-6, Qt::SizeBDiagCursor},
+        {-7, Qt::SizeVerCursor}, {-8, Qt::SizeFDiagCursor},  {-9, Qt::SizeHorCursor},       {-10, Qt::UpArrowCursor},
+        {-11, Qt::WaitCursor},   {-12, Qt::DragCopyCursor},  {-13, Qt::ForbiddenCursor},    {-14, Qt::SplitHCursor},
+        {-15, Qt::SplitVCursor}, {-16, Qt::DragMoveCursor},  {-17, Qt::BusyCursor},         {-18, Qt::ForbiddenCursor},
+        {-19, Qt::BusyCursor},   {-20, Qt::WhatsThisCursor}, {-21, Qt::PointingHandCursor}, {-22, Qt::SizeAllCursor},
     };
     ASSERT_EQ(run("var E: TEdit; begin E := TEdit.Create(nil); end."), "");
     auto *edit = object<QLineEdit>("E");
     ASSERT_TRUE(edit);
     for (const auto &c : cases) {
-        ASSERT_EQ(run("var E: TEdit; R: Integer; begin E := TEdit.Create(nil); E.Cursor := " + std::to_string(c.vcl) +
-                      "; R := E.Cursor; Screen.Cursor := " + std::to_string(c.vcl) + "; end."),
+        ASSERT_EQ(run("var E: TEdit; R: Integer; begin E := TEdit.Create(nil); E.Cursor := " + std::to_string(c.vcl)
+                      + "; R := E.Cursor; Screen.Cursor := " + std::to_string(c.vcl) + "; end."),
                   "")
             << c.vcl;
         EXPECT_EQ(number("R"), c.vcl);
@@ -401,9 +423,10 @@ TEST_F(CanvasScript, CursorNumbersMapToQtCursors)
         ASSERT_TRUE(QApplication::overrideCursor()) << c.vcl;
         EXPECT_EQ(QApplication::overrideCursor()->shape(), c.shape) << "Screen.Cursor " << c.vcl;
     }
-    ASSERT_EQ(run("var E: TEdit; R: Integer; begin E := TEdit.Create(nil); E.Cursor := crHandPoint; E.Cursor := crDefault;\n"
-                  "  R := E.Cursor; Screen.Cursor := crDefault; end."),
-              "");
+    ASSERT_EQ(
+        run("var E: TEdit; R: Integer; begin E := TEdit.Create(nil); E.Cursor := crHandPoint; E.Cursor := crDefault;\n"
+            "  R := E.Cursor; Screen.Cursor := crDefault; end."),
+        "");
     EXPECT_EQ(number("R"), 0);
     EXPECT_EQ(object<QLineEdit>("E")->cursor().shape(), Qt::IBeamCursor) << "crDefault: the cursor of an edit";
     EXPECT_FALSE(QApplication::overrideCursor()) << "crDefault ends the application-wide cursor";
@@ -412,39 +435,41 @@ TEST_F(CanvasScript, CursorNumbersMapToQtCursors)
 
 TEST_F(CanvasScript, KeyAndMouseEventsReachTheScript)
 {
-    ASSERT_EQ(run("var F: TForm; E: TEdit; P: TPanel; Log: string;\n"
-                  "function ShiftText(Shift: TShiftState): string;\n"
-                  "begin\n"
-                  "  Result := '';\n"
-                  "  if ssShift in Shift then Result := Result + 'S';\n"
-                  "  if ssCtrl in Shift then Result := Result + 'C';\n"
-                  "  if ssAlt in Shift then Result := Result + 'A';\n"
-                  "  if ssLeft in Shift then Result := Result + 'L';\n"
-                  "  if ssRight in Shift then Result := Result + 'R';\n"
-                  "end;\n"
-                  "procedure Down(Sender: TObject; var Key: Word; Shift: TShiftState);\n"
-                  "begin Log := Log + 'down' + IntToStr(Key) + ShiftText(Shift) + ';'; if Key = VK_F2 then Key := 0; end;\n"
-                  "procedure Up(Sender: TObject; var Key: Word; Shift: TShiftState);\n"
-                  "begin Log := Log + 'up' + IntToStr(Key) + ';'; end;\n"
-                  "procedure Press(Sender: TObject; var Key: Char);\n"
-                  "begin Log := Log + 'press' + Key + ';'; if Key = 'x' then Key := #0; if Key = 'a' then Key := 'b'; end;\n"
-                  "procedure MDown(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);\n"
-                  "begin Log := Log + 'mdown' + IntToStr(Ord(Button)) + ShiftText(Shift) + IntToStr(X) + ',' + IntToStr(Y) + ';';\n"
-                  "  if Button = mbRight then Log := Log + 'right;'; end;\n"
-                  "procedure MUp(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);\n"
-                  "begin Log := Log + 'mup' + IntToStr(Ord(Button)) + ';'; end;\n"
-                  "procedure MMove(Sender: TObject; Shift: TShiftState; X, Y: Integer);\n"
-                  "begin Log := Log + 'move' + IntToStr(X) + ',' + IntToStr(Y) + ';'; end;\n"
-                  "procedure Clicked(Sender: TObject); begin if Sender = P then Log := Log + 'click;'; end;\n"
-                  "procedure Quiet; begin P.OnMouseMove := nil; E.Free; end;\n"
-                  "begin\n"
-                  "  F := TForm.Create(nil);\n"
-                  "  E := TEdit.Create(F); E.Parent := F;\n"
-                  "  E.OnKeyDown := @Down; E.OnKeyUp := @Up; E.OnKeyPress := @Press;\n"
-                  "  P := TPanel.Create(F); P.Parent := F; P.Width := 50; P.Height := 50;\n"
-                  "  P.OnMouseDown := @MDown; P.OnMouseUp := @MUp; P.OnMouseMove := @MMove; P.OnClick := @Clicked;\n"
-                  "end."),
-              "");
+    ASSERT_EQ(
+        run("var F: TForm; E: TEdit; P: TPanel; Log: string;\n"
+            "function ShiftText(Shift: TShiftState): string;\n"
+            "begin\n"
+            "  Result := '';\n"
+            "  if ssShift in Shift then Result := Result + 'S';\n"
+            "  if ssCtrl in Shift then Result := Result + 'C';\n"
+            "  if ssAlt in Shift then Result := Result + 'A';\n"
+            "  if ssLeft in Shift then Result := Result + 'L';\n"
+            "  if ssRight in Shift then Result := Result + 'R';\n"
+            "end;\n"
+            "procedure Down(Sender: TObject; var Key: Word; Shift: TShiftState);\n"
+            "begin Log := Log + 'down' + IntToStr(Key) + ShiftText(Shift) + ';'; if Key = VK_F2 then Key := 0; end;\n"
+            "procedure Up(Sender: TObject; var Key: Word; Shift: TShiftState);\n"
+            "begin Log := Log + 'up' + IntToStr(Key) + ';'; end;\n"
+            "procedure Press(Sender: TObject; var Key: Char);\n"
+            "begin Log := Log + 'press' + Key + ';'; if Key = 'x' then Key := #0; if Key = 'a' then Key := 'b'; end;\n"
+            "procedure MDown(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);\n"
+            "begin Log := Log + 'mdown' + IntToStr(Ord(Button)) + ShiftText(Shift) + IntToStr(X) + ',' + IntToStr(Y) + "
+            "';';\n"
+            "  if Button = mbRight then Log := Log + 'right;'; end;\n"
+            "procedure MUp(Sender: TObject; Button: TMouseButton; Shift: TShiftState; X, Y: Integer);\n"
+            "begin Log := Log + 'mup' + IntToStr(Ord(Button)) + ';'; end;\n"
+            "procedure MMove(Sender: TObject; Shift: TShiftState; X, Y: Integer);\n"
+            "begin Log := Log + 'move' + IntToStr(X) + ',' + IntToStr(Y) + ';'; end;\n"
+            "procedure Clicked(Sender: TObject); begin if Sender = P then Log := Log + 'click;'; end;\n"
+            "procedure Quiet; begin P.OnMouseMove := nil; E.Free; end;\n"
+            "begin\n"
+            "  F := TForm.Create(nil);\n"
+            "  E := TEdit.Create(F); E.Parent := F;\n"
+            "  E.OnKeyDown := @Down; E.OnKeyUp := @Up; E.OnKeyPress := @Press;\n"
+            "  P := TPanel.Create(F); P.Parent := F; P.Width := 50; P.Height := 50;\n"
+            "  P.OnMouseDown := @MDown; P.OnMouseUp := @MUp; P.OnMouseMove := @MMove; P.OnClick := @Clicked;\n"
+            "end."),
+        "");
     auto *edit = object<QLineEdit>("E");
     auto *panel = object<QWidget>("P");
     ASSERT_TRUE(edit && panel);
@@ -461,7 +486,8 @@ TEST_F(CanvasScript, KeyAndMouseEventsReachTheScript)
     EXPECT_EQ(edit->text(), QStringLiteral("bC")) << "#0 swallows the x, the a arrives as b";
 
     engine.setVariable("Log", Value::string(u""));
-    auto mouse = [panel](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, QPoint at) {
+    auto mouse = [panel](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                         Qt::KeyboardModifiers mods, QPoint at) {
         QMouseEvent ev(type, QPointF(at), panel->mapToGlobal(QPointF(at)), button, buttons, mods);
         QCoreApplication::sendEvent(panel, &ev);
     };

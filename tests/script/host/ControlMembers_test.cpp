@@ -2,12 +2,12 @@
 // selection and length, the memo's caret and file, focus queries, Parent, the check-list
 // combo box's marks, the calendar's bold days, tab indexes, and the events scripts assign
 // at run time, with the values they hand back (the key, the wheel's handled flag).
-#include "core/ScriptSeam.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
+#include "core/ScriptSeam.h"
 #include "db/sqlite/SqliteConnection.h"
 #include "loader/FormsLoader.h"
 #include "script/host/TScript.h"
@@ -26,19 +26,18 @@
 
 namespace {
 
-const QByteArray Forms =
-    "<main><frmMain Caption='Main' Width='400' Height='300' ScriptEnabled='True'>"
-    "<TdbEdit Name='edName' Left='0' Top='0' Width='100' Height='22'/>"
-    "<TdbEdit Name='edOut' Left='0' Top='30' Width='100' Height='22'/>"
-    "<TdbMemo Name='meNote' Left='120' Top='0' Width='150' Height='80'/>"
-    "<TdbComboBox Name='cbTags' Left='0' Top='60' Width='100' Height='22' MultiSelect='True'/>"
-    "<TdbMonthCalendar Name='calDue' Left='0' Top='100' Width='220' Height='160'/>"
-    "<TdbGroupBox Name='gbBox' Left='280' Top='100' Width='100' Height='100'>"
-    "<TdbCheckBox Name='chkInner' Left='8' Top='20' Width='80' Height='20'/></TdbGroupBox>"
-    "<TdbPageControl Name='pcPages' Left='0' Top='270' Width='200' Height='20'>"
-    "<TdbTabSheet Name='tsOne' Caption='One'/><TdbTabSheet Name='tsTwo' Caption='Two'/>"
-    "<TdbTabSheet Name='tsThree' Caption='Three'/></TdbPageControl>"
-    "</frmMain></main>";
+const QByteArray Forms = "<main><frmMain Caption='Main' Width='400' Height='300' ScriptEnabled='True'>"
+                         "<TdbEdit Name='edName' Left='0' Top='0' Width='100' Height='22'/>"
+                         "<TdbEdit Name='edOut' Left='0' Top='30' Width='100' Height='22'/>"
+                         "<TdbMemo Name='meNote' Left='120' Top='0' Width='150' Height='80'/>"
+                         "<TdbComboBox Name='cbTags' Left='0' Top='60' Width='100' Height='22' MultiSelect='True'/>"
+                         "<TdbMonthCalendar Name='calDue' Left='0' Top='100' Width='220' Height='160'/>"
+                         "<TdbGroupBox Name='gbBox' Left='280' Top='100' Width='100' Height='100'>"
+                         "<TdbCheckBox Name='chkInner' Left='8' Top='20' Width='80' Height='20'/></TdbGroupBox>"
+                         "<TdbPageControl Name='pcPages' Left='0' Top='270' Width='200' Height='20'>"
+                         "<TdbTabSheet Name='tsOne' Caption='One'/><TdbTabSheet Name='tsTwo' Caption='Two'/>"
+                         "<TdbTabSheet Name='tsThree' Caption='Three'/></TdbPageControl>"
+                         "</frmMain></main>";
 
 const char *Script = R"(
 var Log: string;
@@ -226,7 +225,7 @@ protected:
     }
     QString call(const char *name) { return script->CallFunction(QString::fromLatin1(name), {}).toString(); }
     QString log() { return QString::fromStdU16String(script->engine().variable("Log").toStr()); }
-    template <class T> T *find(const char *name) { return main->findChild<T *>(QString::fromLatin1(name)); }
+    template<class T> T *find(const char *name) { return main->findChild<T *>(QString::fromLatin1(name)); }
 
     TestProject project;
     ScriptedDialogs *dialogs = nullptr;
@@ -265,10 +264,12 @@ TEST_F(ControlMembers, EveryControlClassIsATControl)
 {
     // What every control shares (Parent, Cursor, focus queries, the widget slots) lives on
     // TControl, so a control class outside it would lose them all.
-    for (const char *cls : {"TAForm", "TForm", "TButton", "TLabel", "TEdit", "TMemo", "TCheckBox", "TComboBox", "TListBox",
-                            "TPanel", "TImage", "TTreeView", "TdbButton", "TdbEdit", "TdbEditCount", "TdbMemo",
-                            "TdbCheckBox", "TdbDateTimePicker", "TdbMonthCalendar", "TdbComboBox", "TdbStringGridEx",
-                            "TdbLabel", "TdbPanel", "TdbGroupBox", "TdbPageControl", "TdbTabSheet", "TdbImage"})
+    for (const char *cls :
+         {"TAForm",           "TForm",       "TButton",         "TLabel",   "TEdit",       "TMemo",
+          "TCheckBox",        "TComboBox",   "TListBox",        "TPanel",   "TImage",      "TTreeView",
+          "TdbButton",        "TdbEdit",     "TdbEditCount",    "TdbMemo",  "TdbCheckBox", "TdbDateTimePicker",
+          "TdbMonthCalendar", "TdbComboBox", "TdbStringGridEx", "TdbLabel", "TdbPanel",    "TdbGroupBox",
+          "TdbPageControl",   "TdbTabSheet", "TdbImage"})
         EXPECT_TRUE(script->engine().inherits(cls, "TControl")) << cls;
     for (const char *cls : {"TTimer", "TDataSet", "TCell", "TStringList"})
         EXPECT_FALSE(script->engine().inherits(cls, "TControl")) << cls;
@@ -279,7 +280,8 @@ TEST_F(ControlMembers, HardCastsNeverReachAnotherKindOfObject)
     EXPECT_EQ(call("LooseCast"), QStringLiteral("loose,meNote"));
     // Casts to classes the object has nothing in common with are script errors (see Misuse).
     for (int which = 4; which < 8; ++which)
-        EXPECT_EQ(script->CallFunction(QStringLiteral("Misuse"), {which}).toString(), QStringLiteral("EInvalidCast")) << which;
+        EXPECT_EQ(script->CallFunction(QStringLiteral("Misuse"), {which}).toString(), QStringLiteral("EInvalidCast"))
+            << which;
 }
 
 TEST_F(ControlMembers, StructureMembersOfGroupBoxesPagesAndForms)
@@ -359,7 +361,8 @@ TEST_F(ControlMembers, MouseWheelOverTheFormAsksTheScriptOnce)
                           Qt::NoScrollPhase, false);
         wheel.setTimestamp(handled ? 2000 : 1000);
         QApplication::sendEvent(target, &wheel);
-        EXPECT_EQ(log(), QStringLiteral("wheel:-120+ctrl;")) << handled << dialogs->texts().join(QLatin1Char(10)).toStdString();
+        EXPECT_EQ(log(), QStringLiteral("wheel:-120+ctrl;"))
+            << handled << dialogs->texts().join(QLatin1Char(10)).toStdString();
         if (handled)
             EXPECT_EQ(memo->verticalScrollBar()->value(), before); // the memo did not scroll
     }

@@ -1,8 +1,8 @@
 // Query results in a project script: SQLQuery with its data set walked row by row, fields by
 // name and number, SQL errors through OnSQLException, misuse as script errors, and the data
 // packet written by DataSetToXML.
-#include "core/ScriptSeam.h"
 #include "app/TfrmMainVorn.h"
+#include "core/ScriptSeam.h"
 #include "db/Schema.h"
 #include "script/host/TScript.h"
 #include "support/ScriptProjectFixture.h"
@@ -139,8 +139,8 @@ protected:
         if (IsSkipped())
             return;
         openProject(Tables, QStringLiteral("items"),
-                    QStringLiteral("INSERT INTO %1 (name, qty, price) VALUES ('pear', 10, NULL), ('apple', 3, 1.5)"), {},
-                    Script);
+                    QStringLiteral("INSERT INTO %1 (name, qty, price) VALUES ('pear', 10, NULL), ('apple', 3, 1.5)"),
+                    {}, Script);
     }
 };
 
@@ -190,7 +190,8 @@ TEST_P(DataSetScript, ParametersAreBoundNotPasted)
     }
     ASSERT_TRUE(err.ok) << err.message;
     EXPECT_EQ(QString::fromStdU16String(v.toStr()), QStringLiteral("3:7:True:nil:1"));
-    auto rs = db().query(QStringLiteral("SELECT qty, price IS NULL FROM items WHERE name = :n"), {{QStringLiteral("n"), hostile}});
+    auto rs = db().query(QStringLiteral("SELECT qty, price IS NULL FROM items WHERE name = :n"),
+                         {{QStringLiteral("n"), hostile}});
     ASSERT_FALSE(rs->eof());
     EXPECT_EQ(rs->value(0).toInt(), 7);
     EXPECT_EQ(rs->value(1).toInt(), 1);
@@ -215,12 +216,14 @@ TEST_P(DataSetScript, DataSetToXMLWritesTheDataPacket)
             fields << a.value(QLatin1String("attrname")).toString() + QLatin1Char(':')
                     + a.value(QLatin1String("fieldtype")).toString();
         else if (xml.name() == QLatin1String("ROW"))
-            rows << a.value(QLatin1String("name")).toString() + QLatin1Char('/') + a.value(QLatin1String("qty")).toString()
-                    + QLatin1Char('/') + (a.hasAttribute(QLatin1String("price")) ? a.value(QLatin1String("price")).toString()
-                                                                                 : QStringLiteral("absent"));
+            rows << a.value(QLatin1String("name")).toString() + QLatin1Char('/')
+                    + a.value(QLatin1String("qty")).toString() + QLatin1Char('/')
+                    + (a.hasAttribute(QLatin1String("price")) ? a.value(QLatin1String("price")).toString()
+                                                              : QStringLiteral("absent"));
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(fields, QStringList({QStringLiteral("name:string"), QStringLiteral("qty:i8"), QStringLiteral("price:r8")}));
+    EXPECT_EQ(fields,
+              QStringList({QStringLiteral("name:string"), QStringLiteral("qty:i8"), QStringLiteral("price:r8")}));
     EXPECT_EQ(rows, QStringList({QStringLiteral("apple/3/1.5"), QStringLiteral("pear/10/absent")}));
 }
 

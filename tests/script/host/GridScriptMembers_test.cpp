@@ -3,11 +3,11 @@
 // deleted, footer values, scripts' own grids, and the events scripts assign at run time with
 // what their var parameters hand back.
 #include "actions/OnButtonClick.h"
-#include "core/ScriptSeam.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/GridFiles.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/ScriptSeam.h"
 #include "db/Schema.h"
 #include "loader/FormsLoader.h"
 #include "script/host/TScript.h"
@@ -20,8 +20,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QStyleOptionViewItem>
 #include <QResizeEvent>
+#include <QStyleOptionViewItem>
 
 namespace {
 
@@ -384,9 +384,10 @@ protected:
         ScriptProjectFixture::SetUp();
         if (IsSkipped())
             return;
-        openProject(Tables, QStringLiteral("items"),
-                    QStringLiteral("INSERT INTO %1 (name, qty, born) VALUES ('pear', 10, NULL), ('apple', 3, '2020-01-02')"),
-                    Forms, Script);
+        openProject(
+            Tables, QStringLiteral("items"),
+            QStringLiteral("INSERT INTO %1 (name, qty, born) VALUES ('pear', 10, NULL), ('apple', 3, '2020-01-02')"),
+            Forms, Script);
         if (HasFatalFailure())
             return;
         search("btnSearch", "grid", grid);
@@ -428,7 +429,8 @@ TEST_P(GridScriptMembers, TextFilesRoundTripSeparatorsQuotesAndLineBreaks)
         const QString before = call("Rows");
         call("SaveText", {s(path(c.file)), s(QLatin1String(c.separator)), s(QLatin1String(c.multiLine))});
         grid->model().clearRows();
-        call("LoadText", {s(path(c.file)), s(QLatin1String(c.separator)), s(QLatin1String(c.multiLine)), Value::integer(0)});
+        call("LoadText",
+             {s(path(c.file)), s(QLatin1String(c.separator)), s(QLatin1String(c.multiLine)), Value::integer(0)});
         EXPECT_EQ(call("Rows"), before);
         EXPECT_EQ(grid->model().number(0, 1), 3.0); // the number column got the number back
     }
@@ -458,7 +460,8 @@ TEST_P(GridScriptMembers, TextFilesRoundTripSeparatorsQuotesAndLineBreaks)
     EXPECT_NE(message.find("missing.txt"), std::string::npos) << message;
     EXPECT_NE(message.find("No such file"), std::string::npos) << message;
     EXPECT_EQ(failure("LoadDefault", {s(dir.path())}), "EFOpenError"); // a folder is no text file
-    EXPECT_EQ(failure("SaveText", {s(path("no/dir/x.txt")), s(QStringLiteral(",")), s(QStringLiteral("|"))}), "EFCreateError");
+    EXPECT_EQ(failure("SaveText", {s(path("no/dir/x.txt")), s(QStringLiteral(",")), s(QStringLiteral("|"))}),
+              "EFCreateError");
     EXPECT_EQ(grid->model().rowCount(), 7);
 }
 
@@ -471,7 +474,7 @@ TEST(GridScriptTextLines, FieldsAreSplitUnquotedAndJoinedBack)
     const Case cases[] = {
         {QStringLiteral("a,\"b,c\",d"), {QStringLiteral("a"), QStringLiteral("b,c"), QStringLiteral("d")}},
         {QStringLiteral("\"x\"\"y\""), {QStringLiteral("x\"y")}},
-        {QStringLiteral("\"open,to the end"), {QStringLiteral("open,to the end")}}, // unterminated quote
+        {QStringLiteral("\"open,to the end"), {QStringLiteral("open,to the end")}},            // unterminated quote
         {QStringLiteral("say \"hi\",2"), {QStringLiteral("say \"hi\""), QStringLiteral("2")}}, // quote inside a field
         {QStringLiteral("one|two,|"), {QStringLiteral("one\ntwo"), QStringLiteral("\n")}},
         {QStringLiteral(","), {QString(), QString()}},
@@ -496,11 +499,13 @@ TEST_P(GridScriptMembers, HtmlEscapesTextAndFollowsItsFlags)
     const Case cases[] = {{true, false, true, false, false}, {false, true, false, true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.headers);
-        call("SaveHtml", {s(path("grid.html")), Value::boolean(c.headers), Value::boolean(c.all), Value::boolean(c.style),
-                          Value::boolean(c.footer), Value::boolean(c.caption)});
+        call("SaveHtml",
+             {s(path("grid.html")), Value::boolean(c.headers), Value::boolean(c.all), Value::boolean(c.style),
+              Value::boolean(c.footer), Value::boolean(c.caption)});
         const QString html = QString::fromUtf8(read(path("grid.html")));
         EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
-        EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt; \u00E9"))) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt; \u00E9")))
+            << html.toStdString();
         EXPECT_EQ(html.contains(QStringLiteral("<th>Qty</th>")), c.headers);
         EXPECT_EQ(html.contains(QStringLiteral("pear")), c.all); // the hidden row
         EXPECT_EQ(html.contains(QStringLiteral("<style>")), c.style);
@@ -537,9 +542,11 @@ TEST_P(GridScriptMembers, ChildRowsFoldUnderTheirParent)
     option.rect = QRect(0, 0, 120, 18);
     const QModelIndex a = m.index(0, 0);
     for (const auto &[x, toggles] : {std::pair{40, false}, std::pair{6, true}}) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 9), QPointF(x, 9), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 9), QPointF(x, 9), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         grid->itemDelegate()->editorEvent(&press, &grid->model(), option, a);
-        EXPECT_EQ(call("IsExpanded", {Value::integer(0)}), toggles ? QStringLiteral("False") : QStringLiteral("True")) << x;
+        EXPECT_EQ(call("IsExpanded", {Value::integer(0)}), toggles ? QStringLiteral("False") : QStringLiteral("True"))
+            << x;
     }
     EXPECT_EQ(hidden(), QStringLiteral(".hhhh."));
     EXPECT_FALSE(grid->grab().isNull()); // the tree column draws its marks and indents
@@ -557,7 +564,8 @@ TEST_P(GridScriptMembers, ChildRowsFoldUnderTheirParent)
 
 TEST_P(GridScriptMembers, CellStylesReadBackAndReachTheView)
 {
-    EXPECT_EQ(call("Style"), QStringLiteral("0000FF FF0000 5TrueFalse a hint kept 00FF00 ") + QString::number(-16777208));
+    EXPECT_EQ(call("Style"),
+              QStringLiteral("0000FF FF0000 5TrueFalse a hint kept 00FF00 ") + QString::number(-16777208));
     const GridModel &m = grid->model();
     const QModelIndex styled = m.index(1, 0);
     EXPECT_EQ(m.data(styled, Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0)); // TColor is BGR
@@ -584,8 +592,8 @@ TEST_P(GridScriptMembers, CellStylesReadBackAndReachTheView)
 
 TEST_P(GridScriptMembers, ColumnsAreInsertedCopiedMovedAndDeleted)
 {
-    const QString idClass = QString::fromStdString(script->engine().classOf(
-        script->engine().evaluate("grid.Columns[3]").toHandle()));
+    const QString idClass =
+        QString::fromStdString(script->engine().classOf(script->engine().evaluate("grid.Columns[3]").toHandle()));
     // Inserted before the kept qty column, which follows; the copy of it is appended last; then
     // qty moves to the front and the tree column is deleted.
     EXPECT_EQ(call("Columns"),
@@ -699,7 +707,8 @@ TEST_P(GridScriptMembers, EventsPassTheirArgumentsAndTakeBackVarParameters)
     EXPECT_TRUE(grid->askEditAccept(2, 0, QStringLiteral("yes")));
     EXPECT_FALSE(grid->askInputAccept());
     grid->inputSelectCell(2);
-    EXPECT_EQ(log(), QStringLiteral("before 1 0;before 0 2;apply 0 1 abc;accept 2 0 no;accept 2 0 yes;input;select 2;"));
+    EXPECT_EQ(log(),
+              QStringLiteral("before 1 0;before 0 2;apply 0 1 abc;accept 2 0 no;accept 2 0 yes;input;select 2;"));
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
 }
 

@@ -2,10 +2,10 @@
 // removed, columns with their header, errors for indexes outside the grid, and a grid that
 // is gone by the time the script uses it.
 #include "actions/OnButtonClick.h"
-#include "core/ScriptSeam.h"
 #include "app/TfrmMainVorn.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/ScriptSeam.h"
 #include "db/Schema.h"
 #include "loader/FormsLoader.h"
 #include "script/host/TScript.h"
@@ -103,9 +103,10 @@ protected:
         ScriptProjectFixture::SetUp();
         if (IsSkipped())
             return;
-        openProject(Tables, QStringLiteral("items"),
-                    QStringLiteral("INSERT INTO %1 (name, qty, born) VALUES ('pear', 10, NULL), ('apple', 3, '2020-01-02')"),
-                    Forms, Script);
+        openProject(
+            Tables, QStringLiteral("items"),
+            QStringLiteral("INSERT INTO %1 (name, qty, born) VALUES ('pear', 10, NULL), ('apple', 3, '2020-01-02')"),
+            Forms, Script);
         if (HasFatalFailure())
             return;
         search("btnSearch", "grid", grid);

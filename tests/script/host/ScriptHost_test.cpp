@@ -1,15 +1,15 @@
 // The project's script in a loaded project: the main block, forms and components by name,
 // the routers' arguments and write-backs, the click hooks, OnSQLException, run-time errors,
 // the compiled cache and batch scripts.
-#include "controls/ModalForms.h"
 #include "actions/OnButtonClick.h"
 #include "actions/SqlRun.h"
-#include "core/RunMode.h"
-#include "core/ScriptSeam.h"
 #include "app/TfrmMainVorn.h"
+#include "controls/ModalForms.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbStringGridEx.h"
+#include "core/RunMode.h"
+#include "core/ScriptSeam.h"
 #include "db/SqlExec.h"
 #include "db/sqlite/SqliteConnection.h"
 #include "loader/FormsLoader.h"
@@ -18,9 +18,9 @@
 #include "support/ScriptedForms.h"
 #include "support/TestProject.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,7 +144,7 @@ protected:
         ResetPlayerState();
     }
     QString calls() { return QString::fromStdU16String(script->engine().variable("Calls").toStr()); }
-    template <class T> T *find(const char *name) { return main->findChild<T *>(QString::fromLatin1(name)); }
+    template<class T> T *find(const char *name) { return main->findChild<T *>(QString::fromLatin1(name)); }
     TAForm *other()
     {
         for (TAForm *f : TAForm::allForms())
@@ -341,7 +341,8 @@ TEST_F(ScriptHost_, AnsiFilesUseTheConfiguredCodePage)
 {
     ASSERT_TRUE(script->RunScript());
     const QString file = project.path() + QStringLiteral("ansi.txt");
-    const QString text = QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD1\x96\xD1\x82 \xE2\x82\xAC"); // "Привіт €"
+    const QString text =
+        QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD1\x96\xD1\x82 \xE2\x82\xAC"); // "Привіт €"
     struct Case {
         int codePage;
         QByteArray bytes;
@@ -352,9 +353,9 @@ TEST_F(ScriptHost_, AnsiFilesUseTheConfiguredCodePage)
     for (const Case &c : cases) {
         orvanta::script::Engine::setAnsiCodePage(c.codePage);
         project.write(QStringLiteral("ansi.pas"),
-                      ("var L: TStringList; begin L := TStringList.Create; L.Text := '" + text.toUtf8() +
-                       "'; L.SaveToFileAnsi('" + file.toUtf8() + "'); L.Clear; L.LoadFromFileAnsi('" + file.toUtf8() +
-                       "'); if Trim(L.Text) <> '" + text.toUtf8() + "' then Halt(5); L.Free; end."));
+                      ("var L: TStringList; begin L := TStringList.Create; L.Text := '" + text.toUtf8()
+                       + "'; L.SaveToFileAnsi('" + file.toUtf8() + "'); L.Clear; L.LoadFromFileAnsi('" + file.toUtf8()
+                       + "'); if Trim(L.Text) <> '" + text.toUtf8() + "' then Halt(5); L.Free; end."));
         const int code = script->RunBatchScript(project.path() + QStringLiteral("ansi.pas"));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -368,19 +369,20 @@ TEST_F(ScriptHost_, AnsiFilesUseTheConfiguredCodePage)
 TEST_F(ScriptHost_, RegistryNamesFillStringLists)
 {
     ASSERT_TRUE(script->RunScript());
-    project.write(QStringLiteral("reg.pas"),
-                  "var R: TRegistry; L: TStringList;\n"
-                  "begin\n"
-                  "  R := TRegistry.Create; L := TStringList.Create;\n"
-                  "  R.OpenKey('Software\\NamesTest\\Alpha', True); R.WriteString('one', '1'); R.WriteInteger('two', 2);\n"
-                  "  R.CloseKey; R.OpenKey('Software\\NamesTest\\Beta\\Deep', True); R.WriteString('x', 'y'); R.CloseKey;\n"
-                  "  R.OpenKey('Software\\NamesTest', False); R.GetKeyNames(L);\n"
-                  "  if L.Text <> 'Alpha' + #10 + 'Beta' + #10 then Halt(2);\n"
-                  "  R.CloseKey; R.OpenKey('Software\\NamesTest\\Alpha', False); R.GetValueNames(L);\n"
-                  "  if L.Count <> 2 then Halt(3);\n"
-                  "  if L[1] <> 'two' then Halt(4);\n"
-                  "  Halt(9);\n"
-                  "end.\n");
+    project.write(
+        QStringLiteral("reg.pas"),
+        "var R: TRegistry; L: TStringList;\n"
+        "begin\n"
+        "  R := TRegistry.Create; L := TStringList.Create;\n"
+        "  R.OpenKey('Software\\NamesTest\\Alpha', True); R.WriteString('one', '1'); R.WriteInteger('two', 2);\n"
+        "  R.CloseKey; R.OpenKey('Software\\NamesTest\\Beta\\Deep', True); R.WriteString('x', 'y'); R.CloseKey;\n"
+        "  R.OpenKey('Software\\NamesTest', False); R.GetKeyNames(L);\n"
+        "  if L.Text <> 'Alpha' + #10 + 'Beta' + #10 then Halt(2);\n"
+        "  R.CloseKey; R.OpenKey('Software\\NamesTest\\Alpha', False); R.GetValueNames(L);\n"
+        "  if L.Count <> 2 then Halt(3);\n"
+        "  if L[1] <> 'two' then Halt(4);\n"
+        "  Halt(9);\n"
+        "end.\n");
     EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("reg.pas")), 9)
         << dialogs->texts().join(QStringLiteral("\n")).toStdString();
 }
@@ -461,7 +463,7 @@ TEST(ExampleScript, BatchJobDrivesTheShop)
                   "  if frmMain.gridCustomers.RowCount <> 1 then Halt(3);\n"
                   "  if Pos('1 of 7 customers', frmMain.lblSubtitle.Caption) = 0 then Halt(4);\n"
                   "  if not (fsBold in frmMain.gridCustomers.Cell[0, 0].FontStyle) then Halt(8);\n" // a VIP
-                  "  if frmMain.gridCustomers.Cell[5, 0].TextColor <> clGreen then Halt(9);\n"     // 1520.50
+                  "  if frmMain.gridCustomers.Cell[5, 0].TextColor <> clGreen then Halt(9);\n"      // 1520.50
                   "  frmMain.btnStats.Click;\n"
                   "  if frmStats.gridStats.RowCount <> 3 then Halt(5);\n"
                   "  SQLExecute('UPDATE customers SET notes = ''seen by the job'' WHERE id = 1');\n"
@@ -470,7 +472,8 @@ TEST(ExampleScript, BatchJobDrivesTheShop)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(ORVANTA_PLAYER_EXE),
-            {QStringLiteral("--batch"), QStringLiteral("--script"), project.path() + QStringLiteral("job.pas"), project.path()});
+            {QStringLiteral("--batch"), QStringLiteral("--script"), project.path() + QStringLiteral("job.pas"),
+             project.path()});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 7) << p.readAll().toStdString();
     SqliteConnection db;

@@ -56,8 +56,7 @@ protected:
         return {};
     }
     QString text(const char *variable) { return QString::fromStdU16String(engine.variable(variable).toStr()); }
-    template <typename T>
-    T *object(const char *variable)
+    template<typename T> T *object(const char *variable)
     {
         return qobject_cast<T *>(objects.objectOf(engine.variable(variable).toHandle()));
     }
@@ -113,7 +112,8 @@ TEST_F(StandardScript, RegistryRoundTripInTheRegistryFile)
                   "  R.WriteFloat('Rate', 1.5); R.WriteString('Temp', 'x');\n"
                   "  R.CloseKey;\n"
                   "  R.OpenKey('Software\\Test', False);\n"
-                  "  S := R.ReadString('Name'); I := R.ReadInteger('Count'); B := R.ReadBool('On'); F := R.ReadFloat('Rate');\n"
+                  "  S := R.ReadString('Name'); I := R.ReadInteger('Count'); B := R.ReadBool('On'); F := "
+                  "R.ReadFloat('Rate');\n"
                   "  R.DeleteValue('Temp'); Gone := not R.ValueExists('Temp');\n"
                   "  R.RootKey := HKEY_LOCAL_MACHINE;\n"
                   "  Other := R.KeyExists('\\Software\\Test');\n"
@@ -144,12 +144,20 @@ TEST_F(StandardScript, RegistryRefusesWhatWouldLeaveItsKeyOrBreakTheFile)
         const char *script;
         bool fails;
     } cases[] = {
-        {"var R: TRegistry; begin R := TRegistry.Create; if R.OpenKey('Software\\..\\..\\x', True) then raise Exception.Create('opened'); end.", false},
-        {"var R: TRegistry; begin R := TRegistry.Create; if R.OpenKey('HKEY_LOCAL_MACHINE\\x', True) then raise Exception.Create('opened'); end.", false},
-        {"var R: TRegistry; begin R := TRegistry.Create; if R.OpenKey('a]' + #10 + '[b', True) then raise Exception.Create('opened'); end.", false},
+        {"var R: TRegistry; begin R := TRegistry.Create; if R.OpenKey('Software\\..\\..\\x', True) then raise "
+         "Exception.Create('opened'); end.",
+         false},
+        {"var R: TRegistry; begin R := TRegistry.Create; if R.OpenKey('HKEY_LOCAL_MACHINE\\x', True) then raise "
+         "Exception.Create('opened'); end.",
+         false},
+        {"var R: TRegistry; begin R := TRegistry.Create; if R.OpenKey('a]' + #10 + '[b', True) then raise "
+         "Exception.Create('opened'); end.",
+         false},
         {"var R: TRegistry; begin R := TRegistry.Create; R.WriteString('a', 'b'); end.", true},
         {"var R: TRegistry; begin R := TRegistry.Create; R.OpenKey('k', True); R.WriteString('a=b', 'c'); end.", true},
-        {"var R: TRegistry; begin R := TRegistry.Create; R.OpenKey('k', True); R.WriteString('a', 'x' + #10 + '[evil]'); end.", true},
+        {"var R: TRegistry; begin R := TRegistry.Create; R.OpenKey('k', True); R.WriteString('a', 'x' + #10 + "
+         "'[evil]'); end.",
+         true},
         {"var R: TRegistry; begin R := TRegistry.Create; R.OpenKey('k', True); R.ReadInteger('missing'); end.", true},
         {"var R: TRegistry; begin R := TRegistry.Create; R.RootKey := 12345; end.", true},
         {"var R: TRegistry; begin R := TRegistry.Create; R.Free; R.OpenKey('k', True); end.", true},
@@ -181,7 +189,8 @@ TEST_F(StandardScript, RegistrySectionsPerRoot)
         {7, "", "Software", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RegistrySection(c.root, QString::fromUtf8(c.current), QString::fromUtf8(c.key)), QString::fromUtf8(c.section))
+        EXPECT_EQ(RegistrySection(c.root, QString::fromUtf8(c.current), QString::fromUtf8(c.key)),
+                  QString::fromUtf8(c.section))
             << c.key;
 }
 
@@ -241,7 +250,8 @@ TEST_F(StandardScript, WidgetsKeepTheirLinesAndItems)
                   "  C := TComboBox.Create(nil); C.Items.Add('red'); C.Items.Add('green'); C.ItemIndex := 1;\n"
                   "  L := TListBox.Create(nil); L.Items.Text := 'a' + #13#10 + 'b'; L.ItemIndex := 0;\n"
                   "  X := TCheckBox.Create(nil); X.Checked := True; X.Caption := 'Tick';\n"
-                  "  R := M.Text + '|' + IntToStr(M.Lines.Count) + '|' + C.Text + '|' + IntToStr(L.Items.Count) + '|' + L.Items[L.ItemIndex]\n"
+                  "  R := M.Text + '|' + IntToStr(M.Lines.Count) + '|' + C.Text + '|' + IntToStr(L.Items.Count) + '|' "
+                  "+ L.Items[L.ItemIndex]\n"
                   "    + '|' + X.Caption;\n"
                   "  if X.Checked then R := R + '|checked';\n"
                   "end."),
@@ -253,10 +263,11 @@ TEST_F(StandardScript, WidgetsKeepTheirLinesAndItems)
 
 TEST_F(StandardScript, TimerFiresOnlyWhenEnabledWithAHandler)
 {
-    ASSERT_EQ(run("var T: TTimer; Ticks: Integer;\n"
-                  "procedure Tick(Sender: TObject); begin Ticks := Ticks + 1; if Ticks = 2 then T.Enabled := False; end;\n"
-                  "begin T := TTimer.Create(nil); T.Interval := 5; T.OnTimer := @Tick; end."),
-              "");
+    ASSERT_EQ(
+        run("var T: TTimer; Ticks: Integer;\n"
+            "procedure Tick(Sender: TObject); begin Ticks := Ticks + 1; if Ticks = 2 then T.Enabled := False; end;\n"
+            "begin T := TTimer.Create(nil); T.Interval := 5; T.OnTimer := @Tick; end."),
+        "");
     auto *timer = object<QTimer>("T");
     ASSERT_TRUE(timer);
     EXPECT_TRUE(timer->isActive());

@@ -53,41 +53,44 @@ protected:
 
 TEST_F(TreeScript, BuildsAndReadsNodesInDisplayOrder)
 {
-    ASSERT_EQ(run("var F: TForm; T: TTreeView; A, B, A2, X: TTreeNode; R, S: string; i: Integer;\n"
-                  "begin\n"
-                  "  F := TForm.Create(nil); T := TTreeView.Create(F); T.Parent := F;\n"
-                  "  A := T.Items.Add(nil, 'A');\n"
-                  "  B := T.Items.Add(A, 'B');\n"
-                  "  T.Items.AddChild(A, 'A1');\n"
-                  "  A2 := T.Items.AddChild(A, 'A2');\n"
-                  "  T.Items.AddChildFirst(A, 'A0');\n"
-                  "  T.Items.AddFirst(B, 'First');\n"
-                  "  X := T.Items.AddChild(A2, 'A2x'); X.Text := 'A2a';\n"
-                  "  A2.Data := 42; B.Data := T;\n"
-                  "  for i := 0 to T.Items.Count - 1 do R := R + T.Items[i].Text + IntToStr(T.Items[i].Level) + ',';\n"
-                  "  S := A.Item[2].Text + '|' + IntToStr(A.Count) + '|' + A2.Parent.Text + '|' + IntToStr(A2.Index)\n"
-                  "    + '|' + IntToStr(A2.Data) + '|' + A.getFirstChild.Text + '|' + A.getFirstChild.GetNextSibling.Text\n"
-                  "    + '|' + A2.GetPrevSibling.Text;\n"
-                  "  if A.Parent = nil then S := S + '|top';\n"
-                  "  if B.Data = T then S := S + '|data is the tree';\n"
-                  "  if B.GetNextSibling = nil then S := S + '|last';\n"
-                  "  if A.HasChildren and not B.HasChildren then S := S + '|marks';\n"
-                  "  if T.Parent = F then S := S + '|on the form';\n"
-                  "  A2.ImageIndex := 3; A2.SelectedIndex := 4; A2.StateIndex := 5;\n"
-                  "  S := S + '|' + IntToStr(A2.ImageIndex) + IntToStr(A2.SelectedIndex) + IntToStr(A2.StateIndex)\n"
-                  "    + '|' + T.Items.GetFirstNode.GetNext.Text + '|' + IntToStr(B.AbsoluteIndex) + '|' + B.GetPrev.Text\n"
-                  "    + '|' + T.TopItem.Text;\n"
-                  "end."),
-              "");
+    ASSERT_EQ(
+        run("var F: TForm; T: TTreeView; A, B, A2, X: TTreeNode; R, S: string; i: Integer;\n"
+            "begin\n"
+            "  F := TForm.Create(nil); T := TTreeView.Create(F); T.Parent := F;\n"
+            "  A := T.Items.Add(nil, 'A');\n"
+            "  B := T.Items.Add(A, 'B');\n"
+            "  T.Items.AddChild(A, 'A1');\n"
+            "  A2 := T.Items.AddChild(A, 'A2');\n"
+            "  T.Items.AddChildFirst(A, 'A0');\n"
+            "  T.Items.AddFirst(B, 'First');\n"
+            "  X := T.Items.AddChild(A2, 'A2x'); X.Text := 'A2a';\n"
+            "  A2.Data := 42; B.Data := T;\n"
+            "  for i := 0 to T.Items.Count - 1 do R := R + T.Items[i].Text + IntToStr(T.Items[i].Level) + ',';\n"
+            "  S := A.Item[2].Text + '|' + IntToStr(A.Count) + '|' + A2.Parent.Text + '|' + IntToStr(A2.Index)\n"
+            "    + '|' + IntToStr(A2.Data) + '|' + A.getFirstChild.Text + '|' + A.getFirstChild.GetNextSibling.Text\n"
+            "    + '|' + A2.GetPrevSibling.Text;\n"
+            "  if A.Parent = nil then S := S + '|top';\n"
+            "  if B.Data = T then S := S + '|data is the tree';\n"
+            "  if B.GetNextSibling = nil then S := S + '|last';\n"
+            "  if A.HasChildren and not B.HasChildren then S := S + '|marks';\n"
+            "  if T.Parent = F then S := S + '|on the form';\n"
+            "  A2.ImageIndex := 3; A2.SelectedIndex := 4; A2.StateIndex := 5;\n"
+            "  S := S + '|' + IntToStr(A2.ImageIndex) + IntToStr(A2.SelectedIndex) + IntToStr(A2.StateIndex)\n"
+            "    + '|' + T.Items.GetFirstNode.GetNext.Text + '|' + IntToStr(B.AbsoluteIndex) + '|' + B.GetPrev.Text\n"
+            "    + '|' + T.TopItem.Text;\n"
+            "end."),
+        "");
     EXPECT_EQ(text("R"), QStringLiteral("First0,A0,A01,A11,A21,A2a2,B0,"));
-    EXPECT_EQ(text("S"), QStringLiteral("A2|3|A|2|42|A0|A1|A1|top|data is the tree|last|marks|on the form|345|A|6|A2a|First"));
+    EXPECT_EQ(text("S"),
+              QStringLiteral("A2|3|A|2|42|A0|A1|A1|top|data is the tree|last|marks|on the form|345|A|6|A2a|First"));
 
     // The widget shows the same tree.
     QTreeWidget *t = tree();
     ASSERT_TRUE(t);
     ASSERT_EQ(t->topLevelItemCount(), 3);
     EXPECT_EQ(t->topLevelItem(1)->child(2)->child(0)->text(0), QStringLiteral("A2a"));
-    EXPECT_EQ(t->parentWidget(), qobject_cast<TAForm *>(objects.objectOf(engine.variable("F").toHandle()))->clientArea());
+    EXPECT_EQ(t->parentWidget(),
+              qobject_cast<TAForm *>(objects.objectOf(engine.variable("F").toHandle()))->clientArea());
 }
 
 // Deleting a node, its parent, the children, the whole list or the tree ends the handles of
@@ -95,9 +98,10 @@ TEST_F(TreeScript, BuildsAndReadsNodesInDisplayOrder)
 // of range and objects that are no nodes.
 TEST_F(TreeScript, HandlesOfGoneNodesAreScriptErrors)
 {
-    const std::string head = "var T, T2: TTreeView; A, B, C, X: TTreeNode; N: Integer;\n"
-                             "begin T := TTreeView.Create(nil); T2 := TTreeView.Create(nil);\n"
-                             "  A := T.Items.Add(nil, 'A'); B := T.Items.AddChild(A, 'B'); C := T.Items.Add(nil, 'C');\n";
+    const std::string head =
+        "var T, T2: TTreeView; A, B, C, X: TTreeNode; N: Integer;\n"
+        "begin T := TTreeView.Create(nil); T2 := TTreeView.Create(nil);\n"
+        "  A := T.Items.Add(nil, 'A'); B := T.Items.AddChild(A, 'B'); C := T.Items.Add(nil, 'C');\n";
     const struct {
         const char *body;
         const char *error; // part of the message; empty: runs without one
@@ -172,7 +176,7 @@ TEST_F(TreeScript, OnExpandingAndOnCollapsingAllowOrRefuse)
     const struct {
         bool open; // the change asked for: open a closed node, or close an open one
         Via via;
-        int mode;  // 0 leaves the var argument alone, 1 refuses, 2 refuses and then fails
+        int mode; // 0 leaves the var argument alone, 1 refuses, 2 refuses and then fails
         bool changes;
         const char *what;
     } cases[] = {
@@ -271,19 +275,20 @@ TEST_F(TreeScript, OnExpandingFillsChildrenOnDemand)
 // it, or deleting and clearing move the selection.
 TEST_F(TreeScript, OnChangeGetsTheSelectedNode)
 {
-    ASSERT_EQ(run("var T: TTreeView; A, B, C: TTreeNode; Log: string;\n"
-                  "procedure Changed(Sender: TObject; Node: TTreeNode);\n"
-                  "begin if Node = nil then Log := Log + 'nil;' else Log := Log + Node.Text + ';'; end;\n"
-                  "procedure Clicked(Sender: TObject); begin Log := Log + 'click;'; end;\n"
-                  "procedure SelectB; begin T.Selected := B; end;\n"
-                  "procedure DeleteSelected; begin T.Selected.Delete; end;\n"
-                  "procedure ClearAll; begin T.Items.Clear; if T.Selected = nil then Log := Log + 'none selected;'; end;\n"
-                  "begin\n"
-                  "  T := TTreeView.Create(nil);\n"
-                  "  A := T.Items.Add(nil, 'A'); B := T.Items.Add(nil, 'B'); C := T.Items.Add(nil, 'C');\n"
-                  "  T.OnChange := @Changed; T.OnClick := @Clicked;\n"
-                  "end."),
-              "");
+    ASSERT_EQ(
+        run("var T: TTreeView; A, B, C: TTreeNode; Log: string;\n"
+            "procedure Changed(Sender: TObject; Node: TTreeNode);\n"
+            "begin if Node = nil then Log := Log + 'nil;' else Log := Log + Node.Text + ';'; end;\n"
+            "procedure Clicked(Sender: TObject); begin Log := Log + 'click;'; end;\n"
+            "procedure SelectB; begin T.Selected := B; end;\n"
+            "procedure DeleteSelected; begin T.Selected.Delete; end;\n"
+            "procedure ClearAll; begin T.Items.Clear; if T.Selected = nil then Log := Log + 'none selected;'; end;\n"
+            "begin\n"
+            "  T := TTreeView.Create(nil);\n"
+            "  A := T.Items.Add(nil, 'A'); B := T.Items.Add(nil, 'B'); C := T.Items.Add(nil, 'C');\n"
+            "  T.OnChange := @Changed; T.OnClick := @Clicked;\n"
+            "end."),
+        "");
     QTreeWidget *t = tree();
     ASSERT_TRUE(t);
     t->resize(200, 200);
@@ -298,8 +303,8 @@ TEST_F(TreeScript, OnChangeGetsTheSelectedNode)
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), t->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(t->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), t->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), t->viewport()->mapToGlobal(QPointF(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(t->viewport(), &release);
     EXPECT_EQ(text("Log"), QStringLiteral("B;C;click;"));
     EXPECT_TRUE(engine.evaluate("T.Selected = C").toBool());
@@ -354,7 +359,8 @@ TEST_F(TreeScript, ProceduresMayDeleteTheNodeQtIsHandling)
     ASSERT_EQ(run("var T: TTreeView; Log: string;\n"
                   "procedure Changed(Sender: TObject; Node: TTreeNode);\n"
                   "begin if Node <> nil then begin Log := Log + Node.Text + ';'; T.Items.Clear; end; end;\n"
-                  "begin T := TTreeView.Create(nil); T.Items.Add(nil, 'X'); T.Items.Add(nil, 'Y'); T.OnChange := @Changed; end."),
+                  "begin T := TTreeView.Create(nil); T.Items.Add(nil, 'X'); T.Items.Add(nil, 'Y'); T.OnChange := "
+                  "@Changed; end."),
               "");
     t = tree();
     ASSERT_TRUE(t);
@@ -364,8 +370,8 @@ TEST_F(TreeScript, ProceduresMayDeleteTheNodeQtIsHandling)
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), t->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(t->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), t->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), t->viewport()->mapToGlobal(QPointF(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(t->viewport(), &release);
     QCoreApplication::processEvents();
     EXPECT_EQ(text("Log"), QStringLiteral("Y;"));

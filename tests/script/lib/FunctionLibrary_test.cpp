@@ -1,15 +1,15 @@
 // The script function library as scripts see it: an engine with the library registered runs
 // small expressions and scripts; the SQL functions run on both dialects.
+#include "script/lib/FunctionLibrary.h"
+#include "app/TfrmMainVorn.h"
 #include "controls/ModalForms.h"
+#include "controls/TAForm.h"
+#include "controls/TdbEdit.h"
 #include "core/Dialogs.h"
 #include "core/ScriptSeam.h"
-#include "controls/TAForm.h"
-#include "app/TfrmMainVorn.h"
-#include "controls/TdbEdit.h"
 #include "db/Schema.h"
 #include "loader/FormsLoader.h"
 #include "script/engine/engine.h"
-#include "script/lib/FunctionLibrary.h"
 #include "settings/Lang.h"
 #include "support/DialectFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -36,8 +36,8 @@ struct LibraryEngine {
     LibraryEngine(const char *extra = "")
     {
         RegisterFunctionLibrary(engine);
-        const std::string src = std::string("var D: string; N: Integer; F: TDateTime; B: Boolean;\n") + extra
-            + "\nbegin\nend.";
+        const std::string src =
+            std::string("var D: string; N: Integer; F: TDateTime; B: Boolean;\n") + extra + "\nbegin\nend.";
         EXPECT_TRUE(engine.compile(src)) << engine.lastError().message << " at " << engine.lastError().position();
         EXPECT_TRUE(engine.execute());
     }
@@ -59,7 +59,7 @@ struct LibraryEngine {
 // Hands OnSQLException and friends to the engine, as the player's script host does.
 class EngineSeam : public ScriptSeam {
 public:
-    explicit EngineSeam(Engine &e) : m_engine(e) {}
+    explicit EngineSeam(Engine &e) : m_engine(e) { }
     QVariant CallFunction(const QString &name, const QVariantList &args) override
     {
         if (!m_engine.hasRoutine(name.toStdString()))
@@ -67,7 +67,7 @@ public:
         std::vector<Value> a;
         for (const QVariant &v : args)
             a.push_back(v.metaType().id() == QMetaType::QString ? Value::string(v.toString().toStdU16String())
-                                                                 : Value::integer(0));
+                                                                : Value::integer(0));
         const Value r = m_engine.call(name.toStdString(), a);
         if (r.isBool())
             return r.rawBool();
@@ -124,7 +124,8 @@ JpegResize('a', 'b'); PictureResizeToJpg('a', 'b');
     Engine engine;
     RegisterFunctionLibrary(engine);
     const std::string src = std::string("var V: Variant; X: Double; N: Integer; F: TDateTime; D: string;\n"
-                                        "begin\nif False then\nbegin") + calls + "end;\nend.";
+                                        "begin\nif False then\nbegin")
+        + calls + "end;\nend.";
     EXPECT_TRUE(engine.compile(src)) << engine.lastError().message << " at " << engine.lastError().position();
     EXPECT_EQ(QString(calls).count(QLatin1Char(';')), 115);
 }
@@ -288,7 +289,8 @@ TEST_F(FunctionLibrary, FilesAndFolders)
     EXPECT_EQ(lib.text("GetFilesList(D + '/src\\', '*.txt')"), txt);
     EXPECT_EQ(lib.text("GetFilesList(D + '/src/', '*.txt')"), txt);
     EXPECT_EQ(lib.text("GetFilesList(D + '/src')"),
-              QString(root + "/src/a.txt\r\n" + root + "/src/sub/b.pas\r\n" + root + "/src/sub/deeper/c.TXT\r\n").toStdString());
+              QString(root + "/src/a.txt\r\n" + root + "/src/sub/b.pas\r\n" + root + "/src/sub/deeper/c.TXT\r\n")
+                  .toStdString());
     EXPECT_EQ(lib.text("GetFilesList(D + '/missing')"), "");
     EXPECT_EQ(lib.text("GetDirectories(D + '/src')"),
               QString(root + "/src/sub\r\n" + root + "/src/sub/deeper\r\n").toStdString());
@@ -423,10 +425,14 @@ TEST_F(FunctionLibrary, Rc5StreamsAndAdapterLists)
     EXPECT_EQ(descr.size(), kinds.size());
     EXPECT_LE(mac.size(), kinds.size());
     for (const std::u16string &k : kinds)
-        EXPECT_TRUE(k == u"Ethernet Network Adapter" || k == u"Wireless Network Adapter" || k == u"FireWire Network Adapter");
+        EXPECT_TRUE(k == u"Ethernet Network Adapter" || k == u"Wireless Network Adapter"
+                    || k == u"FireWire Network Adapter");
     for (const std::u16string &m : mac)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{2}(-[0-9A-F]{2}){5}$")).match(QString::fromStdU16String(m)).hasMatch());
-    EXPECT_EQ(QString::fromStdString(lib.eval("GetFirstMacAddress").toUtf8()), mac.empty() ? QString() : QString::fromStdU16String(mac.front()));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{2}(-[0-9A-F]{2}){5}$"))
+                        .match(QString::fromStdU16String(m))
+                        .hasMatch());
+    EXPECT_EQ(QString::fromStdString(lib.eval("GetFirstMacAddress").toUtf8()),
+              mac.empty() ? QString() : QString::fromStdU16String(mac.front()));
 }
 
 TEST_F(FunctionLibrary, PathStrings)
@@ -463,8 +469,8 @@ TEST_F(FunctionLibrary, PackRoundTripAndHostileNames)
     const QString root = tmp.path();
     QDir().mkpath(root + "/in/sub");
     const QByteArray big(100000, 'z');
-    for (const auto &[name, data] : {std::pair<QString, QByteArray>{"top.txt", "top"}, {"sub/deep.bin", big},
-                                     {"sub/empty", QByteArray()}}) {
+    for (const auto &[name, data] :
+         {std::pair<QString, QByteArray>{"top.txt", "top"}, {"sub/deep.bin", big}, {"sub/empty", QByteArray()}}) {
         QFile f(root + "/in/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
@@ -509,8 +515,8 @@ TEST_F(FunctionLibrary, PackRoundTripAndHostileNames)
     lib.eval("DecompressFiles(D + '/minus.zl', D + '/minus')");
     EXPECT_TRUE(QFileInfo(root + "/minus/a/b.txt").isFile());
 
-    for (const QByteArray &hostile : {QByteArray("..\\escaped.txt"), QByteArray("/tmp/escaped.txt"),
-                                      QByteArray("a\\..\\..\\escaped.txt")}) {
+    for (const QByteArray &hostile :
+         {QByteArray("..\\escaped.txt"), QByteArray("/tmp/escaped.txt"), QByteArray("a\\..\\..\\escaped.txt")}) {
         writePack("evil.zl", pack({{hostile, -1}}));
         std::string error;
         lib.eval("DecompressFiles(D + '/evil.zl', D + '/evil')", &error);
@@ -629,7 +635,7 @@ TEST_F(FunctionLibrary, PlayerWindows)
 
 // ---- SQL, on both dialects ----------------------------------------------------------------
 
-class FunctionLibrarySql : public DialectFixture {};
+class FunctionLibrarySql : public DialectFixture { };
 
 TEST_P(FunctionLibrarySql, ExecuteQueryAndErrors)
 {
@@ -666,7 +672,8 @@ TEST_P(FunctionLibrarySql, ExecuteQueryAndErrors)
     EXPECT_TRUE(lib.eval("SQLExecute('SELECT nothing FROM nowhere')").isUnassigned());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown.at(0).caption, QStringLiteral("Error"));
-    EXPECT_TRUE(dialogs->shown.at(0).text.contains(QStringLiteral("Script: \rSQLExecute"))) << dialogs->shown.at(0).text.toStdString();
+    EXPECT_TRUE(dialogs->shown.at(0).text.contains(QStringLiteral("Script: \rSQLExecute")))
+        << dialogs->shown.at(0).text.toStdString();
 
     // The quoting rule of the dialect.
     EXPECT_EQ(lib.text("escape_special_characters('a''b\\c\"d')"), my ? "a''b\\\\c\\\"d" : "a''b\\c\"d");
@@ -679,14 +686,15 @@ TEST_P(FunctionLibrarySql, SqliteTransactionsCommitOrRollBack)
     db().exec("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT)");
     LibraryEngine lib;
     // Committed rows stay; rows of a transaction freed without a commit go.
-    ASSERT_TRUE(lib.engine.compile("var T: TDBXSqliteTransaction; E1, E2: string;\n"
-                                   "begin T := BeginSQLiteTransaction; SQLExecute('INSERT INTO t (name) VALUES (''kept'')');\n"
-                                   "  try BeginSQLiteTransaction; except E1 := ExceptionMessage; end;\n"
-                                   "  CommitSQLiteTransaction(T);\n"
-                                   "  try CommitSQLiteTransaction(T); except E2 := ExceptionClassName; end;\n"
-                                   "  T := BeginSQLiteTransaction; SQLExecute('INSERT INTO t (name) VALUES (''dropped'')');\n"
-                                   "  T.Free;\n"
-                                   "end."))
+    ASSERT_TRUE(
+        lib.engine.compile("var T: TDBXSqliteTransaction; E1, E2: string;\n"
+                           "begin T := BeginSQLiteTransaction; SQLExecute('INSERT INTO t (name) VALUES (''kept'')');\n"
+                           "  try BeginSQLiteTransaction; except E1 := ExceptionMessage; end;\n"
+                           "  CommitSQLiteTransaction(T);\n"
+                           "  try CommitSQLiteTransaction(T); except E2 := ExceptionClassName; end;\n"
+                           "  T := BeginSQLiteTransaction; SQLExecute('INSERT INTO t (name) VALUES (''dropped'')');\n"
+                           "  T.Free;\n"
+                           "end."))
         << lib.engine.lastError().message;
     ASSERT_TRUE(lib.engine.execute()) << lib.engine.lastError().message;
     EXPECT_NE(lib.engine.variable("E1").toUtf8(), "");
@@ -731,10 +739,11 @@ TEST_P(FunctionLibrarySql, ShowRecordOnAForm)
     createTables("[people]\n-name=TEXT\n");
     auto main = std::make_unique<TfrmMainVorn>();
     attach(main.get());
-    project.write("forms.xml", "<main><frmMain Caption='Main' Width='300' Height='200'/>"
-                               "<frmPerson Caption='Person' Width='300' Height='200'>"
-                               "<TdbEdit Name='edName' Left='8' Top='8' Width='200' Height='22' dbTable='people'"
-                               " dbField='name'/></frmPerson></main>");
+    project.write("forms.xml",
+                  "<main><frmMain Caption='Main' Width='300' Height='200'/>"
+                  "<frmPerson Caption='Person' Width='300' Height='200'>"
+                  "<TdbEdit Name='edName' Left='8' Top='8' Width='200' Height='22' dbTable='people'"
+                  " dbField='name'/></frmPerson></main>");
     QString error;
     ASSERT_TRUE(LoadForms(main.get(), project.path() + "forms.xml", &error)) << error.toStdString();
     const QString &q = dialect().quoteChar();
