@@ -1,5 +1,7 @@
 // A lookup combo of 50,000 items filled by dbUpdate (one field), against stepping the same
 // SELECT through sqlite3 and reading every value into Qt strings, in the same run.
+#include "actions/GridSearch.h"
+#include "actions/LookupFill.h"
 #include "controls/ComboSql.h"
 #include "controls/TAForm.h"
 #include "controls/TdbComboBox.h"
@@ -32,6 +34,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallGridSearch();
+    InstallLookupFill();
     QTemporaryDir dir;
     AppContext project;
     project.ProjectFolder = dir.path() + QLatin1Char('/');

@@ -3,6 +3,8 @@
 // and reading every value into Qt strings and numbers, in the same run. Then the time to
 // paint the grid at 200 places while scrolling through it. Also the store's memory for 1,000,000
 // rows of 5 short text columns against the raw text size.
+#include "actions/GridSearch.h"
+#include "actions/LookupFill.h"
 #include "controls/GridModel.h"
 #include "controls/TAForm.h"
 #include "controls/TdbStringGridEx.h"
@@ -49,6 +51,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    InstallGridSearch();
+    InstallLookupFill();
     QTemporaryDir dir;
     {
         QFile ini(dir.filePath(QStringLiteral("tables.ini")));

@@ -81,47 +81,13 @@ void EventRouter::onDropDown() { call("dbOnDropDown"); }
 // the look of a web address, then the live search.
 void EventRouter::editChanged(TdbEdit *e)
 {
-    const Qt::CursorShape cursorBefore = e->cursor().shape();
-    const QFont fontBefore = e->font();
-    const QColor colorBefore = e->palette().color(QPalette::Text);
+    const TdbEdit::Look before = e->look();
     call("dbOnChange");
     if (ScriptHost().LastCallFailed() || !m_control)
         return;
-    if (e->cursor().shape() != cursorBefore)
-        e->setProperty("_orvLinkCursor", int(e->cursor().shape()));
-    if (e->palette().color(QPalette::Text) != colorBefore)
-        e->dbDefaultFontColor = VclColor::fromQColor(e->palette().color(QPalette::Text));
-    if (e->font() != fontBefore)
-        e->dbDefaultFontStyle = (e->font().bold() ? 1 : 0) | (e->font().italic() ? 2 : 0)
-            | (e->font().underline() ? 4 : 0) | (e->font().strikeOut() ? 8 : 0);
+    e->keepScriptLook(before);
     e->setModified(false);
-    const bool link = e->text().startsWith(QLatin1String("http://")) || e->text().startsWith(QLatin1String("https://"));
-    QFont f = e->font();
-    QPalette p = e->palette();
-    if (link) {
-        e->setCursor(Qt::PointingHandCursor);
-        f.setUnderline(true);
-        f.setBold(fontBefore.bold());
-        p.setColor(QPalette::Text, p.color(QPalette::Link));
-    } else {
-        const QVariant own = e->property("_orvLinkCursor");
-        if (own.isValid())
-            e->setCursor(Qt::CursorShape(own.toInt()));
-        else
-            e->unsetCursor();
-        const int style = e->dbDefaultFontStyle;
-        f.setBold(style & 1);
-        f.setItalic(style & 2);
-        f.setUnderline(style & 4);
-        f.setStrikeOut(style & 8);
-        const QColor c = VclColor::toQColor(e->dbDefaultFontColor, p);
-        if (c.isValid() && e->property("FontColor").isValid())
-            p.setColor(QPalette::Text, c);
-    }
-    if (f != e->font())
-        e->setFont(f);
-    if (p != e->palette())
-        e->setPalette(p);
+    e->applyLinkLook();
     liveSearch(DataField::SearchOnChange);
 }
 

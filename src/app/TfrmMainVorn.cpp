@@ -1,5 +1,8 @@
 #include "app/TfrmMainVorn.h"
 
+#include "actions/GridSearch.h"
+#include "actions/LookupFill.h"
+
 #include "actions/FillDictionaries.h"
 #include "actions/OnButtonClick.h"
 #include "actions/SqlRun.h"
@@ -45,6 +48,9 @@ TfrmMainVorn::TfrmMainVorn(QWidget *parent) : TAForm(parent)
     // The loader hands every action button's click to the dispatcher and every form it builds
     // to the event routers.
     SetLoaderHooks({[](TdbButton *button) { OnButtonClick(button); }, [](TAForm *form) { AttachRouters(form); }});
+    // Grids and lookup combos show; their queries are the actions'.
+    InstallGridSearch();
+    InstallLookupFill();
     setObjectName(QStringLiteral("frmMainVorn"));
     setWindowTitle(QStringLiteral("Orvanta"));
 

@@ -1,5 +1,4 @@
 #include "controls/TdbComboBox.h"
-#include "controls/ComboChain.h"
 
 #include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
@@ -24,29 +23,6 @@
 namespace {
 
 const QString CR = QStringLiteral("\r");
-
-// A CURRENCY value: numbers as they are; text read in the user's locale, then with the other
-// decimal separator (what the database hands back for a number stored as text).
-bool currencyNumber(const QVariant &value, const QString &text, double *out)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong: *out = value.toDouble(); return true;
-    default: break;
-    }
-    const QLocale locale;
-    bool ok = false;
-    *out = locale.toDouble(text.trimmed(), &ok);
-    if (ok)
-        return true;
-    QString t = text.trimmed();
-    const QChar dec = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
-    t.replace(dec == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','), dec);
-    *out = locale.toDouble(t, &ok);
-    return ok;
-}
 
 } // namespace
 
@@ -189,113 +165,40 @@ void TdbComboBox::setStoredEntries(QList<QString> texts, QList<qint64> ids)
     selectIndex(-1);
 }
 
+namespace {
+TdbComboBox::Queries &queries()
+{
+    static TdbComboBox::Queries q;
+    return q;
+}
+} // namespace
+
+void TdbComboBox::setQueries(const Queries &q) { queries() = q; }
+
 void TdbComboBox::dbUpdate()
 {
-    if (dbForeignKey.isEmpty() || dbField.isEmpty())
-        return;
-    const qint64 remembered = dbItemID();
-    Clear();
-
-    const AppContext &ctx = TAForm::contextOf(this);
-    const QString table = dbGetTableName();
-    const QStringList fields = ComboSql::FieldList(dbField);
-    const ComboSql::EntryText entryText(dbField, fields);
-    QList<bool> currency(fields.size(), false);
-    QList<CurrencyFormat> formats(fields.size());
-    for (int f = 0; f < fields.size(); ++f) {
-        if (ctx.schema.SchemaFieldType(table, fields.at(f)).compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive)
-            == 0) {
-            currency[f] = true;
-            formats[f] = ctx.schema.CurrencyFormatOf(table, fields.at(f));
-        }
-    }
-    const QString sql = ComboSql::UpdateStatement(table, dbField, dbFilter, dbSort, ctx.dialect(), ctx.schema);
-
-    QList<QString> texts;
-    QList<qint64> ids;
-    QString error;
-    try {
-        auto rs = ctx.db().query(sql);
-        if (FirstEmptyItem()) {
-            texts << QString();
-            ids << -1;
-        }
-        QList<int> columns;
-        for (const QString &f : fields) {
-            const int c = rs->columnIndex(f);
-            if (c < 0)
-                throw SqlError(QStringLiteral("Field '%1' not found").arg(f));
-            columns << c;
-        }
-        if (!entryText.isTemplate() && !currency.at(0)) {
-            // One plain field: the text straight from the row.
-            const int column = columns.at(0);
-            for (; !rs->eof(); rs->next()) {
-                const char *utf8 = nullptr;
-                qsizetype size = 0;
-                texts << (rs->utf8(column, &utf8, &size) ? QString::fromUtf8(utf8, size) : rs->text(column));
-                ids << rs->integer(0);
-            }
-        } else {
-            QStringList values;
-            values.resize(fields.size());
-            for (; !rs->eof(); rs->next()) {
-                for (int f = 0; f < fields.size(); ++f) {
-                    QString v = rs->text(columns.at(f));
-                    if (currency.at(f) && !v.isEmpty()) {
-                        double number = 0;
-                        if (!currencyNumber(rs->value(columns.at(f)), v, &number))
-                            throw SqlError(QStringLiteral("'%1' is not a valid floating point value").arg(v));
-                        v = CurrencyDisplayText(number, formats.at(f));
-                    }
-                    values[f] = std::move(v);
-                }
-                texts << entryText(values);
-                ids << rs->integer(0);
-            }
-        }
-    } catch (const SqlError &e) {
-        error = e.message();
-        if (error.isEmpty())
-            error = QStringLiteral("Unknown error");
-    }
-    // The entries read before a failure stay listed.
-    setStoredEntries(std::move(texts), std::move(ids));
-    if (!error.isEmpty()) {
-        showError(error, sql, false);
-        return;
-    }
-    selectIndex(dbDefaultID != 0 ? dbDefaultID : -1);
-    if (remembered != -1)
-        setDbItemID(remembered);
+    if (queries().update)
+        queries().update(*this);
 }
 
 void TdbComboBox::dbSQLExecute(const QString &sql)
 {
-    QList<QString> texts;
-    QList<qint64> ids;
-    try {
-        auto rs = TAForm::contextOf(this).db().query(sql);
-        if (!rs->eof() && rs->columnCount() >= 1) {
-            texts << QString();
-            ids << -1;
-            const int idColumn = rs->columnIndex(QStringLiteral("id"));
-            const int textColumn = idColumn == 0 ? 1 : 0;
-            const bool hasText = textColumn < rs->columnCount();
-            for (; !rs->eof(); rs->next()) {
-                if (!hasText)
-                    continue;
-                texts << rs->text(textColumn);
-                ids << (idColumn >= 0 ? rs->integer(idColumn) : -1);
-            }
-        }
-    } catch (const SqlError &e) {
-        // The list stays as it was: nothing has been replaced yet.
-        showError(e.message().isEmpty() ? QStringLiteral("Unknown error") : e.message(), sql, true);
-        return;
-    }
-    Clear();
-    setStoredEntries(std::move(texts), std::move(ids));
+    if (queries().freeSql)
+        queries().freeSql(*this, sql);
+}
+
+void TdbComboBox::runChangeHandling()
+{
+    if (queries().changed)
+        queries().changed(*this);
+}
+
+void TdbComboBox::showLinkedValue(qint64 id)
+{
+    if (queries().showLinked)
+        queries().showLinked(*this, id);
+    else
+        setDbItemID(id);
 }
 
 void TdbComboBox::showError(const QString &message, const QString &sql, bool fromScript)
@@ -522,7 +425,7 @@ void TdbComboBox::showValue(const ShownRecord &record, const FieldScope &)
                 value = -1;
         }
         if (!rs.isNull(c) && !dbParentCombo.isEmpty())
-            SetLinkedComboBoxValue(this, value);
+            showLinkedValue(value);
         else
             setDbItemID(value);
         return;

@@ -122,6 +122,25 @@ public:
     // Reloads the list from a statement: the "id" column gives the ids, the first other column
     // the texts. A failure shows the error box and leaves the list as it was.
     Q_INVOKABLE void dbSQLExecute(const QString &sql);
+    // The change handling of a project's combo: its script procedure, the refill of the
+    // chain of child combos, its search button (connected to OnChange by the loader).
+    void runChangeHandling();
+    // Shows record `id` in a child combo, its parents following.
+    void showLinkedValue(qint64 id);
+    // The combo shows; the queries (the fills above and the chain of child combos) are the
+    // lookup-fill action's (actions/LookupFill), installed once at start-up.
+    struct Queries {
+        void (*update)(TdbComboBox &combo) = nullptr;
+        void (*freeSql)(TdbComboBox &combo, const QString &sql) = nullptr;
+        void (*changed)(TdbComboBox &combo) = nullptr;
+        void (*showLinked)(TdbComboBox &combo, qint64 id) = nullptr;
+    };
+    static void setQueries(const Queries &queries);
+    // Selects the visible entry at a position (-1: none), as a fill ends.
+    using TCheckComboBox::selectIndex;
+    // The error box of a failed fill: the message, the component, and the offer to show the
+    // statement (`fromScript`: the fill a script asked for with dbSQLExecute).
+    void showError(const QString &message, const QString &sql, bool fromScript);
     // Appends to the visible and the stored list.
     Q_INVOKABLE void dbAddRecord(qint64 id, const QString &text);
     // Change or remove the first visible entry with the id; the stored list keeps it.
@@ -170,7 +189,6 @@ private:
     // when there is none); the chosen record stays chosen when it is still listed.
     void applyFilter();
     void endSearch();
-    void showError(const QString &message, const QString &sql, bool fromScript);
     QString cased(const QString &text) const;
 
     QList<QString> m_storedTexts;

@@ -12,6 +12,7 @@
 #include "db/SqlLiterals.h"
 #include "settings/AppContext.h"
 #include "util/FormatFloat.h"
+#include "util/VclColor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -537,3 +538,50 @@ void TdbEdit::addSearch(SearchControls &out, const SearchScope &scope)
 }
 
 int TdbEdit::liveSearchOn() const { return SearchOnChange; }
+
+// ---- The look of a web address
+
+TdbEdit::Look TdbEdit::look() const { return {cursor().shape(), font(), palette().color(QPalette::Text)}; }
+
+void TdbEdit::keepScriptLook(const Look &before)
+{
+    if (cursor().shape() != before.cursor)
+        setProperty("_orvLinkCursor", int(cursor().shape()));
+    if (palette().color(QPalette::Text) != before.color)
+        dbDefaultFontColor = VclColor::fromQColor(palette().color(QPalette::Text));
+    if (font() != before.font)
+        dbDefaultFontStyle = (font().bold() ? 1 : 0) | (font().italic() ? 2 : 0) | (font().underline() ? 4 : 0)
+            | (font().strikeOut() ? 8 : 0);
+    m_lookBoldBefore = before.font.bold();
+}
+
+void TdbEdit::applyLinkLook()
+{
+    const bool link = text().startsWith(QLatin1String("http://")) || text().startsWith(QLatin1String("https://"));
+    QFont f = font();
+    QPalette p = palette();
+    if (link) {
+        setCursor(Qt::PointingHandCursor);
+        f.setUnderline(true);
+        f.setBold(m_lookBoldBefore);
+        p.setColor(QPalette::Text, p.color(QPalette::Link));
+    } else {
+        const QVariant own = property("_orvLinkCursor");
+        if (own.isValid())
+            setCursor(Qt::CursorShape(own.toInt()));
+        else
+            unsetCursor();
+        const int style = dbDefaultFontStyle;
+        f.setBold(style & 1);
+        f.setItalic(style & 2);
+        f.setUnderline(style & 4);
+        f.setStrikeOut(style & 8);
+        const QColor c = VclColor::toQColor(dbDefaultFontColor, p);
+        if (c.isValid() && property("FontColor").isValid())
+            p.setColor(QPalette::Text, c);
+    }
+    if (f != font())
+        setFont(f);
+    if (p != palette())
+        setPalette(p);
+}

@@ -19,6 +19,8 @@
 #include "controls/DataField.h"
 #include "controls/EditMask.h"
 
+#include <QColor>
+#include <QFont>
 #include <QLineEdit>
 #include <QString>
 
@@ -80,6 +82,19 @@ Q_SIGNALS:
 
 public:
     explicit TdbEdit(QWidget *parent = nullptr);
+
+    // The look a change procedure may alter: what it sets of cursor, font and text colour
+    // becomes the edit's own (kept across the web-address look).
+    struct Look {
+        Qt::CursorShape cursor;
+        QFont font;
+        QColor color;
+    };
+    Look look() const;
+    void keepScriptLook(const Look &before);
+    // A text that is a web address (http:// or https://) shows as a link: the hand cursor,
+    // underlined, in the link colour; other text shows the edit's own look.
+    void applyLinkLook();
 
     // What record forms, button SQL and live searches ask of the control.
     bool boundColumn(QString *table, QString *field) const override;
@@ -175,6 +190,7 @@ private:
     void applyAutoSize();
     void setAlignmentKeepingVcl(int alignment);
 
+    bool m_lookBoldBefore = false; // bold before the change procedure: a link keeps it
     bool m_currency = false;
     int m_accuracy = 2;
     QString m_prefix, m_suffix;

@@ -5,7 +5,6 @@
 #include "db/SqlDialect.h"
 #include "settings/Lang.h"
 
-#include "controls/GridFill.h"
 #include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
 #include "controls/TAForm.h"
@@ -713,80 +712,23 @@ void TdbStringGridEx::refresh()
         dbExecute();
 }
 
+namespace {
+TdbStringGridEx::Queries &queries()
+{
+    static TdbStringGridEx::Queries q;
+    return q;
+}
+} // namespace
+
+void TdbStringGridEx::setQueries(const Queries &q) { queries() = q; }
+
 void TdbStringGridEx::dbExecute()
 {
-    if (dbGeneralTable.isEmpty() || dbListFields.isEmpty())
-        return;
-    dbSQL.clear();
-    TAForm *form = TAForm::ownerForm(this);
-    const AppContext &ctx = TAForm::contextOf(this);
-    const SqlDialect &dialect = ctx.dialect();
-    GridSearchInput in;
-    in.generalTable = dbGeneralTable;
-    in.listFields = dbListFields;
-    in.parentTable = dbParentTable;
-    in.parentTableId = dbParentTableId;
-    in.filter = dbFilter;
-    in.customOrderBy = dbCustomOrderBy;
-    in.sortField = dbSortField;
-    in.sortAsc = dbSortAsc;
-    in.limit = dbLimit;
-    const QString table = GridTableOf(dbGeneralTable);
-    if (dbParentTableId == -1) {
-        const SearchControls sc = ReadSearchControls(form, dbListControls, table, dialect, ctx.schema, form);
-        in.controlEntries = sc.entries;
-        in.conditions = sc.conditions;
-    }
-    const GridSearchSql q = BuildGridSearchSql(in, dialect, ctx.schema);
-
-    const View view = rememberView();
-    dbClear();
-    const QString location = dialect.searchErrorNamesAction()
-        ? QStringLiteral("Action (Search): ") + CR + (form ? form->objectName() : QString())
-        : ComponentLocation(form, this);
-    std::optional<BusyCursor> busy;
-    busy.emplace(dialect.showsWaitWhileQuerying(), Qt::WaitCursor);
-    try {
-        std::unique_ptr<ResultSet> rs = ctx.db().query(q.sql);
-        SearchFillInput fill;
-        fill.table = q.table;
-        fill.entries = dbListFields.split(QLatin1Char(','));
-        fill.fieldTypes = q.fieldTypes;
-        fill.listFieldsNames = dbListFieldsNames;
-        fill.allowEdit = AllowEdit;
-        fill.rightToLeft = layoutDirection() == Qt::RightToLeft;
-        FillSearchResult(m_model, *rs, fill, ctx.db(), ctx.schema);
-    } catch (const SqlError &e) {
-        busy.reset();
-        dbClear(); // rows read before the failure are not a result
-        ReportSQLError(this, e.message(), q.sql, location, form);
-        return;
-    }
-    busy.reset();
-    dbGetSqlStatement = q.sql;
-    finishFill(view, true);
+    if (queries().search)
+        queries().search(*this);
 }
 
-QString TdbStringGridEx::dbSQLExecute()
-{
-    const QString sql = dbSQL;
-    if (dbGeneralTable.isEmpty())
-        dbGeneralTable = GeneralTableOfSql(sql);
-    TAForm *form = TAForm::ownerForm(this);
-    const AppContext &ctx = TAForm::contextOf(this);
-    const View view = rememberView();
-    dbClear();
-    try {
-        std::unique_ptr<ResultSet> rs = ctx.db().query(sql);
-        FillFreeSqlResult(m_model, *rs, dbListFieldsNames, ctx.dialect(), layoutDirection() == Qt::RightToLeft);
-    } catch (const SqlError &e) {
-        dbClear();
-        ShowSQLErrorBox(e.message(), sql, ComponentLocation(form, this), nullptr);
-        return sql;
-    }
-    finishFill(view, false);
-    return sql;
-}
+QString TdbStringGridEx::dbSQLExecute() { return queries().freeSql ? queries().freeSql(*this) : dbSQL; }
 
 // ---- Columns, rows and trees changed by scripts
 

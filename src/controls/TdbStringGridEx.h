@@ -1,8 +1,8 @@
 #pragma once
 // The record grid: a table view over a column store (GridModel) that lists the records of one
-// table. dbExecute reads the search controls of its form, builds one SELECT, runs it and fills
-// the grid; dbSQLExecute fills it from free SQL. The last column is hidden and holds each
-// row's record id.
+// table. dbExecute has the search action read the search controls of its form, build one
+// SELECT, run it and fill the grid; dbSQLExecute fills it from free SQL. The last column is
+// hidden and holds each row's record id.
 //
 // Visible effects: Options (goGrid lines, goHeader, goSelectFullRow, goMultiSelect, goFooter,
 // goInput, goIndicator, goDisableColumnMoving, goRowResizing, goRowMoving), DefaultRowHeight, HeaderSize,
@@ -149,6 +149,7 @@ class TdbStringGridEx : public QTableView, public DataField {
 
 public:
     explicit TdbStringGridEx(QWidget *parent = nullptr);
+    ~TdbStringGridEx() override;
 
     // What record forms, button SQL and live searches ask of the control.
     void showValue(const ShownRecord &record, const FieldScope &scope) override;
@@ -158,16 +159,34 @@ public:
     Required checkRequired(const FieldScope &scope) override;
     void addSearch(SearchControls &out, const SearchScope &scope) override;
     int liveSearchOn() const override;
-    ~TdbStringGridEx() override;
 
     // A record grid of a project form (the exact class; a tree view shares the base).
     static bool isRecordGrid(const QWidget *w);
 
     // Builds and runs the search query and fills the grid; does nothing without
-    // dbGeneralTable or dbListFields.
+    // dbGeneralTable or dbListFields. The grid shows; the queries are run by the search
+    // action (actions/GridSearch), installed once at start-up through setQueries.
     Q_INVOKABLE void dbExecute();
     // Runs dbSQL and fills the grid; returns the text it ran.
     Q_INVOKABLE QString dbSQLExecute();
+    struct Queries {
+        void (*search)(TdbStringGridEx &grid) = nullptr;
+        QString (*freeSql)(TdbStringGridEx &grid) = nullptr;
+    };
+    static void setQueries(const Queries &queries);
+
+    // A fill as the search action does it: what the view was before (widths, selection,
+    // sort), dbClear, the model filled, then finishFill, which lays out the columns and
+    // footers, gives the view back and sends the grid-change event.
+    struct View {
+        QList<int> widths;
+        int row = -1;
+        int sortColumn = -1;
+        bool sortAscending = true;
+        bool hadColumns = false;
+    };
+    View rememberView() const;
+    void finishFill(const View &v, bool search);
     // dbSQLExecute when dbSQL is set, else dbExecute: how every caller refreshes a grid.
     void refresh();
     Q_INVOKABLE void dbClear();
@@ -306,17 +325,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct View {
-        QList<int> widths;
-        int row = -1;
-        int sortColumn = -1;
-        bool sortAscending = true;
-        bool hadColumns = false;
-    };
-    View rememberView() const;
     void restoreView(const View &v, bool search);
     void setUpFooters();
-    void finishFill(const View &v, bool search);
     void DoOnGridChange();
     void applyPalette();
     void layoutBars();

@@ -2,7 +2,6 @@
 // handler.
 #include "loader/ComboBoxKind.h"
 
-#include "controls/ComboChain.h"
 #include "controls/TdbComboBox.h"
 #include "loader/ComponentLoader.h"
 
@@ -44,7 +43,7 @@ void readComboBox(KeyReader &r, QWidget *w)
              "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp", "dbOnMouseEnter", "dbOnMouseLeave"});
 
     if (auto combo = qobject_cast<TdbComboBox *>(w))
-        QObject::connect(combo, &TdbComboBox::OnChange, combo, [combo] { OnComboChange(combo); });
+        QObject::connect(combo, &TdbComboBox::OnChange, combo, [combo] { combo->runChangeHandling(); });
 }
 
 } // namespace

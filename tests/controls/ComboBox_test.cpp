@@ -1,8 +1,8 @@
 // The lookup combo box: filling from the database in both dialects (templates, NULLs,
 // currency, the remembered choice), free statements, failure boxes, the two entry lists,
 // the check list, the searchable filter, chains of combos, linked values, and its forms keys.
+#include "actions/ComboChain.h"
 #include "app/TfrmMainVorn.h"
-#include "controls/ComboChain.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"

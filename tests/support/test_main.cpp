@@ -1,5 +1,9 @@
 // Test entry: a QApplication on the offscreen platform, and a private XDG config folder so
-// that no test touches the user's registry file or settings.
+// that no test touches the user's registry file or settings. Grids and combos made without a
+// main form run their queries as in the player.
+#include "actions/GridSearch.h"
+#include "actions/LookupFill.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,5 +17,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+    InstallGridSearch();
+    InstallLookupFill();
     return RUN_ALL_TESTS();
 }

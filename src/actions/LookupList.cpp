@@ -1,4 +1,4 @@
-#include "controls/LookupList.h"
+#include "actions/LookupList.h"
 
 #include "db/Connection.h"
 #include "db/Schema.h"

@@ -1,4 +1,4 @@
-#include "controls/ComboChain.h"
+#include "actions/ComboChain.h"
 
 #include "controls/ComboSql.h"
 #include "controls/TAForm.h"

@@ -1,5 +1,5 @@
 // Lookup lists read from dictionary tables in both dialects.
-#include "controls/LookupList.h"
+#include "actions/LookupList.h"
 #include "settings/Lang.h"
 #include "support/DialectFixture.h"
 

@@ -1,8 +1,8 @@
-#include "controls/GridFill.h"
+#include "actions/GridFill.h"
 
+#include "actions/LookupList.h"
 #include "controls/GridFooters.h"
 #include "controls/GridModel.h"
-#include "controls/LookupList.h"
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
