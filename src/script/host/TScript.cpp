@@ -308,6 +308,46 @@ void registerEnumsAndConstants(Engine &e)
 
 } // namespace
 
+namespace {
+
+// The Qt classes of the forms and controls that scripts see under their VCL names.
+struct BoundClass {
+    const QMetaObject *meta;
+    const char *name;
+    const char *parent;
+};
+const BoundClass kBoundClasses[] = {
+    {&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TWinControl"},
+    {&TdbButton::staticMetaObject, "TdbButton", "TWinControl"},
+    {&TdbEdit::staticMetaObject, "TdbEdit", "TWinControl"},
+    {&TdbEditCount::staticMetaObject, "TdbEditCount", "TWinControl"},
+    {&TdbMemo::staticMetaObject, "TdbMemo", "TWinControl"},
+    {&TdbCheckBox::staticMetaObject, "TdbCheckBox", "TWinControl"},
+    {&TdbDateTimePicker::staticMetaObject, "TdbDateTimePicker", "TWinControl"},
+    {&TdbMonthCalendar::staticMetaObject, "TdbMonthCalendar", "TWinControl"},
+    {&TdbComboBox::staticMetaObject, "TdbComboBox", "TWinControl"},
+    {&TdbStringGridEx::staticMetaObject, "TdbStringGridEx", "TWinControl"},
+    {&TdbLabel::staticMetaObject, "TdbLabel", "TControl"},
+    {&TdbPanel::staticMetaObject, "TdbPanel", "TWinControl"},
+    {&TdbGroupBox::staticMetaObject, "TdbGroupBox", "TWinControl"},
+    {&TdbPageControl::staticMetaObject, "TdbPageControl", "TWinControl"},
+    {&TdbTabSheet::staticMetaObject, "TdbTabSheet", "TWinControl"},
+    {&TdbImage::staticMetaObject, "TdbImage", "TControl"},
+};
+
+// The script class families, each registering its own classes and members: the grid's
+// cells, rows, columns and tree; the data sets; the parameters and connections; the standard
+// classes (lists, registry, screen, forms, graphics); the members the controls add to what
+// their Qt class gives.
+using ClassFamily = void (*)(Engine &, HostObjects &);
+const ClassFamily kClassFamilies[] = {
+    RegisterGridClasses,    [](Engine &e, HostObjects &) { RegisterDataSetClasses(e); },
+    RegisterParamClasses,   RegisterStandardClasses,
+    RegisterControlMembers,
+};
+
+} // namespace
+
 void SetScriptErrorTransfer(ScriptErrorTransfer transfer) { errorTransfer() = std::move(transfer); }
 
 TScript::TScript()
@@ -336,7 +376,9 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
 {
     registerEnumsAndConstants(e);
 
-    // The player's classes: forms and controls, with their properties and methods.
+    // The player's classes: forms and controls, with their properties and methods, in the
+    // order of the tables below (a class after the class it descends from; the families
+    // after the classes they add members to).
     // The engine's own TComponent learns Name and the other members every QObject has.
     objects.bindClass(&QObject::staticMetaObject, "TComponent", "TPersistent");
     // The VCL's control classes, so that scripts can declare and cast to them.
@@ -349,27 +391,10 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
         objects.bindClass(main->metaObject(), "TfrmMainVorn", "TAForm");
     else
         e.addClass("TfrmMainVorn", "TAForm");
-    objects.bindClass(&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TWinControl");
-    objects.bindClass(&TdbButton::staticMetaObject, "TdbButton", "TWinControl");
-    objects.bindClass(&TdbEdit::staticMetaObject, "TdbEdit", "TWinControl");
-    objects.bindClass(&TdbEditCount::staticMetaObject, "TdbEditCount", "TWinControl");
-    objects.bindClass(&TdbMemo::staticMetaObject, "TdbMemo", "TWinControl");
-    objects.bindClass(&TdbCheckBox::staticMetaObject, "TdbCheckBox", "TWinControl");
-    objects.bindClass(&TdbDateTimePicker::staticMetaObject, "TdbDateTimePicker", "TWinControl");
-    objects.bindClass(&TdbMonthCalendar::staticMetaObject, "TdbMonthCalendar", "TWinControl");
-    objects.bindClass(&TdbComboBox::staticMetaObject, "TdbComboBox", "TWinControl");
-    objects.bindClass(&TdbStringGridEx::staticMetaObject, "TdbStringGridEx", "TWinControl");
-    objects.bindClass(&TdbLabel::staticMetaObject, "TdbLabel", "TControl");
-    objects.bindClass(&TdbPanel::staticMetaObject, "TdbPanel", "TWinControl");
-    objects.bindClass(&TdbGroupBox::staticMetaObject, "TdbGroupBox", "TWinControl");
-    objects.bindClass(&TdbPageControl::staticMetaObject, "TdbPageControl", "TWinControl");
-    objects.bindClass(&TdbTabSheet::staticMetaObject, "TdbTabSheet", "TWinControl");
-    objects.bindClass(&TdbImage::staticMetaObject, "TdbImage", "TControl");
-    RegisterGridClasses(e, objects);
-    RegisterDataSetClasses(e);
-    RegisterParamClasses(e, objects);
-    RegisterStandardClasses(e, objects);
-    RegisterControlMembers(e, objects);
+    for (const BoundClass &c : kBoundClasses)
+        objects.bindClass(c.meta, c.name, c.parent);
+    for (const ClassFamily family : kClassFamilies)
+        family(e, objects);
 
     e.addFunction("procedure Halt(ExitCode: Integer = 0)", [](HostCall &c) {
         halt().requested = true;
