@@ -341,9 +341,11 @@ const BoundClass kBoundClasses[] = {
 // their Qt class gives.
 using ClassFamily = void (*)(Engine &, HostObjects &);
 const ClassFamily kClassFamilies[] = {
-    RegisterGridClasses,    [](Engine &e, HostObjects &) { RegisterDataSetClasses(e); },
-    RegisterParamClasses,   RegisterStandardClasses,
-    RegisterControlMembers,
+    RegisterGridClasses,                                         // TdbStringGridEx's cells, rows, columns
+    [](Engine &e, HostObjects &) { RegisterDataSetClasses(e); }, // TDataSet and its fields
+    RegisterParamClasses,                                        // parameters, connections
+    RegisterStandardClasses,                                     // lists, registry, screen, forms
+    RegisterControlMembers,                                      // what the controls add
 };
 
 } // namespace
