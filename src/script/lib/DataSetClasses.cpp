@@ -182,30 +182,6 @@ FieldRef fieldOf(HostCall &c)
     return {f->set, f->column};
 }
 
-// The script value of a column value: numbers stay numbers, dates become TDateTime, blobs
-// strings of their bytes.
-Value scriptValue(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return Value::null();
-    switch (v.metaType().id()) {
-    case QMetaType::Bool: return Value::boolean(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong: return Value::integer(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return Value::number(v.toDouble());
-    case QMetaType::QDate: return Value::number(ToTDateTime(v.toDate(), QTime(0, 0)));
-    case QMetaType::QTime: return Value::number(ToTDateTime(ZeroDateTime().date(), v.toTime()));
-    case QMetaType::QDateTime: return Value::number(ToTDateTime(v.toDateTime()));
-    case QMetaType::QByteArray: return orvanta::lib::sval(QString::fromLatin1(v.toByteArray()));
-    default: return orvanta::lib::sval(v.toString());
-    }
-}
-
 QString textOf(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -227,7 +203,7 @@ double floatOf(const QVariant &v)
     switch (v.metaType().id()) {
     case QMetaType::QDate:
     case QMetaType::QTime:
-    case QMetaType::QDateTime: return scriptValue(v).toFloat();
+    case QMetaType::QDateTime: return orvanta::lib::fromVariant(v).toFloat();
     case QMetaType::QString: {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
@@ -314,7 +290,7 @@ void registerField(Engine &e)
     });
     auto variant = [](HostCall &c) {
         const FieldRef f = fieldOf(c);
-        c.result = scriptValue(f.set->value(f.column));
+        c.result = orvanta::lib::fromVariant(f.set->value(f.column));
     };
     b.property("AsVariant", "Variant", variant);
     b.property("Value", "Variant", variant);
