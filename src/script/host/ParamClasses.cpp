@@ -7,6 +7,7 @@
 //
 // Values are bound, never pasted into the statement text, so any text is safe to pass.
 #include "script/host/ParamClasses.h"
+#include "script/host/MemberTable.h"
 
 #include "controls/TAForm.h"
 #include "db/Connection.h"
@@ -144,140 +145,157 @@ QVariant boundValue(const Param &p)
     return v;
 }
 
-void registerParam(Engine &e)
+// ---- TParam
+
+void getName(HostCall &c) { c.result = Value::string(paramOf(c)->name.toStdU16String()); }
+void setName(HostCall &c) { paramOf(c)->name = text(c.args[0]); }
+void getDataType(HostCall &c) { c.result = Value::integer(paramOf(c)->dataType); }
+void setDataType(HostCall &c) { paramOf(c)->dataType = int(c.args[0].toInt()); }
+void getParamType(HostCall &c) { c.result = Value::integer(paramOf(c)->paramType); }
+void setParamType(HostCall &c) { paramOf(c)->paramType = int(c.args[0].toInt()); }
+void getIsNull(HostCall &c) { c.result = Value::boolean(paramOf(c)->value.isNull()); }
+void getBound(HostCall &c) { c.result = Value::boolean(paramOf(c)->value.isValid()); }
+void getValue(HostCall &c) { c.result = scriptValue(*paramOf(c)); }
+void setValue(HostCall &c)
 {
-    auto asProp = [](const char *name, const char *type, int dataType, std::function<QVariant(const Value &)> set) {
-        return std::make_tuple(name, type, dataType, std::move(set));
-    };
-    auto b = e.addClass("TParam", "TPersistent");
-    b.property(
-         "Name", "String", [](HostCall &c) { c.result = Value::string(paramOf(c)->name.toStdU16String()); },
-         [](HostCall &c) { paramOf(c)->name = text(c.args[0]); })
-        .property(
-            "DataType", "TFieldType", [](HostCall &c) { c.result = Value::integer(paramOf(c)->dataType); },
-            [](HostCall &c) { paramOf(c)->dataType = int(c.args[0].toInt()); })
-        .property(
-            "ParamType", "TParamType", [](HostCall &c) { c.result = Value::integer(paramOf(c)->paramType); },
-            [](HostCall &c) { paramOf(c)->paramType = int(c.args[0].toInt()); })
-        .property("IsNull", "Boolean", [](HostCall &c) { c.result = Value::boolean(paramOf(c)->value.isNull()); })
-        .property("Bound", "Boolean", [](HostCall &c) { c.result = Value::boolean(paramOf(c)->value.isValid()); })
-        .property(
-            "Value", "Variant", [](HostCall &c) { c.result = scriptValue(*paramOf(c)); },
-            [](HostCall &c) {
-                Param *p = paramOf(c);
-                const Value &v = c.args[0];
-                if (v.isNull() || v.isUnassigned())
-                    p->value = QVariant();
-                else if (v.isBool())
-                    p->value = v.rawBool();
-                else if (v.isInt())
-                    p->value = qlonglong(v.rawInt());
-                else if (v.isFloat())
-                    p->value = v.rawFloat();
-                else
-                    p->value = text(v);
-            })
-        .method("procedure Clear", [](HostCall &c) { paramOf(c)->value = QVariant(); })
-        .method("procedure LoadFromStream(Stream: TStream; BlobType: integer)", [](HostCall &c) {
-            Param *p = paramOf(c);
-            auto bytes = c.engine.streamBytes(c.args.at(0));
-            if (!bytes)
-                throw ScriptError("A TStream object is required", "EInvalidCast");
-            // The whole stream, as the blob field would hold it.
-            p->value = QByteArray(bytes->data->data(), qsizetype(bytes->data->size()));
-            p->dataType = int(c.args.at(1).toInt());
-        });
-    // The typed accessors: each sets the matching field type when written.
-    const auto typed = {
-        asProp("AsString", "String", 1, [](const Value &v) { return QVariant(text(v)); }),
-        asProp("AsInteger", "Integer", 3, [](const Value &v) { return QVariant(qlonglong(v.toInt())); }),
-        asProp("AsBoolean", "Boolean", 5, [](const Value &v) { return QVariant(v.toBool()); }),
-        asProp("AsFloat", "Double", 6, [](const Value &v) { return QVariant(v.toFloat()); }),
-        asProp("AsCurrency", "Currency", 7, [](const Value &v) { return QVariant(v.toFloat()); }),
-        asProp("AsDate", "TDateTime", 9, [](const Value &v) { return QVariant(v.toFloat()); }),
-        asProp("AsTime", "TDateTime", 10, [](const Value &v) { return QVariant(v.toFloat()); }),
-        asProp("AsDateTime", "TDateTime", 11, [](const Value &v) { return QVariant(v.toFloat()); }),
-        asProp("Text", "String", 1, [](const Value &v) { return QVariant(text(v)); }),
-    };
-    for (const auto &[name, type, dataType, set] : typed) {
-        const std::string n = name;
-        b.property(
-            name, type,
-            [n](HostCall &c) {
-                const Param *p = paramOf(c);
-                const Value v = scriptValue(*p);
-                if (n == "AsString" || n == "Text")
-                    c.result = v.isNull() ? Value::string(u"") : Value::string(v.toStr());
-                else if (n == "AsInteger")
-                    c.result = v.isNull() ? Value::integer(0) : Value::integer(v.toInt());
-                else if (n == "AsBoolean")
-                    c.result = Value::boolean(!v.isNull() && v.toBool());
-                else
-                    c.result = v.isNull() ? Value::number(0) : Value::number(v.toFloat());
-            },
-            [set = set, dataType = dataType, n](HostCall &c) {
-                Param *p = paramOf(c);
-                p->value = set(c.args[0]);
-                if (n != "Text")
-                    p->dataType = dataType;
-            });
-    }
+    Param *p = paramOf(c);
+    const Value &v = c.args[0];
+    if (v.isNull() || v.isUnassigned())
+        p->value = QVariant();
+    else if (v.isBool())
+        p->value = v.rawBool();
+    else if (v.isInt())
+        p->value = qlonglong(v.rawInt());
+    else if (v.isFloat())
+        p->value = v.rawFloat();
+    else
+        p->value = text(v);
+}
+void clearParam(HostCall &c) { paramOf(c)->value = QVariant(); }
+void loadFromStream(HostCall &c)
+{
+    Param *p = paramOf(c);
+    auto bytes = c.engine.streamBytes(c.args.at(0));
+    if (!bytes)
+        throw ScriptError("A TStream object is required", "EInvalidCast");
+    // The whole stream, as the blob field would hold it.
+    p->value = QByteArray(bytes->data->data(), qsizetype(bytes->data->size()));
+    p->dataType = int(c.args.at(1).toInt());
 }
 
-void registerParams(Engine &e)
+// The typed accessors read the value in their type (NULL as the type's empty value); each but
+// Text sets the matching field type when written.
+void getAsString(HostCall &c)
 {
-    e.addClass("TParams", "TPersistent")
-        .constructor("constructor Create(Owner: TPersistent)",
-                     [](HostCall &c) {
-                         auto *list = new ParamList;
-                         liveParams().insert(list);
-                         Engine *engine = &c.engine;
-                         c.result = Value::object(c.engine.registerObject(
-                             list, "TParams", [engine](void *p) { freeList(*engine, static_cast<ParamList *>(p)); }));
-                     })
-        .method("function CreateParam(FldType: TFieldType; const ParamName: string; ParamType: TParamType): TParam",
-                [](HostCall &c) {
-                    Param *p = addParam(c.engine, listOf(c), text(c.args.at(1)), int(c.args.at(0).toInt()),
-                                        int(c.args.at(2).toInt()));
-                    c.result = Value::object(paramHandle(c.engine, p));
-                })
-        .method("function ParamByName(const Value: string): TParam",
-                [](HostCall &c) {
-                    Param *p = find(listOf(c), text(c.args.at(0)));
-                    if (!p)
-                        throw ScriptError(("Parameter '" + text(c.args.at(0)) + "' not found").toStdString(),
-                                          "EDatabaseError");
-                    c.result = Value::object(paramHandle(c.engine, p));
-                })
-        .method("function FindParam(const Value: string): TParam",
-                [](HostCall &c) {
-                    Param *p = find(listOf(c), text(c.args.at(0)));
-                    c.result = Value::object(p ? paramHandle(c.engine, p) : 0);
-                })
-        .method("procedure Clear",
-                [](HostCall &c) {
-                    ParamList *list = listOf(c);
-                    for (auto &p : list->items) {
-                        liveParams().erase(p.get());
-                        if (p->handle)
-                            c.engine.invalidate(p->handle);
-                    }
-                    list->items.clear();
-                })
-        .property("Count", "Integer", [](HostCall &c) { c.result = Value::integer(qint64(listOf(c)->items.size())); })
-        .indexedProperty(
-            "Items", "Integer", "TParam",
-            [](HostCall &c) {
-                ParamList *list = listOf(c);
-                const int64_t i = c.args.at(0).toInt();
-                if (i < 0 || i >= int64_t(list->items.size()))
-                    throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EListError");
-                c.result = Value::object(paramHandle(c.engine, list->items[size_t(i)].get()));
-            },
-            true, true);
-    // The parameter list of the MySQL components is the same list under its own name.
-    e.addClass("TDAParams", "TParams");
+    const Value v = scriptValue(*paramOf(c));
+    c.result = v.isNull() ? Value::string(u"") : Value::string(v.toStr());
 }
+void getAsInteger(HostCall &c)
+{
+    const Value v = scriptValue(*paramOf(c));
+    c.result = v.isNull() ? Value::integer(0) : Value::integer(v.toInt());
+}
+void getAsBoolean(HostCall &c)
+{
+    const Value v = scriptValue(*paramOf(c));
+    c.result = Value::boolean(!v.isNull() && v.toBool());
+}
+void getAsFloat(HostCall &c)
+{
+    const Value v = scriptValue(*paramOf(c));
+    c.result = v.isNull() ? Value::number(0) : Value::number(v.toFloat());
+}
+QVariant asText(const Value &v) { return QVariant(text(v)); }
+QVariant asInteger(const Value &v) { return QVariant(qlonglong(v.toInt())); }
+QVariant asBoolean(const Value &v) { return QVariant(v.toBool()); }
+QVariant asFloat(const Value &v) { return QVariant(v.toFloat()); }
+// `dataType` -1 keeps the field type.
+template<int dataType, QVariant (*convert)(const Value &)> void setTyped(HostCall &c)
+{
+    Param *p = paramOf(c);
+    p->value = convert(c.args[0]);
+    if (dataType >= 0)
+        p->dataType = dataType;
+}
+
+const ScriptMember kParamMembers[] = {
+    ScriptMember::property("Name", "String", getName, setName),
+    ScriptMember::property("DataType", "TFieldType", getDataType, setDataType),
+    ScriptMember::property("ParamType", "TParamType", getParamType, setParamType),
+    ScriptMember::property("IsNull", "Boolean", getIsNull),
+    ScriptMember::property("Bound", "Boolean", getBound),
+    ScriptMember::property("Value", "Variant", getValue, setValue),
+    ScriptMember::method("procedure Clear", clearParam),
+    ScriptMember::method("procedure LoadFromStream(Stream: TStream; BlobType: integer)", loadFromStream),
+    ScriptMember::property("AsString", "String", getAsString, setTyped<1, asText>),
+    ScriptMember::property("AsInteger", "Integer", getAsInteger, setTyped<3, asInteger>),
+    ScriptMember::property("AsBoolean", "Boolean", getAsBoolean, setTyped<5, asBoolean>),
+    ScriptMember::property("AsFloat", "Double", getAsFloat, setTyped<6, asFloat>),
+    ScriptMember::property("AsCurrency", "Currency", getAsFloat, setTyped<7, asFloat>),
+    ScriptMember::property("AsDate", "TDateTime", getAsFloat, setTyped<9, asFloat>),
+    ScriptMember::property("AsTime", "TDateTime", getAsFloat, setTyped<10, asFloat>),
+    ScriptMember::property("AsDateTime", "TDateTime", getAsFloat, setTyped<11, asFloat>),
+    ScriptMember::property("Text", "String", getAsString, setTyped<-1, asText>),
+};
+
+// ---- TParams
+
+void createParams(HostCall &c)
+{
+    auto *list = new ParamList;
+    liveParams().insert(list);
+    Engine *engine = &c.engine;
+    c.result = Value::object(c.engine.registerObject(
+        list, "TParams", [engine](void *p) { freeList(*engine, static_cast<ParamList *>(p)); }));
+}
+void createParam(HostCall &c)
+{
+    Param *p = addParam(c.engine, listOf(c), text(c.args.at(1)), int(c.args.at(0).toInt()), int(c.args.at(2).toInt()));
+    c.result = Value::object(paramHandle(c.engine, p));
+}
+void paramByName(HostCall &c)
+{
+    Param *p = find(listOf(c), text(c.args.at(0)));
+    if (!p)
+        throw ScriptError(("Parameter '" + text(c.args.at(0)) + "' not found").toStdString(), "EDatabaseError");
+    c.result = Value::object(paramHandle(c.engine, p));
+}
+void findParam(HostCall &c)
+{
+    Param *p = find(listOf(c), text(c.args.at(0)));
+    c.result = Value::object(p ? paramHandle(c.engine, p) : 0);
+}
+void clearParams(HostCall &c)
+{
+    ParamList *list = listOf(c);
+    for (auto &p : list->items) {
+        liveParams().erase(p.get());
+        if (p->handle)
+            c.engine.invalidate(p->handle);
+    }
+    list->items.clear();
+}
+void getCount(HostCall &c) { c.result = Value::integer(qint64(listOf(c)->items.size())); }
+void getItem(HostCall &c)
+{
+    ParamList *list = listOf(c);
+    const int64_t i = c.args.at(0).toInt();
+    if (i < 0 || i >= int64_t(list->items.size()))
+        throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EListError");
+    c.result = Value::object(paramHandle(c.engine, list->items[size_t(i)].get()));
+}
+
+const ScriptMember kParamsMembers[] = {
+    ScriptMember::constructor("constructor Create(Owner: TPersistent)", createParams),
+    ScriptMember::method("function CreateParam(FldType: TFieldType; const ParamName: string; ParamType: TParamType): "
+                         "TParam",
+                         createParam),
+    ScriptMember::method("function ParamByName(const Value: string): TParam", paramByName),
+    ScriptMember::method("function FindParam(const Value: string): TParam", findParam),
+    ScriptMember::method("procedure Clear", clearParams),
+    ScriptMember::property("Count", "Integer", getCount),
+    ScriptMember::indexed("Items", "Integer", "TParam", getItem, true),
+};
 
 void registerConnection(Engine &e, HostObjects &objects)
 {
@@ -318,7 +336,9 @@ void registerConnection(Engine &e, HostObjects &objects)
 
 void RegisterParamClasses(Engine &e, HostObjects &objects)
 {
-    registerParam(e);
-    registerParams(e);
+    AddMembers(e.addClass("TParam", "TPersistent"), kParamMembers);
+    AddMembers(e.addClass("TParams", "TPersistent"), kParamsMembers);
+    // The parameter list of the MySQL components is the same list under its own name.
+    e.addClass("TDAParams", "TParams");
     registerConnection(e, objects);
 }
