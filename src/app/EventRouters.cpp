@@ -5,21 +5,11 @@
 #include "controls/DataField.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
-#include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbEditCount.h"
-#include "controls/TdbGroupBox.h"
-#include "controls/TdbImage.h"
-#include "controls/TdbLabel.h"
-#include "controls/TdbMemo.h"
-#include "controls/TdbMonthCalendar.h"
-#include "controls/TdbPageControl.h"
-#include "controls/TdbPanel.h"
 #include "controls/TdbStringGridEx.h"
-#include "controls/TdbTabSheet.h"
 #include "core/ScriptSeam.h"
+#include "loader/ComponentLoader.h"
 #include "settings/AppContext.h"
 #include "util/VclColor.h"
 
@@ -32,7 +22,7 @@ QVariant objectArg(QObject *o) { return QVariant::fromValue(o); }
 
 } // namespace
 
-EventRouter::EventRouter(QWidget *control) : QObject(control), m_control(control) { }
+EventRouter::EventRouter(QWidget *control) : ControlEventSink(control), m_control(control) { }
 
 bool EventRouter::call(const char *property, QVariantList args, bool writeBack, QVariantList *back)
 {
@@ -239,108 +229,6 @@ void RunLiveSearch(QWidget *control)
         b->click();
 }
 
-namespace {
-
-// The events of the control classes and the router slots they call, connected directly (the
-// slots write back what a procedure changed of a by-reference argument). The compiler checks
-// every signal against its slot.
-constexpr auto Direct = Qt::DirectConnection;
-
-// The events every control raises.
-template<class C> void commonEvents(C *w, EventRouter *r)
-{
-    QObject::connect(w, &C::OnClick, r, &EventRouter::onClick, Direct);
-    QObject::connect(w, &C::OnDblClick, r, &EventRouter::onDblClick, Direct);
-    QObject::connect(w, &C::OnEnter, r, &EventRouter::onEnter, Direct);
-    QObject::connect(w, &C::OnExit, r, &EventRouter::onExit, Direct);
-    QObject::connect(w, &C::OnKeyDown, r, &EventRouter::onKeyDown, Direct);
-    QObject::connect(w, &C::OnKeyPress, r, &EventRouter::onKeyPress, Direct);
-    QObject::connect(w, &C::OnKeyUp, r, &EventRouter::onKeyUp, Direct);
-    QObject::connect(w, &C::OnMouseDown, r, &EventRouter::onMouseDown, Direct);
-    QObject::connect(w, &C::OnMouseUp, r, &EventRouter::onMouseUp, Direct);
-    QObject::connect(w, &C::OnMouseMove, r, &EventRouter::onMouseMove, Direct);
-    QObject::connect(w, &C::OnMouseEnter, r, &EventRouter::onMouseEnter, Direct);
-    QObject::connect(w, &C::OnMouseLeave, r, &EventRouter::onMouseLeave, Direct);
-    QObject::connect(w, &C::OnResize, r, &EventRouter::onResize, Direct);
-}
-
-template<class C> void changeEvent(C *w, EventRouter *r)
-{
-    QObject::connect(w, &C::OnChange, r, &EventRouter::onChange, Direct);
-}
-
-template<class C> void dropDownEvents(C *w, EventRouter *r)
-{
-    QObject::connect(w, &C::OnCloseUp, r, &EventRouter::onCloseUp, Direct);
-    QObject::connect(w, &C::OnDropDown, r, &EventRouter::onDropDown, Direct);
-}
-
-void gridEvents(TdbStringGridEx *g, EventRouter *r)
-{
-    using G = TdbStringGridEx;
-    using R = EventRouter;
-    QObject::connect(g, &G::OnCellClick, r, &R::onCellClick, Direct);
-    QObject::connect(g, &G::OnCellDoubleClick, r, &R::onCellDoubleClick, Direct);
-    QObject::connect(g, &G::OnHeaderClick, r, &R::onHeaderClick, Direct);
-    QObject::connect(g, &G::OnHeaderDoubleClick, r, &R::onHeaderDoubleClick, Direct);
-    QObject::connect(g, &G::OnFooterClick, r, &R::onFooterClick, Direct);
-    QObject::connect(g, &G::OnColumnResize, r, &R::onColumnResize, Direct);
-    QObject::connect(g, &G::OnSortColumn, r, &R::onSortColumn, Direct);
-    QObject::connect(g, &G::OnAfterSort, r, &R::onAfterSort, Direct);
-    QObject::connect(g, &G::OnRowMove, r, &R::onRowMove, Direct);
-    QObject::connect(g, &G::OnAfterRowMove, r, &R::onAfterRowMove, Direct);
-    QObject::connect(g, &G::OnExpand, r, &R::onExpand, Direct);
-    QObject::connect(g, &G::OnBeforeEdit, r, &R::onBeforeEdit, Direct);
-    QObject::connect(g, &G::OnApplyEditText, r, &R::onApplyEditText, Direct);
-    QObject::connect(g, &G::OnEditAccept, r, &R::onEditAccept, Direct);
-    QObject::connect(g, &G::OnInputAccept, r, &R::onInputAccept, Direct);
-    QObject::connect(g, &G::OnInputSelectCell, r, &R::onInputSelectCell, Direct);
-}
-
-// The events of class C: the common ones, then C's own.
-template<class C, void (*...Own)(C *, EventRouter *)> void events(QWidget *w, EventRouter *r)
-{
-    C *c = static_cast<C *>(w);
-    commonEvents(c, r);
-    (Own(c, r), ...);
-}
-
-// Every routed control class, once. A class not listed routes as its nearest listed base.
-struct RoutedClass {
-    const QMetaObject *meta;
-    void (*connect)(QWidget *, EventRouter *);
-};
-const RoutedClass kRoutedClasses[] = {
-    {&TdbButton::staticMetaObject, events<TdbButton>},
-    {&TdbEdit::staticMetaObject, events<TdbEdit, changeEvent<TdbEdit>>},
-    {&TdbEditCount::staticMetaObject, events<TdbEditCount, changeEvent<TdbEditCount>>},
-    {&TdbMemo::staticMetaObject, events<TdbMemo, changeEvent<TdbMemo>>},
-    {&TdbCheckBox::staticMetaObject, events<TdbCheckBox>},
-    {&TdbDateTimePicker::staticMetaObject,
-     events<TdbDateTimePicker, changeEvent<TdbDateTimePicker>, dropDownEvents<TdbDateTimePicker>>},
-    {&TdbMonthCalendar::staticMetaObject, events<TdbMonthCalendar>},
-    {&TdbComboBox::staticMetaObject, events<TdbComboBox, changeEvent<TdbComboBox>, dropDownEvents<TdbComboBox>>},
-    {&TdbStringGridEx::staticMetaObject, events<TdbStringGridEx, changeEvent<TdbStringGridEx>, gridEvents>},
-    {&TdbLabel::staticMetaObject, events<TdbLabel>},
-    {&TdbPanel::staticMetaObject, events<TdbPanel>},
-    {&TdbGroupBox::staticMetaObject, events<TdbGroupBox>},
-    {&TdbPageControl::staticMetaObject, events<TdbPageControl, changeEvent<TdbPageControl>>},
-    {&TdbTabSheet::staticMetaObject, events<TdbTabSheet>},
-    {&TdbImage::staticMetaObject, events<TdbImage>},
-};
-
-void routeEvents(QWidget *w, EventRouter *r)
-{
-    for (const QMetaObject *m = w->metaObject(); m; m = m->superClass())
-        for (const RoutedClass &c : kRoutedClasses)
-            if (c.meta == m) {
-                c.connect(w, r);
-                return;
-            }
-}
-
-} // namespace
-
 void AttachRouters(TAForm *form)
 {
     if (!form)
@@ -348,7 +236,9 @@ void AttachRouters(TAForm *form)
     for (QWidget *w : form->components()) {
         if (w->findChild<EventRouter *>(QString(), Qt::FindDirectChildrenOnly))
             continue;
-        routeEvents(w, new EventRouter(w));
+        // Each kind connects the events it raises.
+        if (const ComponentKind *kind = FindComponentKind(w->property("_orvKind").toString()); kind && kind->route)
+            kind->route(w, new EventRouter(w));
     }
     // Showing a form: the first control of its tab order takes the focus; the main form also
     // fills its self-filling grids (once per show); then the show procedure learns the action.

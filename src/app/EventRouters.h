@@ -3,6 +3,8 @@
 // the matching dbOn... property of the sender, with the event's arguments, takes back what
 // the procedure changed (key codes, characters), then runs the built-in follow-up (the live
 // search of dbIncremSearch). Without a script the calls do nothing and the follow-ups run.
+#include "controls/EventRouting.h"
+
 #include <QChar>
 #include <QObject>
 #include <QPointer>
@@ -10,44 +12,43 @@
 class QWidget;
 class TAForm;
 
-class EventRouter : public QObject {
+class EventRouter : public ControlEventSink {
     Q_OBJECT
 public:
     explicit EventRouter(QWidget *control);
 
-public Q_SLOTS:
-    void onClick();
-    void onDblClick();
-    void onEnter();
-    void onExit();
-    void onKeyDown(int &key, int shift);
-    void onKeyPress(QChar &key);
-    void onKeyUp(int &key, int shift);
-    void onMouseDown(int button, int shift, int x, int y);
-    void onMouseUp(int button, int shift, int x, int y);
-    void onMouseMove(int shift, int x, int y);
-    void onMouseEnter();
-    void onMouseLeave();
-    void onResize();
-    void onChange();
-    void onCloseUp();
-    void onDropDown();
-    void onCellClick(int column, int row);
-    void onCellDoubleClick(int column, int row);
-    void onHeaderClick(int column);
-    void onHeaderDoubleClick(int column);
-    void onFooterClick(int column);
-    void onColumnResize(int column);
-    void onSortColumn(int column, bool ascending);
-    void onAfterSort(int column);
-    void onRowMove(int fromPos, int toPos, bool &accept);
-    void onAfterRowMove(int fromPos, int toPos);
-    void onExpand(int row);
-    void onBeforeEdit(int column, int row, bool &accept);
-    void onApplyEditText(int column, int row, QString &value);
-    void onEditAccept(int column, int row, const QString &value, bool &accept);
-    void onInputAccept(bool &accept);
-    void onInputSelectCell(int column);
+    void onClick() override;
+    void onDblClick() override;
+    void onEnter() override;
+    void onExit() override;
+    void onKeyDown(int &key, int shift) override;
+    void onKeyPress(QChar &key) override;
+    void onKeyUp(int &key, int shift) override;
+    void onMouseDown(int button, int shift, int x, int y) override;
+    void onMouseUp(int button, int shift, int x, int y) override;
+    void onMouseMove(int shift, int x, int y) override;
+    void onMouseEnter() override;
+    void onMouseLeave() override;
+    void onResize() override;
+    void onChange() override;
+    void onCloseUp() override;
+    void onDropDown() override;
+    void onCellClick(int column, int row) override;
+    void onCellDoubleClick(int column, int row) override;
+    void onHeaderClick(int column) override;
+    void onHeaderDoubleClick(int column) override;
+    void onFooterClick(int column) override;
+    void onColumnResize(int column) override;
+    void onSortColumn(int column, bool ascending) override;
+    void onAfterSort(int column) override;
+    void onRowMove(int fromPos, int toPos, bool &accept) override;
+    void onAfterRowMove(int fromPos, int toPos) override;
+    void onExpand(int row) override;
+    void onBeforeEdit(int column, int row, bool &accept) override;
+    void onApplyEditText(int column, int row, QString &value) override;
+    void onEditAccept(int column, int row, const QString &value, bool &accept) override;
+    void onInputAccept(bool &accept) override;
+    void onInputSelectCell(int column) override;
 
 private:
     // Calls the procedure named by `property` with the sender first; false when none ran or

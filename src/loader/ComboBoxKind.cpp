@@ -52,7 +52,6 @@ void RegisterComboBoxKind()
 {
     using C = ComponentKind;
     const unsigned all = C::Visible | C::CursorBiDi | C::Hint;
-    RegisterComponentKind({QStringLiteral("TdbComboBox"),
-                           [](QWidget *parent) -> QWidget * { return new TdbComboBox(parent); }, readComboBox,
-                           all | C::Font | C::TabStop | C::Bevel | C::Color});
+    RegisterComponentKind(ControlKind<TdbComboBox, ChangeEvent<TdbComboBox>, DropDownEvents<TdbComboBox>>(
+        QStringLiteral("TdbComboBox"), readComboBox, all | C::Font | C::TabStop | C::Bevel | C::Color));
 }

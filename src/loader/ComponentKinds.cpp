@@ -325,8 +325,6 @@ void readImage(KeyReader &r, QWidget *)
     r.texts(LabelEvents);
 }
 
-template<class T> QWidget *make(QWidget *parent) { return new T(parent); }
-
 QWidget *makeTabSheet(QWidget *parent)
 {
     auto sheet = new TdbTabSheet(nullptr);
@@ -348,22 +346,24 @@ void RegisterBuiltInComponentKinds()
     const unsigned all = C::Visible | C::CursorBiDi | C::Hint;
     const unsigned input = all | C::Font | C::TabStop | C::Alignment | C::Bevel | C::BorderStyle | C::Color;
 
-    RegisterComponentKind({"TdbButton", make<TdbButton>, readButton, all | C::Font | C::TabStop});
-    RegisterComponentKind({"TdbEdit", make<TdbEdit>, readEdit, input});
-    RegisterComponentKind({"TdbEditCount", make<TdbEditCount>, readEditCount, input});
-    RegisterComponentKind({"TdbMemo", make<TdbMemo>, readMemo, input});
-    RegisterComponentKind({"TdbCheckBox", make<TdbCheckBox>, readCheckBox, all | C::Font | C::TabStop});
+    RegisterComponentKind(ControlKind<TdbButton>("TdbButton", readButton, all | C::Font | C::TabStop));
+    RegisterComponentKind(ControlKind<TdbEdit, ChangeEvent<TdbEdit>>("TdbEdit", readEdit, input));
+    RegisterComponentKind(ControlKind<TdbEditCount, ChangeEvent<TdbEditCount>>("TdbEditCount", readEditCount, input));
+    RegisterComponentKind(ControlKind<TdbMemo, ChangeEvent<TdbMemo>>("TdbMemo", readMemo, input));
+    RegisterComponentKind(ControlKind<TdbCheckBox>("TdbCheckBox", readCheckBox, all | C::Font | C::TabStop));
     RegisterComponentKind(
-        {"TdbDateTimePicker", make<TdbDateTimePicker>, readDateTimePicker, all | C::Font | C::TabStop | C::Bevel});
-    RegisterComponentKind({"TdbMonthCalendar", make<TdbMonthCalendar>, readMonthCalendar, all | C::TabStop});
+        ControlKind<TdbDateTimePicker, ChangeEvent<TdbDateTimePicker>, DropDownEvents<TdbDateTimePicker>>(
+            "TdbDateTimePicker", readDateTimePicker, all | C::Font | C::TabStop | C::Bevel));
+    RegisterComponentKind(ControlKind<TdbMonthCalendar>("TdbMonthCalendar", readMonthCalendar, all | C::TabStop));
 
-    ComponentKind label{"TdbLabel", make<TdbLabel>, readLabel, all | C::Font | C::Alignment | C::Color};
+    ComponentKind label = ControlKind<TdbLabel>("TdbLabel", readLabel, all | C::Font | C::Alignment | C::Color);
     label.windowed = false;
+    label.scriptParent = "TControl";
     label.colorOnWindow = true;
     label.defaultColor = -16777201; // clBtnFace
     RegisterComponentKind(label);
 
-    ComponentKind panel{"TdbPanel", make<TdbPanel>, readPanel, input};
+    ComponentKind panel = ControlKind<TdbPanel>("TdbPanel", readPanel, input);
     panel.colorOnWindow = true;
     panel.defaultColor = -16777201;
     panel.defaultBevelInner = 0;  // bvNone
@@ -371,12 +371,16 @@ void RegisterBuiltInComponentKinds()
     panel.defaultBorderStyle = 0; // bsNone
     RegisterComponentKind(panel);
 
-    RegisterComponentKind({"TdbGroupBox", make<TdbGroupBox>, readGroupBox, all | C::Font | C::TabStop});
-    RegisterComponentKind({"TdbPageControl", make<TdbPageControl>, readPageControl, all | C::Font | C::TabStop});
-    RegisterComponentKind({"TdbTabSheet", makeTabSheet, readTabSheet, C::CursorBiDi | C::Hint});
+    RegisterComponentKind(ControlKind<TdbGroupBox>("TdbGroupBox", readGroupBox, all | C::Font | C::TabStop));
+    RegisterComponentKind(ControlKind<TdbPageControl, ChangeEvent<TdbPageControl>>("TdbPageControl", readPageControl,
+                                                                                   all | C::Font | C::TabStop));
+    ComponentKind sheet = ControlKind<TdbTabSheet>("TdbTabSheet", readTabSheet, C::CursorBiDi | C::Hint);
+    sheet.create = makeTabSheet; // a page joins its page control
+    RegisterComponentKind(sheet);
 
-    ComponentKind image{"TdbImage", make<TdbImage>, readImage, all};
+    ComponentKind image = ControlKind<TdbImage>("TdbImage", readImage, all);
     image.windowed = false;
+    image.scriptParent = "TControl";
     RegisterComponentKind(image);
 
     RegisterGridKind();

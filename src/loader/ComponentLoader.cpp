@@ -184,7 +184,26 @@ void KeyReader::geometry(bool withHeight)
 
 // ---- registry
 
-void RegisterComponentKind(const ComponentKind &kind) { kinds().insert(kind.element, kind); }
+static QStringList &kindOrder()
+{
+    static QStringList order;
+    return order;
+}
+
+void RegisterComponentKind(const ComponentKind &kind)
+{
+    if (!kinds().contains(kind.element))
+        kindOrder() << kind.element;
+    kinds().insert(kind.element, kind);
+}
+
+QList<const ComponentKind *> ComponentKinds()
+{
+    QList<const ComponentKind *> out;
+    for (const QString &element : kindOrder())
+        out << &kinds()[element];
+    return out;
+}
 
 const ComponentKind *FindComponentKind(const QString &element)
 {

@@ -1,5 +1,6 @@
 #pragma once
 // Builds the controls of a form from the component elements of forms.xml.
+#include "controls/EventRouting.h"
 #include "loader/FormValue.h"
 
 #include "loader/FormNode.h"
@@ -73,10 +74,29 @@ struct ComponentKind {
     int defaultBevelInner = 2;    // bvRaised
     int defaultBevelOuter = 1;    // bvLowered
     int defaultBorderStyle = 1;   // bsSingle
+    // The control's class, which scripts see under its class name as a descendant of
+    // scriptParent, and the route of its events to the event routers.
+    const QMetaObject *meta = nullptr;
+    const char *scriptParent = "TWinControl";
+    EventRoute route = nullptr;
 };
 
+// A kind of class C whose own events (besides every control's) are Own.
+template<class C, void (*...Own)(C *, ControlEventSink *)>
+ComponentKind ControlKind(const QString &element, std::function<void(KeyReader &, QWidget *)> readKeys, unsigned common)
+{
+    ComponentKind kind{element, [](QWidget *parent) -> QWidget * { return new C(parent); }, std::move(readKeys),
+                       common};
+    kind.meta = &C::staticMetaObject;
+    kind.route = RouteEvents<C, Own...>;
+    return kind;
+}
+
+// One registration per kind: forms.xml's element, the keys, the events and the script class.
 void RegisterComponentKind(const ComponentKind &kind);
 const ComponentKind *FindComponentKind(const QString &element);
+// Every registered kind, in registration order.
+QList<const ComponentKind *> ComponentKinds();
 
 // Builds the child elements of `element` into `parent` (a form's client area or a container).
 // Throws FormLoadError for a name the form rejects.

@@ -89,9 +89,9 @@ void readGrid(KeyReader &r, QWidget *w)
 void RegisterGridKind()
 {
     using C = ComponentKind;
-    ComponentKind grid{QStringLiteral("TdbStringGrid"),
-                       [](QWidget *parent) -> QWidget * { return new TdbStringGridEx(parent); }, readGrid,
-                       C::Visible | C::CursorBiDi | C::Hint | C::Font | C::TabStop | C::Color | C::BorderStyle};
+    ComponentKind grid = ControlKind<TdbStringGridEx, ChangeEvent<TdbStringGridEx>, GridEvents>(
+        QStringLiteral("TdbStringGrid"), readGrid,
+        C::Visible | C::CursorBiDi | C::Hint | C::Font | C::TabStop | C::Color | C::BorderStyle);
     grid.windowed = false;
     RegisterComponentKind(grid);
 }

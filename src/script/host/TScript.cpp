@@ -1,21 +1,9 @@
 #include "script/host/TScript.h"
 
+#include "loader/ComponentKinds.h"
+#include "loader/ComponentLoader.h"
+
 #include "controls/TAForm.h"
-#include "controls/TdbButton.h"
-#include "controls/TdbCheckBox.h"
-#include "controls/TdbComboBox.h"
-#include "controls/TdbDateTimePicker.h"
-#include "controls/TdbEdit.h"
-#include "controls/TdbEditCount.h"
-#include "controls/TdbGroupBox.h"
-#include "controls/TdbImage.h"
-#include "controls/TdbLabel.h"
-#include "controls/TdbMemo.h"
-#include "controls/TdbMonthCalendar.h"
-#include "controls/TdbPageControl.h"
-#include "controls/TdbPanel.h"
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTabSheet.h"
 #include "core/Dialogs.h"
 #include "core/RunMode.h"
 #include "script/host/ControlMembers.h"
@@ -310,31 +298,6 @@ void registerEnumsAndConstants(Engine &e)
 
 namespace {
 
-// The Qt classes of the forms and controls that scripts see under their VCL names.
-struct BoundClass {
-    const QMetaObject *meta;
-    const char *name;
-    const char *parent;
-};
-const BoundClass kBoundClasses[] = {
-    {&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TWinControl"},
-    {&TdbButton::staticMetaObject, "TdbButton", "TWinControl"},
-    {&TdbEdit::staticMetaObject, "TdbEdit", "TWinControl"},
-    {&TdbEditCount::staticMetaObject, "TdbEditCount", "TWinControl"},
-    {&TdbMemo::staticMetaObject, "TdbMemo", "TWinControl"},
-    {&TdbCheckBox::staticMetaObject, "TdbCheckBox", "TWinControl"},
-    {&TdbDateTimePicker::staticMetaObject, "TdbDateTimePicker", "TWinControl"},
-    {&TdbMonthCalendar::staticMetaObject, "TdbMonthCalendar", "TWinControl"},
-    {&TdbComboBox::staticMetaObject, "TdbComboBox", "TWinControl"},
-    {&TdbStringGridEx::staticMetaObject, "TdbStringGridEx", "TWinControl"},
-    {&TdbLabel::staticMetaObject, "TdbLabel", "TControl"},
-    {&TdbPanel::staticMetaObject, "TdbPanel", "TWinControl"},
-    {&TdbGroupBox::staticMetaObject, "TdbGroupBox", "TWinControl"},
-    {&TdbPageControl::staticMetaObject, "TdbPageControl", "TWinControl"},
-    {&TdbTabSheet::staticMetaObject, "TdbTabSheet", "TWinControl"},
-    {&TdbImage::staticMetaObject, "TdbImage", "TControl"},
-};
-
 // The script class families, each registering its own classes and members: the grid's
 // cells, rows, columns and tree; the data sets; the parameters and connections; the standard
 // classes (lists, registry, screen, forms, graphics); the members the controls add to what
@@ -393,8 +356,15 @@ void TScript::registerVocabulary(Engine &e, HostObjects &objects)
         objects.bindClass(main->metaObject(), "TfrmMainVorn", "TAForm");
     else
         e.addClass("TfrmMainVorn", "TAForm");
-    for (const BoundClass &c : kBoundClasses)
-        objects.bindClass(c.meta, c.name, c.parent);
+    objects.bindClass(&TfrmOptionsVorn::staticMetaObject, "TfrmOptionsVorn", "TWinControl");
+    // The control classes of the component kinds, under their class names.
+    RegisterBuiltInComponentKinds();
+    QSet<const QMetaObject *> bound;
+    for (const ComponentKind *kind : ComponentKinds())
+        if (kind->meta && !bound.contains(kind->meta)) {
+            bound.insert(kind->meta);
+            objects.bindClass(kind->meta, kind->meta->className(), kind->scriptParent);
+        }
     for (const ClassFamily family : kClassFamilies)
         family(e, objects);
 
