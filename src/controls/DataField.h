@@ -3,16 +3,14 @@
 // new, save, delete, the required-field check), a button's SQL and a grid's live search
 // talk to every bound control through it, so that a new kind of field control takes part in
 // all of them by implementing it.
+#include "db/Connection.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include "db/Connection.h"
-
 #include <QWidget>
 
 struct AppContext;
-class QWidget;
 class Schema;
 class SqlDialect;
 class TAForm;
@@ -102,6 +100,10 @@ public:
 // "yyyy-MM-dd HH:mm:ss.zzz", a time on 1899-12-30.
 QString StoredDateText(const QVariant &value);
 
-// The data-field face of a control, or null for the controls that have none.
-inline DataField *dataFieldOf(QWidget *w) { return dynamic_cast<DataField *>(w); }
-inline const DataField *dataFieldOf(const QWidget *w) { return dynamic_cast<const DataField *>(w); }
+#define OrvantaDataField_iid "org.orvanta.DataField"
+Q_DECLARE_INTERFACE(DataField, OrvantaDataField_iid)
+
+// The data-field face of a control (its class lists Q_INTERFACES(DataField)), or null for the
+// controls that have none.
+inline DataField *dataFieldOf(QWidget *w) { return qobject_cast<DataField *>(w); }
+inline const DataField *dataFieldOf(const QWidget *w) { return qobject_cast<const DataField *>(w); }

@@ -13,6 +13,7 @@
 
 class TdbCheckBox : public QCheckBox, public DataField {
     Q_OBJECT
+    Q_INTERFACES(DataField)
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
     Q_PROPERTY(QString dbIncremSearch MEMBER dbIncremSearch)

@@ -38,6 +38,7 @@ enum TComboBoxStyle : int {
 
 class TdbComboBox : public TCheckComboBox, public DataField {
     Q_OBJECT
+    Q_INTERFACES(DataField)
     Q_PROPERTY(QString dbForeignKey MEMBER dbForeignKey)
     Q_PROPERTY(QString dbField MEMBER dbField)
     Q_PROPERTY(int dbDefaultID MEMBER dbDefaultID)

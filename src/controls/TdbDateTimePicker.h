@@ -21,6 +21,7 @@ enum TDTCalAlignment : int { dtaLeft = 0, dtaRight = 1 };
 
 class TdbDateTimePicker : public QDateTimeEdit, public DataField {
     Q_OBJECT
+    Q_INTERFACES(DataField)
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
     Q_PROPERTY(QString dbCalendarControl MEMBER dbCalendarControl)

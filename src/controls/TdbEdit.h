@@ -26,6 +26,7 @@
 
 class TdbEdit : public QLineEdit, public DataField {
     Q_OBJECT
+    Q_INTERFACES(DataField)
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
     Q_PROPERTY(QString dbFilter MEMBER dbFilter)

@@ -11,6 +11,7 @@
 
 class TdbEditCount : public QLineEdit, public DataField {
     Q_OBJECT
+    Q_INTERFACES(DataField)
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(int dbBeginValue MEMBER dbBeginValue)
     Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)

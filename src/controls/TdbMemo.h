@@ -12,6 +12,7 @@
 
 class TdbMemo : public QPlainTextEdit, public DataField {
     Q_OBJECT
+    Q_INTERFACES(DataField)
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
     Q_PROPERTY(QString dbDefaultValue MEMBER dbDefaultValue)

@@ -12,6 +12,7 @@
 
 class TdbMonthCalendar : public QCalendarWidget, public DataField {
     Q_OBJECT
+    Q_INTERFACES(DataField)
     Q_PROPERTY(QString dbTable MEMBER dbTable)
     Q_PROPERTY(QString dbField MEMBER dbField)
     Q_PROPERTY(QString dbSQLDateTime READ dbSQLDateTime WRITE setDbSQLDateTime)

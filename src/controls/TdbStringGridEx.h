@@ -57,6 +57,7 @@ QStringList GridAppearanceOptionNames();
 
 class TdbStringGridEx : public QTableView, public DataField {
     Q_OBJECT
+    Q_INTERFACES(DataField)
     Q_PROPERTY(QString dbGeneralTable MEMBER dbGeneralTable)
     Q_PROPERTY(QString dbParentTable MEMBER dbParentTable)
     Q_PROPERTY(int dbParentTableId MEMBER dbParentTableId)

@@ -375,6 +375,9 @@ TEST_P(RecordForms, SqlActionShowFormAndCloseForm)
 // A field control of another kind (as a picture field is) takes part in saves through the
 // data-field interface alone; the bytes it hands over reach the table as a parameter.
 class PhotoField : public QWidget, public DataField {
+    Q_OBJECT
+    Q_INTERFACES(DataField)
+
 public:
     PhotoField(QWidget *parent, QByteArray bytes) : QWidget(parent), m_bytes(std::move(bytes)) { }
     void showValue(const ShownRecord &, const FieldScope &) override { }
@@ -413,3 +416,5 @@ TEST_P(RecordForms, BinaryParametersReachTheTable)
 INSTANTIATE_TEST_SUITE_P(BothDialects, RecordForms, ::testing::Values(false, true), DialectName);
 
 } // namespace
+
+#include "RecordForms_test.moc"
