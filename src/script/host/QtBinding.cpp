@@ -90,10 +90,31 @@ uint32_t HostObjects::handleOf(QObject *object)
     return h;
 }
 
+namespace {
+// Never destroyed: a host installed for the whole run ends after the statics of this file.
+QHash<const orvanta::script::Engine *, HostObjects *> &registries()
+{
+    static auto *map = new QHash<const orvanta::script::Engine *, HostObjects *>;
+    return *map;
+}
+} // namespace
+
+HostObjects::HostObjects(orvanta::script::Engine &engine) : m_engine(engine) { registries().insert(&engine, this); }
+
 HostObjects::~HostObjects()
 {
     for (const QMetaObject::Connection &c : m_watches)
         QObject::disconnect(c);
+    if (registries().value(&m_engine) == this)
+        registries().remove(&m_engine);
+}
+
+HostObjects &HostObjects::of(const orvanta::script::Engine &engine)
+{
+    HostObjects *objects = registries().value(&engine);
+    if (!objects)
+        throw orvanta::script::ScriptError("The script host is not set up", "EInvalidOperation");
+    return *objects;
 }
 
 QObject *HostObjects::objectOf(uint32_t handle) const

@@ -29,8 +29,11 @@ bool RunScriptEvent(orvanta::script::Engine &engine, const std::string &handler,
 
 class HostObjects {
 public:
-    explicit HostObjects(orvanta::script::Engine &engine) : m_engine(engine) { }
+    explicit HostObjects(orvanta::script::Engine &engine);
     ~HostObjects();
+    // The registry of an engine's Qt objects, for the member handlers of a class's table
+    // (which are plain functions of the call); an engine without one is a host error.
+    static HostObjects &of(const orvanta::script::Engine &engine);
     // The handle of a QObject, registered on first use under the script class of its type;
     // the handle dies with the object.
     uint32_t handleOf(QObject *object);

@@ -1,5 +1,6 @@
 #include "script/host/StandardClasses.h"
 #include "core/Dialogs.h"
+#include "script/host/MemberTable.h"
 
 #include "controls/TAForm.h"
 #include "loader/ComponentLoader.h"
@@ -606,69 +607,78 @@ void applyBorderStyle(TAForm *f, int style)
         f->show();
 }
 
-void registerFormMembers(Engine &e, HostObjects &objects)
+// ---- The members forms add: their components and controls, handle, border and result.
+
+TAForm *formOf(HostCall &c) { return formOf(HostObjects::of(c.engine), c); }
+
+void findComponent(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    TAForm *f = formOf(objects, c);
+    const QString name = qstr(c.args[0]);
+    c.result = Value::object(0);
+    if (name.isEmpty())
+        return;
+    for (QObject *o : formComponents(f))
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+            c.result = Value::object(objects.handleOf(o));
+            return;
+        }
+}
+void getComponentCount(HostCall &c) { c.result = Value::integer(formComponents(formOf(c)).size()); }
+void getComponent(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    const QList<QObject *> list = formComponents(formOf(objects, c));
+    c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
+}
+void getControlCount(HostCall &c) { c.result = Value::integer(formControls(formOf(c)).size()); }
+void getControl(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    const QList<QWidget *> list = formControls(formOf(objects, c));
+    c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
+}
+void getHandle(HostCall &c) { c.result = Value::integer(qint64(formOf(c)->winId())); }
+void getBorderStyle(HostCall &c)
+{
+    const QVariant v = formOf(c)->property("_orvBorderStyle");
+    c.result = Value::integer(v.isValid() ? v.toInt() : 2);
+}
+void setBorderStyle(HostCall &c)
+{
+    const int64_t style = c.args[0].toInt();
+    if (style < 0 || style > 5)
+        throw ScriptError("Invalid BorderStyle " + std::to_string(style), "EInvalidOperation");
+    applyBorderStyle(formOf(c), int(style));
+}
+void getModalResult(HostCall &c) { c.result = Value::integer(formOf(c)->property("_orvModalResult").toInt()); }
+void setModalResult(HostCall &c)
+{
+    // As with a modal form's buttons: a result other than mrNone ends the form.
+    TAForm *f = formOf(c);
+    f->setProperty("_orvModalResult", int(c.args[0].toInt()));
+    if (c.args[0].toInt() != 0 && f->isVisible())
+        f->close();
+}
+void getActive(HostCall &c) { c.result = Value::boolean(formOf(c)->isActiveWindow()); }
+
+const ScriptMember kFormMembers[] = {
+    ScriptMember::method("function FindComponent(const AName: string): TComponent", findComponent),
+    ScriptMember::property("ComponentCount", "Integer", getComponentCount),
+    ScriptMember::indexed("Components", "Integer", "TComponent", getComponent),
+    ScriptMember::property("ControlCount", "Integer", getControlCount),
+    ScriptMember::indexed("Controls", "Integer", "TComponent", getControl),
+    ScriptMember::property("Handle", "Integer", getHandle),
+    ScriptMember::property("BorderStyle", "TFormBorderStyle", getBorderStyle, setBorderStyle),
+    ScriptMember::property("ModalResult", "Integer", getModalResult, setModalResult),
+    ScriptMember::property("Active", "Boolean", getActive),
+};
+
+void registerFormMembers(Engine &e)
 {
     e.addEnum("TFormBorderStyle", "bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin");
-    e.addClass("TAForm", "")
-        .method("function FindComponent(const AName: string): TComponent",
-                [&objects](HostCall &c) {
-                    TAForm *f = formOf(objects, c);
-                    const QString name = qstr(c.args[0]);
-                    c.result = Value::object(0);
-                    if (name.isEmpty())
-                        return;
-                    for (QObject *o : formComponents(f))
-                        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0) {
-                            c.result = Value::object(objects.handleOf(o));
-                            return;
-                        }
-                })
-        .property("ComponentCount", "Integer",
-                  [&objects](HostCall &c) { c.result = Value::integer(formComponents(formOf(objects, c)).size()); })
-        .indexedProperty(
-            "Components", "Integer", "TComponent",
-            [&objects](HostCall &c) {
-                const QList<QObject *> list = formComponents(formOf(objects, c));
-                c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
-            },
-            true)
-        .property("ControlCount", "Integer",
-                  [&objects](HostCall &c) { c.result = Value::integer(formControls(formOf(objects, c)).size()); })
-        .indexedProperty(
-            "Controls", "Integer", "TComponent",
-            [&objects](HostCall &c) {
-                const QList<QWidget *> list = formControls(formOf(objects, c));
-                c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
-            },
-            true)
-        .property("Handle", "Integer",
-                  [&objects](HostCall &c) { c.result = Value::integer(qint64(formOf(objects, c)->winId())); })
-        .property(
-            "BorderStyle", "TFormBorderStyle",
-            [&objects](HostCall &c) {
-                const QVariant v = formOf(objects, c)->property("_orvBorderStyle");
-                c.result = Value::integer(v.isValid() ? v.toInt() : 2);
-            },
-            [&objects](HostCall &c) {
-                const int64_t style = c.args[0].toInt();
-                if (style < 0 || style > 5)
-                    throw ScriptError("Invalid BorderStyle " + std::to_string(style), "EInvalidOperation");
-                applyBorderStyle(formOf(objects, c), int(style));
-            })
-        .property(
-            "ModalResult", "Integer",
-            [&objects](HostCall &c) {
-                c.result = Value::integer(formOf(objects, c)->property("_orvModalResult").toInt());
-            },
-            [&objects](HostCall &c) {
-                // As with a modal form's buttons: a result other than mrNone ends the form.
-                TAForm *f = formOf(objects, c);
-                f->setProperty("_orvModalResult", int(c.args[0].toInt()));
-                if (c.args[0].toInt() != 0 && f->isVisible())
-                    f->close();
-            })
-        .property("Active", "Boolean",
-                  [&objects](HostCall &c) { c.result = Value::boolean(formOf(objects, c)->isActiveWindow()); });
+    AddMembers(e.addClass("TAForm", ""), kFormMembers);
 }
 
 } // namespace
@@ -685,7 +695,7 @@ void RegisterStandardClasses(Engine &e, HostObjects &objects)
 {
     auto alive = std::make_shared<int>(0);
     registerScreen(e, objects, alive);
-    registerFormMembers(e, objects);
+    registerFormMembers(e);
     registerRegistry(e);
     RegisterStandardControls(e, objects, alive);
 }
