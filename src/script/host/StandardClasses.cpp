@@ -238,6 +238,207 @@ double readNumber(HostCall &c)
     return d;
 }
 
+void setNumberResult(HostCall &c) { c.result = Value::number(readNumber(c)); }
+void writeNumberValue(HostCall &c) { writeValue(c, QString::number(c.args[1].toFloat(), 'g', 17)); }
+
+const ScriptMember kRegistryMembers[] = {
+    ScriptMember::constructor("constructor Create",
+                              [](HostCall &c) {
+                                  c.result =
+                                      Value::object(c.engine.registerObject(new RegistryObj, "TRegistry", [](void *p) {
+                                          delete static_cast<RegistryObj *>(p);
+                                      }));
+                              }),
+    ScriptMember::property(
+        "RootKey", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).root); },
+        [](HostCall &c) {
+            const auto root = quint32(c.args[0].toInt());
+            if (!rootPrefix(root))
+                throw ScriptError("Invalid registry root key " + std::to_string(c.args[0].toInt()),
+                                  "ERegistryException");
+            RegistryObj &r = reg(c);
+            r.root = root;
+            r.open = false;
+            r.current.clear();
+        }),
+    ScriptMember::property(
+        "Access", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).access); },
+        [](HostCall &c) { reg(c).access = int(c.args[0].toInt()); }),
+    ScriptMember::property("CurrentPath", "String", [](HostCall &c) { c.result = str(reg(c).current); }),
+    ScriptMember::method("function OpenKey(const Key: string; CanCreate: Boolean): Boolean",
+                         [](HostCall &c) {
+                             RegistryObj &r = reg(c);
+                             const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
+                             c.result = Value::boolean(false);
+                             if (!path)
+                                 return;
+                             const QString section = sectionOf(r.root, *path);
+                             IniFile ini(Registry::fileName());
+                             if (!keyExists(ini, section)) {
+                                 if (!c.args[1].toBool())
+                                     return;
+                                 // The ini keeps no empty section, so a new key holds its (empty) default value.
+                                 ini.writeString(section, QStringLiteral("@"), QString());
+                                 storeRegistry(ini);
+                             }
+                             r.current = *path;
+                             r.open = true;
+                             c.result = Value::boolean(true);
+                         }),
+    ScriptMember::method("function OpenKeyReadOnly(const Key: string): Boolean",
+                         [](HostCall &c) {
+                             RegistryObj &r = reg(c);
+                             const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
+                             const bool ok = path && keyExists(IniFile(Registry::fileName()), sectionOf(r.root, *path));
+                             if (ok) {
+                                 r.current = *path;
+                                 r.open = true;
+                             }
+                             c.result = Value::boolean(ok);
+                         }),
+    ScriptMember::method("procedure CloseKey",
+                         [](HostCall &c) {
+                             RegistryObj &r = reg(c);
+                             r.open = false;
+                             r.current.clear();
+                         }),
+    ScriptMember::method("function KeyExists(const Key: string): Boolean",
+                         [](HostCall &c) {
+                             RegistryObj &r = reg(c);
+                             const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
+                             c.result = Value::boolean(
+                                 path && keyExists(IniFile(Registry::fileName()), sectionOf(r.root, *path)));
+                         }),
+    ScriptMember::method("function ValueExists(const Name: string): Boolean",
+                         [](HostCall &c) {
+                             const RegistryObj &r = reg(c);
+                             c.result = Value::boolean(
+                                 r.open && IniFile(Registry::fileName()).hasKey(openSection(r), valueName(c.args[0])));
+                         }),
+    ScriptMember::method("function DeleteKey(const Key: string): Boolean",
+                         [](HostCall &c) {
+                             RegistryObj &r = reg(c);
+                             const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
+                             c.result = Value::boolean(false);
+                             if (!path || path->isEmpty())
+                                 return; // a root is never deleted
+                             const QString section = sectionOf(r.root, *path);
+                             IniFile ini(Registry::fileName());
+                             bool any = false;
+                             for (const QString &s : ini.sections())
+                                 if (sectionUnder(s, section)) {
+                                     ini.eraseSection(s);
+                                     any = true;
+                                 }
+                             if (any)
+                                 storeRegistry(ini);
+                             c.result = Value::boolean(any);
+                         }),
+    ScriptMember::method("function DeleteValue(const Name: string): Boolean",
+                         [](HostCall &c) {
+                             const QString section = openSection(reg(c));
+                             const QString name = valueName(c.args[0]);
+                             IniFile ini(Registry::fileName());
+                             const bool had = ini.hasKey(section, name);
+                             if (had) {
+                                 ini.deleteKey(section, name);
+                                 storeRegistry(ini);
+                             }
+                             c.result = Value::boolean(had);
+                         }),
+    ScriptMember::method("procedure RenameValue(const OldName, NewName: string)",
+                         [](HostCall &c) {
+                             const QString section = openSection(reg(c));
+                             const QString from = valueName(c.args[0]), to = valueName(c.args[1]);
+                             IniFile ini(Registry::fileName());
+                             if (!ini.hasKey(section, from) || ini.hasKey(section, to))
+                                 return;
+                             const QString value = ini.readString(section, from);
+                             ini.deleteKey(section, from);
+                             ini.writeString(section, to, value);
+                             storeRegistry(ini);
+                         }),
+    ScriptMember::method("function ReadString(const Name: string): string",
+                         [](HostCall &c) { c.result = str(readValue(c, false)); }),
+    ScriptMember::method("procedure WriteString(const Name, Value: string)",
+                         [](HostCall &c) { writeValue(c, qstr(c.args[1])); }),
+    ScriptMember::method("procedure WriteExpandString(const Name, Value: string)",
+                         [](HostCall &c) { writeValue(c, qstr(c.args[1])); }),
+    ScriptMember::method("function ReadInteger(const Name: string): Integer",
+                         [](HostCall &c) {
+                             bool ok = false;
+                             const qlonglong i = readValue(c, true).toLongLong(&ok);
+                             if (!ok)
+                                 throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'",
+                                                   "ERegistryException");
+                             c.result = Value::integer(i);
+                         }),
+    ScriptMember::method("procedure WriteInteger(const Name: string; Value: Integer)",
+                         [](HostCall &c) { writeValue(c, QString::number(c.args[1].toInt())); }),
+    ScriptMember::method("function ReadBool(const Name: string): Boolean",
+                         [](HostCall &c) {
+                             bool ok = false;
+                             const qlonglong i = readValue(c, true).toLongLong(&ok);
+                             if (!ok)
+                                 throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'",
+                                                   "ERegistryException");
+                             c.result = Value::boolean(i != 0);
+                         }),
+    ScriptMember::method(
+        "procedure WriteBool(const Name: string; Value: Boolean)",
+        [](HostCall &c) { writeValue(c, c.args[1].toBool() ? QStringLiteral("1") : QStringLiteral("0")); }),
+    ScriptMember::method("function ReadFloat(const Name: string): Double", setNumberResult),
+    ScriptMember::method("function ReadCurrency(const Name: string): Currency", setNumberResult),
+    ScriptMember::method("function ReadDate(const Name: string): TDateTime", setNumberResult),
+    ScriptMember::method("function ReadDateTime(const Name: string): TDateTime", setNumberResult),
+    ScriptMember::method("function ReadTime(const Name: string): TDateTime", setNumberResult),
+    ScriptMember::method("procedure WriteFloat(const Name: string; Value: Double)", writeNumberValue),
+    ScriptMember::method("procedure WriteCurrency(const Name: string; Value: Currency)", writeNumberValue),
+    ScriptMember::method("procedure WriteDate(const Name: string; Value: TDateTime)", writeNumberValue),
+    ScriptMember::method("procedure WriteDateTime(const Name: string; Value: TDateTime)", writeNumberValue),
+    ScriptMember::method("procedure WriteTime(const Name: string; Value: TDateTime)", writeNumberValue),
+    ScriptMember::method("procedure GetKeyNames(Strings: TStrings)",
+                         [](HostCall &c) {
+                             // The names one level below the open key.
+                             const QString section = openSection(reg(c));
+                             std::vector<std::u16string> names;
+                             QStringList seen;
+                             for (const QString &s : IniFile(Registry::fileName()).sections()) {
+                                 if (!sectionUnder(s, section) || s.size() <= section.size())
+                                     continue;
+                                 const QString name = s.mid(section.size()).section(QLatin1Char('\\'), 0, 0);
+                                 if (!name.isEmpty() && !seen.contains(name, Qt::CaseInsensitive)) {
+                                     seen << name;
+                                     names.push_back(name.toStdU16String());
+                                 }
+                             }
+                             if (!c.engine.writeStrings(c.args[0], names))
+                                 throw ScriptError("A TStrings object is required", "EInvalidCast");
+                         }),
+    ScriptMember::method("procedure GetValueNames(Strings: TStrings)",
+                         [](HostCall &c) {
+                             const QString section = openSection(reg(c));
+                             std::vector<std::u16string> names;
+                             const IniFile ini(Registry::fileName());
+                             for (const QString &k : ini.keys(section)) {
+                                 // An empty default value only keeps a new key's section alive.
+                                 if (k == QLatin1String("@") && ini.readString(section, k).isEmpty())
+                                     continue;
+                                 names.push_back(k == QLatin1String("@") ? std::u16string() : k.toStdU16String());
+                             }
+                             if (!c.engine.writeStrings(c.args[0], names))
+                                 throw ScriptError("A TStrings object is required", "EInvalidCast");
+                         }),
+    ScriptMember::method("function HasSubKeys: Boolean",
+                         [](HostCall &c) {
+                             const QString section = openSection(reg(c));
+                             bool any = false;
+                             for (const QString &s : IniFile(Registry::fileName()).sections())
+                                 any = any || (sectionUnder(s, section) && s.size() > section.size());
+                             c.result = Value::boolean(any);
+                         }),
+};
+
 void registerRegistry(Engine &e)
 {
     for (const auto &[name, value] :
@@ -253,203 +454,7 @@ void registerRegistry(Engine &e)
                                                                  {"KEY_ALL_ACCESS", 0xF003F}})
         e.addConst(name, Value::integer(value), "Integer");
 
-    auto number = [](HostCall &c, double d) { c.result = Value::number(d); };
-    e.addClass("TRegistry", "TObject")
-        .constructor("constructor Create",
-                     [](HostCall &c) {
-                         c.result = Value::object(c.engine.registerObject(
-                             new RegistryObj, "TRegistry", [](void *p) { delete static_cast<RegistryObj *>(p); }));
-                     })
-        .property(
-            "RootKey", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).root); },
-            [](HostCall &c) {
-                const auto root = quint32(c.args[0].toInt());
-                if (!rootPrefix(root))
-                    throw ScriptError("Invalid registry root key " + std::to_string(c.args[0].toInt()),
-                                      "ERegistryException");
-                RegistryObj &r = reg(c);
-                r.root = root;
-                r.open = false;
-                r.current.clear();
-            })
-        .property(
-            "Access", "Integer", [](HostCall &c) { c.result = Value::integer(reg(c).access); },
-            [](HostCall &c) { reg(c).access = int(c.args[0].toInt()); })
-        .property("CurrentPath", "String", [](HostCall &c) { c.result = str(reg(c).current); })
-        .method("function OpenKey(const Key: string; CanCreate: Boolean): Boolean",
-                [](HostCall &c) {
-                    RegistryObj &r = reg(c);
-                    const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
-                    c.result = Value::boolean(false);
-                    if (!path)
-                        return;
-                    const QString section = sectionOf(r.root, *path);
-                    IniFile ini(Registry::fileName());
-                    if (!keyExists(ini, section)) {
-                        if (!c.args[1].toBool())
-                            return;
-                        // The ini keeps no empty section, so a new key holds its (empty) default value.
-                        ini.writeString(section, QStringLiteral("@"), QString());
-                        storeRegistry(ini);
-                    }
-                    r.current = *path;
-                    r.open = true;
-                    c.result = Value::boolean(true);
-                })
-        .method("function OpenKeyReadOnly(const Key: string): Boolean",
-                [](HostCall &c) {
-                    RegistryObj &r = reg(c);
-                    const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
-                    const bool ok = path && keyExists(IniFile(Registry::fileName()), sectionOf(r.root, *path));
-                    if (ok) {
-                        r.current = *path;
-                        r.open = true;
-                    }
-                    c.result = Value::boolean(ok);
-                })
-        .method("procedure CloseKey",
-                [](HostCall &c) {
-                    RegistryObj &r = reg(c);
-                    r.open = false;
-                    r.current.clear();
-                })
-        .method("function KeyExists(const Key: string): Boolean",
-                [](HostCall &c) {
-                    RegistryObj &r = reg(c);
-                    const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
-                    c.result =
-                        Value::boolean(path && keyExists(IniFile(Registry::fileName()), sectionOf(r.root, *path)));
-                })
-        .method("function ValueExists(const Name: string): Boolean",
-                [](HostCall &c) {
-                    const RegistryObj &r = reg(c);
-                    c.result = Value::boolean(
-                        r.open && IniFile(Registry::fileName()).hasKey(openSection(r), valueName(c.args[0])));
-                })
-        .method("function DeleteKey(const Key: string): Boolean",
-                [](HostCall &c) {
-                    RegistryObj &r = reg(c);
-                    const auto path = registryPath(r.root, r.open ? r.current : QString(), qstr(c.args[0]));
-                    c.result = Value::boolean(false);
-                    if (!path || path->isEmpty())
-                        return; // a root is never deleted
-                    const QString section = sectionOf(r.root, *path);
-                    IniFile ini(Registry::fileName());
-                    bool any = false;
-                    for (const QString &s : ini.sections())
-                        if (sectionUnder(s, section)) {
-                            ini.eraseSection(s);
-                            any = true;
-                        }
-                    if (any)
-                        storeRegistry(ini);
-                    c.result = Value::boolean(any);
-                })
-        .method("function DeleteValue(const Name: string): Boolean",
-                [](HostCall &c) {
-                    const QString section = openSection(reg(c));
-                    const QString name = valueName(c.args[0]);
-                    IniFile ini(Registry::fileName());
-                    const bool had = ini.hasKey(section, name);
-                    if (had) {
-                        ini.deleteKey(section, name);
-                        storeRegistry(ini);
-                    }
-                    c.result = Value::boolean(had);
-                })
-        .method("procedure RenameValue(const OldName, NewName: string)",
-                [](HostCall &c) {
-                    const QString section = openSection(reg(c));
-                    const QString from = valueName(c.args[0]), to = valueName(c.args[1]);
-                    IniFile ini(Registry::fileName());
-                    if (!ini.hasKey(section, from) || ini.hasKey(section, to))
-                        return;
-                    const QString value = ini.readString(section, from);
-                    ini.deleteKey(section, from);
-                    ini.writeString(section, to, value);
-                    storeRegistry(ini);
-                })
-        .method("function ReadString(const Name: string): string",
-                [](HostCall &c) { c.result = str(readValue(c, false)); })
-        .method("procedure WriteString(const Name, Value: string)", [](HostCall &c) { writeValue(c, qstr(c.args[1])); })
-        .method("procedure WriteExpandString(const Name, Value: string)",
-                [](HostCall &c) { writeValue(c, qstr(c.args[1])); })
-        .method("function ReadInteger(const Name: string): Integer",
-                [](HostCall &c) {
-                    bool ok = false;
-                    const qlonglong i = readValue(c, true).toLongLong(&ok);
-                    if (!ok)
-                        throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'",
-                                          "ERegistryException");
-                    c.result = Value::integer(i);
-                })
-        .method("procedure WriteInteger(const Name: string; Value: Integer)",
-                [](HostCall &c) { writeValue(c, QString::number(c.args[1].toInt())); })
-        .method("function ReadBool(const Name: string): Boolean",
-                [](HostCall &c) {
-                    bool ok = false;
-                    const qlonglong i = readValue(c, true).toLongLong(&ok);
-                    if (!ok)
-                        throw ScriptError("Invalid data type for '" + qstr(c.args[0]).toStdString() + "'",
-                                          "ERegistryException");
-                    c.result = Value::boolean(i != 0);
-                })
-        .method("procedure WriteBool(const Name: string; Value: Boolean)",
-                [](HostCall &c) { writeValue(c, c.args[1].toBool() ? QStringLiteral("1") : QStringLiteral("0")); })
-        .method("function ReadFloat(const Name: string): Double", [number](HostCall &c) { number(c, readNumber(c)); })
-        .method("function ReadCurrency(const Name: string): Currency",
-                [number](HostCall &c) { number(c, readNumber(c)); })
-        .method("function ReadDate(const Name: string): TDateTime", [number](HostCall &c) { number(c, readNumber(c)); })
-        .method("function ReadDateTime(const Name: string): TDateTime",
-                [number](HostCall &c) { number(c, readNumber(c)); })
-        .method("function ReadTime(const Name: string): TDateTime",
-                [number](HostCall &c) { number(c, readNumber(c)); });
-    auto writeNumber = [](HostCall &c) { writeValue(c, QString::number(c.args[1].toFloat(), 'g', 17)); };
-    e.addClass("TRegistry", "TObject")
-        .method("procedure WriteFloat(const Name: string; Value: Double)", writeNumber)
-        .method("procedure WriteCurrency(const Name: string; Value: Currency)", writeNumber)
-        .method("procedure WriteDate(const Name: string; Value: TDateTime)", writeNumber)
-        .method("procedure WriteDateTime(const Name: string; Value: TDateTime)", writeNumber)
-        .method("procedure WriteTime(const Name: string; Value: TDateTime)", writeNumber)
-        .method("procedure GetKeyNames(Strings: TStrings)",
-                [](HostCall &c) {
-                    // The names one level below the open key.
-                    const QString section = openSection(reg(c));
-                    std::vector<std::u16string> names;
-                    QStringList seen;
-                    for (const QString &s : IniFile(Registry::fileName()).sections()) {
-                        if (!sectionUnder(s, section) || s.size() <= section.size())
-                            continue;
-                        const QString name = s.mid(section.size()).section(QLatin1Char('\\'), 0, 0);
-                        if (!name.isEmpty() && !seen.contains(name, Qt::CaseInsensitive)) {
-                            seen << name;
-                            names.push_back(name.toStdU16String());
-                        }
-                    }
-                    if (!c.engine.writeStrings(c.args[0], names))
-                        throw ScriptError("A TStrings object is required", "EInvalidCast");
-                })
-        .method("procedure GetValueNames(Strings: TStrings)",
-                [](HostCall &c) {
-                    const QString section = openSection(reg(c));
-                    std::vector<std::u16string> names;
-                    const IniFile ini(Registry::fileName());
-                    for (const QString &k : ini.keys(section)) {
-                        // An empty default value only keeps a new key's section alive.
-                        if (k == QLatin1String("@") && ini.readString(section, k).isEmpty())
-                            continue;
-                        names.push_back(k == QLatin1String("@") ? std::u16string() : k.toStdU16String());
-                    }
-                    if (!c.engine.writeStrings(c.args[0], names))
-                        throw ScriptError("A TStrings object is required", "EInvalidCast");
-                })
-        .method("function HasSubKeys: Boolean", [](HostCall &c) {
-            const QString section = openSection(reg(c));
-            bool any = false;
-            for (const QString &s : IniFile(Registry::fileName()).sections())
-                any = any || (sectionUnder(s, section) && s.size() > section.size());
-            c.result = Value::boolean(any);
-        });
+    AddMembers(e.addClass("TRegistry", "TObject"), kRegistryMembers);
 }
 
 // ---- Screen and Application
