@@ -22,13 +22,6 @@ namespace {
 
 const QString Null = QStringLiteral("NULL");
 
-// The column and value of one listed control; false when the control adds nothing.
-bool columnOf(TAForm *form, QWidget *w, SaveContext &ctx, QString *error)
-{
-    DataField *field = dataFieldOf(w);
-    return field && field->saveValue(ctx, FieldScope{form, TAForm::contextOf(form)}, error);
-}
-
 // The listed controls found on the form, in the order of the list.
 QList<QWidget *> listedControls(TAForm *form, const QString &list)
 {
@@ -43,9 +36,12 @@ QList<QWidget *> listedControls(TAForm *form, const QString &list)
 // one of them could not give its value.
 bool collectColumns(TAForm *form, TdbButton *b, SaveContext &ctx)
 {
+    const FieldScope scope{form, TAForm::contextOf(form)};
     for (QWidget *w : listedControls(form, b->dbListControls)) {
+        DataField *field = dataFieldOf(w);
         QString error;
-        columnOf(form, w, ctx, &error);
+        if (field)
+            field->saveValue(ctx, scope, &error);
         if (!error.isEmpty()) {
             ReportSQLError(b, error, QString(), ComponentLocation(form, w), form);
             return false;
@@ -176,13 +172,14 @@ bool CheckNotNull(TAForm *form, const QStringList &names)
                 return true;
         return false;
     };
+    const FieldScope scope{form, TAForm::contextOf(form)};
     for (QWidget *w : form->components()) {
         if (!listed(w))
             continue;
         DataField *field = dataFieldOf(w);
         if (!field)
             continue;
-        const DataField::Required required = field->checkRequired(FieldScope{form, TAForm::contextOf(form)});
+        const DataField::Required required = field->checkRequired(scope);
         if (required == DataField::Required::Refused)
             return false;
         if (required == DataField::Required::Missing) {

@@ -13,7 +13,6 @@
 #include "settings/AppContext.h"
 #include "util/VclColor.h"
 
-#include <QMetaMethod>
 #include <QWidget>
 
 namespace {

@@ -68,6 +68,13 @@ public:
     // that stand for a link (lists, grids) or a counter. A record form joins the tables of
     // such columns that are not its own.
     virtual bool boundColumn(QString *table, QString *field) const { return false; }
+    // The column of a shown record that holds the bound column; -1 when the control is bound
+    // to none or the record has no such column.
+    int boundColumnIn(const ShownRecord &record) const
+    {
+        QString table, field;
+        return boundColumn(&table, &field) ? record.column(table, field) : -1;
+    }
 
     // Empties the control before a record is shown.
     virtual void clearValue() { }

@@ -45,10 +45,13 @@ AppContext *TAForm::context() const
 
 const AppContext &TAForm::contextOf(const QObject *control)
 {
+    // The nearest form's context() already looks further up.
     for (const QObject *o = control; o; o = o->parent())
-        if (auto *f = qobject_cast<const TAForm *>(o))
+        if (auto *f = qobject_cast<const TAForm *>(o)) {
             if (AppContext *c = f->context())
                 return *c;
+            break;
+        }
     static const AppContext none;
     return none;
 }

@@ -115,10 +115,7 @@ bool TdbCheckBox::boundColumn(QString *table, QString *field) const
 
 void TdbCheckBox::showValue(const ShownRecord &record, const FieldScope &)
 {
-    QString t, f;
-    if (!boundColumn(&t, &f))
-        return;
-    const int c = record.column(t, f);
+    const int c = boundColumnIn(record);
     if (c < 0)
         return;
     if (record.rs.isNull(c)) {
@@ -134,26 +131,17 @@ void TdbCheckBox::showValue(const ShownRecord &record, const FieldScope &)
 
 void TdbCheckBox::setDefault(const FieldScope &) { setVclState(defaultState()); }
 
-namespace {
-QString checkValue(Qt::CheckState s)
-{
-    return s == Qt::PartiallyChecked ? QStringLiteral("NULL")
-        : s == Qt::Checked           ? QStringLiteral("1")
-                                     : QStringLiteral("0");
-}
-} // namespace
-
 bool TdbCheckBox::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
 {
     if (dbTable.isEmpty() || dbField.isEmpty())
         return false;
-    ctx.add(scope.app.dialect().quote(dbField), checkValue(checkState()));
+    ctx.add(scope.app.dialect().quote(dbField), sqlValue());
     return true;
 }
 
 bool TdbCheckBox::sqlPlaceholder(QString *out, const FieldScope &)
 {
-    *out = checkValue(checkState());
+    *out = sqlValue();
     return true;
 }
 

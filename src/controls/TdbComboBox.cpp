@@ -446,8 +446,7 @@ bool TdbComboBox::saveValue(SaveContext &ctx, const FieldScope &scope, QString *
     if (key.isEmpty())
         return false;
     // The INSERT quotes the link column, the UPDATE writes it bare.
-    ctx.add(ctx.insert ? scope.app.dialect().quote(key) : key,
-            dbItemID() == -1 ? QStringLiteral("NULL") : QString::number(dbItemID()));
+    ctx.add(ctx.insert ? scope.app.dialect().quote(key) : key, sqlValue());
     return true;
 }
 

@@ -281,10 +281,7 @@ void TdbDateTimePicker::clearValue()
 
 void TdbDateTimePicker::showValue(const ShownRecord &record, const FieldScope &scope)
 {
-    QString t, f;
-    if (!boundColumn(&t, &f))
-        return;
-    const int c = record.column(t, f);
+    const int c = boundColumnIn(record);
     if (c < 0 || record.rs.isNull(c))
         return;
     setDbSQLDateTime(StoredDateText(record.rs.value(c)));

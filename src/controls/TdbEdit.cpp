@@ -454,10 +454,7 @@ void TdbEdit::clearValue() { clear(); }
 
 void TdbEdit::showValue(const ShownRecord &record, const FieldScope &)
 {
-    QString t, f;
-    if (!boundColumn(&t, &f))
-        return;
-    const int c = record.column(t, f);
+    const int c = boundColumnIn(record);
     if (c < 0)
         return;
     setText(record.rs.isNull(c) ? QString() : record.rs.text(c));

@@ -168,10 +168,7 @@ void TdbMemo::clearValue() { clear(); }
 
 void TdbMemo::showValue(const ShownRecord &record, const FieldScope &)
 {
-    QString t, f;
-    if (!boundColumn(&t, &f))
-        return;
-    if (const int c = record.column(t, f); c >= 0)
+    if (const int c = boundColumnIn(record); c >= 0)
         setPlainText(record.rs.isNull(c) ? QString() : record.rs.text(c));
 }
 
@@ -181,9 +178,7 @@ bool TdbMemo::saveValue(SaveContext &ctx, const FieldScope &scope, QString *)
 {
     if (dbTable.isEmpty() || dbField.isEmpty())
         return false;
-    const QString text = toPlainText();
-    ctx.add(scope.app.dialect().quote(dbField),
-            text.isEmpty() ? QStringLiteral("NULL") : scope.app.dialect().textLiteral(text));
+    ctx.add(scope.app.dialect().quote(dbField), sqlValue());
     return true;
 }
 

@@ -79,10 +79,7 @@ void TdbMonthCalendar::clearValue() { setSelectedDate(QDate::currentDate()); }
 
 void TdbMonthCalendar::showValue(const ShownRecord &record, const FieldScope &)
 {
-    QString t, f;
-    if (!boundColumn(&t, &f))
-        return;
-    if (const int c = record.column(t, f); c >= 0 && !record.rs.isNull(c))
+    if (const int c = boundColumnIn(record); c >= 0 && !record.rs.isNull(c))
         setDbSQLDateTime(StoredDateText(record.rs.value(c)));
 }
 
@@ -92,13 +89,13 @@ bool TdbMonthCalendar::saveValue(SaveContext &ctx, const FieldScope &scope, QStr
 {
     if (dbTable.isEmpty() || dbField.isEmpty())
         return false;
-    ctx.add(scope.app.dialect().quote(dbField), dbSQLDateTime());
+    ctx.add(scope.app.dialect().quote(dbField), sqlValue());
     return true;
 }
 
 bool TdbMonthCalendar::sqlPlaceholder(QString *out, const FieldScope &)
 {
-    *out = dbSQLDateTime();
+    *out = sqlValue();
     return true;
 }
 

@@ -1015,8 +1015,7 @@ bool TdbStringGridEx::saveValue(SaveContext &ctx, const FieldScope &scope, QStri
         return false;
     const QString key = linkColumn(dbGeneralTable);
     // The INSERT quotes the link column, the UPDATE writes it bare.
-    ctx.add(ctx.insert ? scope.app.dialect().quote(key) : key,
-            itemId() == -1 ? QStringLiteral("NULL") : QString::number(itemId()));
+    ctx.add(ctx.insert ? scope.app.dialect().quote(key) : key, sqlValue());
     return true;
 }
 
