@@ -6,7 +6,6 @@
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
-#include "core/SqlErrorPolicy.h"
 #include "db/Connection.h"
 #include "db/SqlExec.h"
 #include "settings/AppContext.h"

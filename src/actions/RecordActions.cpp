@@ -10,8 +10,6 @@
 #include "controls/TdbStringGridEx.h"
 #include "core/Dialogs.h"
 #include "db/Schema.h"
-#include "db/SqlExec.h"
-#include "db/SqlLiterals.h"
 #include "settings/AppContext.h"
 #include "settings/Lang.h"
 

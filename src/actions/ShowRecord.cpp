@@ -13,8 +13,6 @@
 #include "db/Connection.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
-#include "db/SqlExec.h"
-#include "db/SqlLiterals.h"
 #include "settings/AppContext.h"
 #include "settings/Lang.h"
 

@@ -1,6 +1,5 @@
 #include "controls/TdbComboBox.h"
 
-#include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
 #include "db/SqlDialect.h"
 #include "settings/Lang.h"

@@ -1,16 +1,9 @@
 #include "controls/TdbStringGridEx.h"
 
-#include "core/Dialogs.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
-#include "settings/Lang.h"
 
-#include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
-#include "controls/TAForm.h"
-#include "core/BusyCursor.h"
-#include "core/ScriptSeam.h"
-#include "core/SqlErrorPolicy.h"
 #include "db/Connection.h"
 #include "settings/AppContext.h"
 #include "util/FormatFloat.h"
@@ -30,11 +23,6 @@
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QtMath>
-#include <optional>
-
-namespace {
-const QString CR = QStringLiteral("\r");
-}
 
 QStringList GridOptionNames()
 {

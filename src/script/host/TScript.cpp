@@ -9,7 +9,6 @@
 #include "script/host/ControlMembers.h"
 #include "script/host/GridClasses.h"
 #include "script/host/ParamClasses.h"
-#include "script/host/ScriptFont.h"
 #include "script/host/StandardClasses.h"
 #include "script/lib/DataSetClasses.h"
 #include "script/lib/FunctionLibrary.h"
