@@ -173,6 +173,9 @@ void EventRouter::onFooterClick(int column) { call("dbOnFooterClick", {column});
 void EventRouter::onColumnResize(int column) { call("dbOnColumnResize", {column}); }
 void EventRouter::onSortColumn(int column, bool ascending) { call("dbOnSortColumn", {column, ascending}); }
 void EventRouter::onAfterSort(int column) { call("dbOnAfterSort", {column}); }
+// A grid's dbOnChange follows each fill (the grid's own OnChange); a single cell's change is
+// an event of scripts only.
+void EventRouter::onCellChange(int, int) { }
 
 // Row moves, folding and the grid's editing: the procedures' Accept and value text come back.
 namespace {

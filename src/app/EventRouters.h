@@ -41,6 +41,7 @@ public:
     void onColumnResize(int column) override;
     void onSortColumn(int column, bool ascending) override;
     void onAfterSort(int column) override;
+    void onCellChange(int column, int row) override;
     void onRowMove(int fromPos, int toPos, bool &accept) override;
     void onAfterRowMove(int fromPos, int toPos) override;
     void onExpand(int row) override;

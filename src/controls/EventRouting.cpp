@@ -15,6 +15,7 @@ void GridEvents(TdbStringGridEx *g, ControlEventSink *s)
     QObject::connect(g, &G::OnColumnResize, s, &S::onColumnResize, direct);
     QObject::connect(g, &G::OnSortColumn, s, &S::onSortColumn, direct);
     QObject::connect(g, &G::OnAfterSort, s, &S::onAfterSort, direct);
+    QObject::connect(g, &G::OnCellChange, s, &S::onCellChange, direct);
     QObject::connect(g, &G::OnRowMove, s, &S::onRowMove, direct);
     QObject::connect(g, &G::OnAfterRowMove, s, &S::onAfterRowMove, direct);
     QObject::connect(g, &G::OnExpand, s, &S::onExpand, direct);

@@ -46,6 +46,7 @@ public:
     virtual void onColumnResize(int column) = 0;
     virtual void onSortColumn(int column, bool ascending) = 0;
     virtual void onAfterSort(int column) = 0;
+    virtual void onCellChange(int column, int row) = 0; // a cell the user changed
     virtual void onRowMove(int fromPos, int toPos, bool &accept) = 0;
     virtual void onAfterRowMove(int fromPos, int toPos) = 0;
     virtual void onExpand(int row) = 0;

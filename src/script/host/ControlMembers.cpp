@@ -7,6 +7,8 @@
 #include "actions/NewRecord.h"
 #include "actions/SaveRecord.h"
 #include "actions/ShowRecord.h"
+#include "script/host/MemberTable.h"
+#include "script/host/ScriptEvents.h"
 
 #include "controls/ControlEvents.h"
 #include "controls/TAForm.h"
@@ -23,6 +25,7 @@
 #include "controls/TdbPanel.h"
 #include "controls/TdbTabSheet.h"
 #include "core/Dialogs.h"
+#include "loader/ComponentLoader.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -37,6 +40,8 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QWheelEvent>
+#include <span>
+#include <stdexcept>
 
 using orvanta::script::ClassBuilder;
 using orvanta::script::Engine;
@@ -50,9 +55,9 @@ namespace {
 
 [[noreturn]] void gone() { throw ScriptError("The object no longer exists", "EAccessViolation"); }
 
-QWidget *widgetOf(HostObjects &objects, HostCall &c)
+QWidget *widgetOf(HostCall &c)
 {
-    auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
+    auto *w = qobject_cast<QWidget *>(HostObjects::of(c.engine).objectOf(c.self));
     if (!w)
         gone();
     return w;
@@ -69,55 +74,47 @@ QLineEdit *lineEditOf(QWidget *w)
     return nullptr;
 }
 
-// ---- events assigned by scripts
+// ---- events assigned by scripts outside the controls' event list
 
 // Calls the procedure with args (args[0] is filled with the sender); true when it ran.
 using Fire = std::function<bool(std::vector<Value> &)>;
 using Attach = std::function<void(QObject *sender, QObject *adapter, const Fire &fire)>;
 
-class Adapters {
-public:
-    Adapters(HostObjects &objects, std::weak_ptr<int> alive) : m_objects(objects), m_alive(std::move(alive)) { }
-
-    // An event property of a control. Each assignment replaces the previous adapter; the
-    // adapter is a child of the control, so it dies with it, and nil removes it.
-    EventFn make(Attach attach) const
-    {
-        HostObjects *objects = &m_objects;
-        std::weak_ptr<int> alive = m_alive;
-        return [objects, alive, attach](EventSet &ev) {
-            QObject *o = objects->objectOf(ev.self);
-            if (!o)
-                gone();
-            const QString key =
-                QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
-            for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
-                QObject::disconnect(o, nullptr, old, nullptr);
-                old->setObjectName(QString());
-                old->deleteLater();
-            }
-            if (ev.handler.empty())
-                return;
-            auto *adapter = new QObject(o);
-            adapter->setObjectName(key);
-            Engine *engine = &ev.engine;
-            QPointer<QObject> self(o);
-            QPointer<QObject> live(adapter);
-            Fire fire = [engine, objects, alive, self, live, handler = ev.handler](std::vector<Value> &args) {
-                // A replaced adapter may still be on its way out when its signal comes.
-                if (alive.expired() || !self || !live || live->objectName().isEmpty())
-                    return false;
-                args[0] = Value::object(objects->handleOf(self));
-                return RunScriptEvent(*engine, handler, args);
-            };
-            attach(o, adapter, fire);
+// An event property served by a signal or filter of its own (the calendar's month, the form's
+// wheel). Each assignment replaces the previous adapter; the adapter is a child of the
+// control, so it dies with it, and nil removes it.
+EventFn adapterEvent(Attach attach)
+{
+    return [attach](EventSet &ev) {
+        HostObjects *objects = &HostObjects::of(ev.engine);
+        QObject *o = objects->objectOf(ev.self);
+        if (!o)
+            gone();
+        const QString key =
+            QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
+        for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
+            QObject::disconnect(o, nullptr, old, nullptr);
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
+        if (ev.handler.empty())
+            return;
+        auto *adapter = new QObject(o);
+        adapter->setObjectName(key);
+        Engine *engine = &ev.engine;
+        QPointer<QObject> self(o);
+        QPointer<QObject> live(adapter);
+        Fire fire = [engine, objects, alive = objects->alive(), self, live,
+                     handler = ev.handler](std::vector<Value> &args) {
+            // A replaced adapter may still be on its way out when its signal comes.
+            if (alive.expired() || !self || !live || live->objectName().isEmpty())
+                return false;
+            args[0] = Value::object(objects->handleOf(self));
+            return RunScriptEvent(*engine, handler, args);
         };
-    }
-
-private:
-    HostObjects &m_objects;
-    std::weak_ptr<int> m_alive;
-};
+        attach(o, adapter, fire);
+    };
+}
 
 // Reads a var parameter back without letting a script's odd value escape as an exception.
 template<typename T, typename F> void readBack(const Value &v, T &target, F convert)
@@ -125,60 +122,6 @@ template<typename T, typename F> void readBack(const Value &v, T &target, F conv
     try {
         target = convert(v);
     } catch (const ScriptError &) { }
-}
-
-template<class C> void focusEvents(ClassBuilder b, const Adapters &ad)
-{
-    b.event("OnEnter", ad.make([](QObject *o, QObject *a, const Fire &fire) {
-         QObject::connect(static_cast<C *>(o), &C::OnEnter, a, [fire] {
-             std::vector<Value> args(1);
-             fire(args);
-         });
-     }))
-        .event("OnExit", ad.make([](QObject *o, QObject *a, const Fire &fire) {
-            QObject::connect(static_cast<C *>(o), &C::OnExit, a, [fire] {
-                std::vector<Value> args(1);
-                fire(args);
-            });
-        }))
-        .event("OnChange", ad.make([](QObject *o, QObject *a, const Fire &fire) {
-            QObject::connect(static_cast<C *>(o), &C::OnChange, a, [fire] {
-                std::vector<Value> args(1);
-                fire(args);
-            });
-        }));
-}
-
-template<class C> void keyEvents(ClassBuilder b, const Adapters &ad)
-{
-    auto keyEvent = [&ad](void (C::*signal)(int &, int)) {
-        return ad.make([signal](QObject *o, QObject *a, const Fire &fire) {
-            QObject::connect(
-                static_cast<C *>(o), signal, a,
-                [fire](int &key, int shift) {
-                    std::vector<Value> args{Value(), Value::integer(key), Value::integer(shift)};
-                    if (fire(args))
-                        readBack(args[1], key, [](const Value &v) { return int(v.toInt()); });
-                },
-                Qt::DirectConnection);
-        });
-    };
-    b.event("OnKeyDown", keyEvent(&C::OnKeyDown))
-        .event("OnKeyUp", keyEvent(&C::OnKeyUp))
-        .event("OnKeyPress", ad.make([](QObject *o, QObject *a, const Fire &fire) {
-            QObject::connect(
-                static_cast<C *>(o), &C::OnKeyPress, a,
-                [fire](QChar &key) {
-                    std::vector<Value> args{Value(), Value::string(std::u16string(1, char16_t(key.unicode())))};
-                    if (!fire(args))
-                        return;
-                    readBack(args[1], key, [](const Value &v) {
-                        const std::u16string s = v.isInt() ? std::u16string(1, char16_t(v.rawInt())) : v.toStr();
-                        return s.empty() || s[0] == 0 ? QChar() : QChar(s[0]);
-                    });
-                },
-                Qt::DirectConnection);
-        }));
 }
 
 // ---- the form's mouse wheel
@@ -317,359 +260,447 @@ QWidget *findNextControl(QWidget *root, QWidget *current, bool forward, bool che
     return nullptr;
 }
 
+// ---- every control: focus queries and the search of the focus chain (SetFocus is a slot of
+// every widget; Parent is with the standard controls)
+
+void canFocus(HostCall &c)
+{
+    QWidget *w = widgetOf(c);
+    c.result = Value::boolean(w->isEnabled() && w->window()->isVisible() && w->isVisibleTo(w->window())
+                              && w->focusPolicy() != Qt::NoFocus);
+}
+
+void focused(HostCall &c)
+{
+    QWidget *w = widgetOf(c);
+    QWidget *f = QApplication::focusWidget();
+    c.result = Value::boolean(
+        f && (f == w || (w->isAncestorOf(f) && f->window() == w->window() && !qobject_cast<TAForm *>(w))));
+}
+
+void repaint(HostCall &c) { widgetOf(c)->repaint(); }
+
+void findNext(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    QWidget *root = widgetOf(c);
+    QWidget *cur = c.args[0].isObject() ? qobject_cast<QWidget *>(objects.objectOf(c.args[0].rawHandle())) : nullptr;
+    if (auto *f = qobject_cast<TAForm *>(root))
+        root = f->clientArea();
+    c.result = Value::object(
+        objects.handleOf(findNextControl(root, cur, c.args[1].toBool(), c.args[2].toBool(), c.args[3].toBool())));
+}
+
+const ScriptMember kControlMembers[] = {
+    ScriptMember::method("function CanFocus: boolean", canFocus),
+    ScriptMember::method("function Focused: boolean", focused),
+    ScriptMember::method("procedure Repaint", repaint),
+    ScriptMember::method(
+        "function FindNextControl(CurControl: TWinControl; GoForward, CheckTabStop, CheckParent: Boolean): TWinControl",
+        findNext),
+};
+
+// ---- selection, clipboard and length of the text controls
+
+// Runs `memo` on a memo's text, or `line` on the line edit of an edit or editable combo box.
+template<typename M, typename L> void onText(HostCall &c, M memo, L line)
+{
+    QWidget *w = widgetOf(c);
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        memo(m);
+    else if (auto *l = lineEditOf(w))
+        line(l);
+}
+
+void clearText(HostCall &c)
+{
+    onText(
+        c, [](QPlainTextEdit *m) { m->clear(); }, [](QLineEdit *l) { l->clear(); });
+}
+void copyText(HostCall &c)
+{
+    onText(
+        c, [](QPlainTextEdit *m) { m->copy(); }, [](QLineEdit *l) { l->copy(); });
+}
+void cutText(HostCall &c)
+{
+    onText(
+        c, [](QPlainTextEdit *m) { m->cut(); }, [](QLineEdit *l) { l->cut(); });
+}
+void pasteText(HostCall &c)
+{
+    onText(
+        c, [](QPlainTextEdit *m) { m->paste(); }, [](QLineEdit *l) { l->paste(); });
+}
+void selectAll(HostCall &c)
+{
+    onText(
+        c, [](QPlainTextEdit *m) { m->selectAll(); }, [](QLineEdit *l) { l->selectAll(); });
+}
+void textLength(HostCall &c)
+{
+    onText(
+        c, [&c](QPlainTextEdit *m) { c.result = Value::integer(m->toPlainText().size()); },
+        [&c](QLineEdit *l) { c.result = Value::integer(l->text().size()); });
+}
+
+void getSelStart(HostCall &c)
+{
+    onText(
+        c, [&c](QPlainTextEdit *m) { c.result = Value::integer(m->textCursor().selectionStart()); },
+        [&c](QLineEdit *l) {
+            c.result = Value::integer(l->hasSelectedText() ? l->selectionStart() : l->cursorPosition());
+        });
+}
+void setSelStart(HostCall &c)
+{
+    const int pos = int(std::max<int64_t>(0, c.args[0].toInt()));
+    onText(
+        c,
+        [pos](QPlainTextEdit *m) {
+            QTextCursor cur = m->textCursor();
+            cur.setPosition(std::min(pos, int(m->document()->characterCount() - 1)));
+            m->setTextCursor(cur);
+        },
+        [pos](QLineEdit *l) { l->setCursorPosition(std::min(pos, int(l->text().size()))); });
+}
+
+void getSelLength(HostCall &c)
+{
+    onText(
+        c,
+        [&c](QPlainTextEdit *m) {
+            c.result = Value::integer(m->textCursor().selectionEnd() - m->textCursor().selectionStart());
+        },
+        [&c](QLineEdit *l) { c.result = Value::integer(l->selectionLength()); });
+}
+void setSelLength(HostCall &c)
+{
+    const int len = int(std::max<int64_t>(0, c.args[0].toInt()));
+    onText(
+        c,
+        [len](QPlainTextEdit *m) {
+            QTextCursor cur = m->textCursor();
+            const int start = cur.selectionStart();
+            cur.setPosition(start);
+            cur.setPosition(std::min(start + len, int(m->document()->characterCount() - 1)), QTextCursor::KeepAnchor);
+            m->setTextCursor(cur);
+        },
+        [len](QLineEdit *l) {
+            const int start = l->hasSelectedText() ? l->selectionStart() : l->cursorPosition();
+            l->setSelection(start, std::min(len, int(l->text().size()) - start));
+        });
+}
+
+void getSelText(HostCall &c)
+{
+    c.result = str(QString());
+    onText(
+        c,
+        [&c](QPlainTextEdit *m) {
+            c.result = str(m->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1String("\r\n")));
+        },
+        [&c](QLineEdit *l) { c.result = str(l->selectedText()); });
+}
+void setSelText(HostCall &c)
+{
+    QString text = qstr(c.args[0]);
+    onText(
+        c,
+        [&text](QPlainTextEdit *m) {
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            m->textCursor().insertText(text);
+        },
+        [&text](QLineEdit *l) { l->insert(text); });
+}
+
+const ScriptMember kTextMembers[] = {
+    ScriptMember::method("procedure Clear", clearText),
+    ScriptMember::method("procedure CopyToClipboard", copyText),
+    ScriptMember::method("procedure CutToClipboard", cutText),
+    ScriptMember::method("procedure PasteFromClipboard", pasteText),
+    ScriptMember::method("procedure SelectAll", selectAll),
+    ScriptMember::method("function GetTextLen: Integer", textLength),
+    ScriptMember::property("SelStart", "Integer", getSelStart, setSelStart),
+    ScriptMember::property("SelLength", "Integer", getSelLength, setSelLength),
+    ScriptMember::property("SelText", "String", getSelText, setSelText),
+};
+
+void getBiDi(HostCall &c) { c.result = Value::integer(widgetOf(c)->layoutDirection() == Qt::RightToLeft ? 1 : 0); }
+void setBiDi(HostCall &c)
+{
+    widgetOf(c)->setLayoutDirection(c.args[0].toInt() == 0 ? Qt::LeftToRight : Qt::RightToLeft);
+}
+
+const ScriptMember kBiDiMembers[] = {
+    ScriptMember::property("BiDiMode", "TBiDiMode", getBiDi, setBiDi),
+};
+
+// ---- the edit
+
+// An edit of the script's own on a form or panel.
+void createEdit(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    QWidget *owner = c.args.empty() || !c.args[0].isObject() || !c.args[0].toHandle()
+        ? nullptr
+        : qobject_cast<QWidget *>(objects.objectOf(c.args[0].toHandle()));
+    if (c.args.size() && c.args[0].isObject() && c.args[0].toHandle() && !owner)
+        throw ScriptError("The owner no longer exists", "EAccessViolation");
+    auto *edit = new TdbEdit(owner ? hostFor(owner) : nullptr);
+    edit->setProperty("_orvScript", true);
+    c.engine.registerObject(edit, "TdbEdit", [](void *p) {
+        auto *o = static_cast<QObject *>(p);
+        if (auto *w = qobject_cast<QWidget *>(o))
+            w->hide();
+        o->deleteLater();
+    });
+    c.result = Value::object(objects.handleOf(edit));
+}
+
+const ScriptMember kEditMembers[] = {
+    ScriptMember::constructor("constructor Create(AOwner: TComponent)", createEdit),
+};
+
+// ---- the memo
+
+QPlainTextEdit *memoOf(HostCall &c) { return qobject_cast<QPlainTextEdit *>(widgetOf(c)); }
+
+void caretX(HostCall &c)
+{
+    QPlainTextEdit *m = memoOf(c);
+    c.result = Value::integer(m ? m->textCursor().positionInBlock() : 0);
+}
+void caretY(HostCall &c)
+{
+    QPlainTextEdit *m = memoOf(c);
+    c.result = Value::integer(m ? m->textCursor().blockNumber() : 0);
+}
+
+void saveToFileUtf8(HostCall &c)
+{
+    QPlainTextEdit *m = memoOf(c);
+    if (!m)
+        gone();
+    QString text = m->toPlainText();
+    if (!text.isEmpty())
+        text += QLatin1Char('\n'); // every line ends with a line break, as string lists save them
+    QSaveFile f(qstr(c.args[0]));
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+        throw ScriptError(("Cannot create file \"" + qstr(c.args[0]) + "\". " + f.errorString()).toStdString(),
+                          "EFCreateError");
+}
+
+const ScriptMember kMemoMembers[] = {
+    ScriptMember::property("CaretPosX", "Integer", caretX),
+    ScriptMember::property("CaretPosY", "Integer", caretY),
+    ScriptMember::method("procedure SaveToFileUTF8(const FileName: string)", saveToFileUtf8),
+};
+
+// ---- the combo box and its check list
+
+TdbComboBox *comboOf(HostCall &c) { return qobject_cast<TdbComboBox *>(widgetOf(c)); }
+
+void comboCount(HostCall &c)
+{
+    TdbComboBox *cb = comboOf(c);
+    c.result = Value::integer(cb ? cb->count() : 0);
+}
+void setAllChecked(HostCall &c)
+{
+    if (TdbComboBox *cb = comboOf(c))
+        cb->SetAllCheckBoxes(c.args[0].toBool());
+}
+void itemsChecked(HostCall &c)
+{
+    TdbComboBox *cb = comboOf(c);
+    if (!cb)
+        gone();
+    const int index = int(c.args[0].toInt());
+    if (c.name.ends_with(".SET"))
+        cb->setChecked(index, c.args.back().toBool());
+    else
+        c.result = Value::boolean(cb->Checked(index));
+}
+void getComboSelStart(HostCall &c)
+{
+    QLineEdit *l = lineEditOf(widgetOf(c));
+    c.result = Value::integer(l ? (l->hasSelectedText() ? l->selectionStart() : l->cursorPosition()) : 0);
+}
+void setComboSelStart(HostCall &c)
+{
+    if (QLineEdit *l = lineEditOf(widgetOf(c)))
+        l->setCursorPosition(int(std::clamp<int64_t>(c.args[0].toInt(), 0, l->text().size())));
+}
+
+const ScriptMember kComboMembers[] = {
+    ScriptMember::method("function GetCount: integer", comboCount),
+    ScriptMember::method("procedure SetAllCheckBoxes(const Checked: boolean)", setAllChecked),
+    ScriptMember::indexedWritable("ItemsChecked", "Integer", "Boolean", itemsChecked),
+    ScriptMember::property("SelStart", "Integer", getComboSelStart, setComboSelStart),
+};
+
+// ---- the date picker: its calendar opens from a press on its arrow, as F4 opens it on the
+// desktop
+
+void openCalendar(HostCall &c)
+{
+    auto *p = qobject_cast<QDateTimeEdit *>(widgetOf(c));
+    if (!p || !p->calendarPopup() || !p->isEnabled() || !p->isVisible())
+        return;
+    QStyleOptionComboBox combo;
+    combo.initFrom(p);
+    combo.editable = true;
+    combo.subControls = QStyle::SC_ComboBoxArrow;
+    const QRect arrow = p->style()->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, p);
+    const QPointF at = arrow.isValid() ? QPointF(arrow.center()) : QPointF(p->width() - 4, p->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, p->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, p->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(p, &release);
+}
+
+const ScriptMember kPickerMembers[] = {
+    ScriptMember::method("procedure OpenCalendar", openCalendar),
+};
+
+// ---- the calendar's bold days
+
+void boldDays(HostCall &c)
+{
+    quint32 mask = 0;
+    auto add = [&mask](const Value &v) {
+        const int64_t day = v.toInt();
+        if (day >= 1 && day <= 32)
+            mask |= 1u << (day - 1);
+    };
+    if (c.args[0].isArray())
+        for (const Value &v : c.args[0].rawArr().items)
+            add(v);
+    else if (c.args[0].isNumber())
+        add(c.args[0]);
+    c.args[1] = Value::integer(mask);
+}
+
+const ScriptMember kCalendarMembers[] = {
+    ScriptMember::method("procedure BoldDays(Days: array; var MonthBoldInfo: Cardinal)", boldDays),
+};
+
+// ---- page and group box
+
+// The page's index among the visible tabs; -1 when it is hidden or not on a page control.
+void tabIndex(HostCall &c)
+{
+    QWidget *page = widgetOf(c);
+    auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+    int index = -1;
+    if (tabs && tabs->indexOf(page) >= 0 && tabs->isTabVisible(tabs->indexOf(page))) {
+        index = 0;
+        for (int i = 0; i < tabs->indexOf(page); ++i)
+            index += tabs->isTabVisible(i) ? 1 : 0;
+    }
+    c.result = Value::integer(index);
+}
+
+const ScriptMember kTabSheetMembers[] = {
+    ScriptMember::property("TabIndex", "Integer", tabIndex),
+};
+
+void groupFindComponent(HostCall &c)
+{
+    QWidget *box = widgetOf(c);
+    const QString name = qstr(c.args[0]);
+    QWidget *found = nullptr;
+    if (!name.isEmpty())
+        for (QWidget *w : box->findChildren<QWidget *>())
+            if (w->objectName().compare(name, Qt::CaseInsensitive) == 0
+                && !w->objectName().startsWith(QLatin1String("qt_"))) {
+                found = w;
+                break;
+            }
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(found));
+}
+
+const ScriptMember kGroupBoxMembers[] = {
+    ScriptMember::method("function FindComponent(const AName: string): TComponent", groupFindComponent),
+};
+
+// ---- record services of a form: the required-field check over a list of control names, the
+// reset for a new record, and the record shown on the form
+
+TAForm *formOf(HostCall &c) { return qobject_cast<TAForm *>(widgetOf(c)); }
+
+void checkNotNull(HostCall &c)
+{
+    TAForm *form = formOf(c);
+    c.result = Value::boolean(form && CheckNotNull(form, qstr(c.args[0]).split(QLatin1Char(','))));
+}
+void newRecordPrepare(HostCall &c)
+{
+    if (TAForm *form = formOf(c))
+        NewRecordPrepare(form, qstr(c.args[0]), int(c.args[1].toInt()));
+}
+void showRecord(HostCall &c)
+{
+    if (TAForm *form = formOf(c))
+        ShowRecord(form, qstr(c.args[0]), c.args[1].toInt());
+}
+void readsZero(HostCall &c) { c.result = Value::integer(0); }
+void ignoreValue(HostCall &) { }
+
+const ScriptMember kFormMembers[] = {
+    ScriptMember::method("function CheckNotNull(const ControlNames: string): boolean", checkNotNull),
+    ScriptMember::method("procedure NewRecordPrepare(const ParentTable: string; ParentId: integer)", newRecordPrepare),
+    ScriptMember::method("procedure ShowRecord(const Table: string; Id: integer)", showRecord),
+    // Kept for old scripts: it has no effect and reads 0.
+    ScriptMember::property("OnWheel", "Integer", readsZero, ignoreValue),
+};
+
+// Adds the rows and the events a class's controls take from the event list.
+ClassBuilder addControl(Engine &e, const QMetaObject &meta, std::initializer_list<std::span<const ScriptMember>> tables,
+                        std::initializer_list<ControlEventId> events)
+{
+    ClassBuilder b = e.addClass(meta.className(), "");
+    for (std::span<const ScriptMember> t : tables)
+        AddMembers(b, t);
+    if (events.size() == 0)
+        return b;
+    const ComponentKind *kind = KindOfClass(&meta);
+    if (!kind)
+        throw std::logic_error(std::string("no component kind for ") + meta.className());
+    AddControlEvents(b, *kind, events);
+    return b;
+}
+
 } // namespace
 
-void RegisterControlMembers(Engine &e, HostObjects &objects)
+void RegisterControlMembers(Engine &e, HostObjects &)
 {
-    auto token = std::make_shared<int>(0);
-    Adapters ad(objects, token);
-    HostObjects *ob = &objects;
+    using E = ControlEventId;
+    const std::initializer_list<E> editEvents = {E::Enter, E::Exit, E::Change, E::KeyDown, E::KeyUp, E::KeyPress};
 
-    // Every control: focus queries and the search of the focus chain (SetFocus is a slot of
-    // every widget; Parent is with the standard controls).
-    e.addClass("TControl", "")
-        .method("function CanFocus: boolean",
-                [ob, token](HostCall &c) {
-                    QWidget *w = widgetOf(*ob, c);
-                    c.result = Value::boolean(w->isEnabled() && w->window()->isVisible() && w->isVisibleTo(w->window())
-                                              && w->focusPolicy() != Qt::NoFocus);
-                })
-        .method(
-            "function Focused: boolean",
-            [ob](HostCall &c) {
-                QWidget *w = widgetOf(*ob, c);
-                QWidget *f = QApplication::focusWidget();
-                c.result = Value::boolean(
-                    f && (f == w || (w->isAncestorOf(f) && f->window() == w->window() && !qobject_cast<TAForm *>(w))));
-            })
-        .method("procedure Repaint", [ob](HostCall &c) { widgetOf(*ob, c)->repaint(); })
-        .method("function FindNextControl(CurControl: TWinControl; GoForward, CheckTabStop, CheckParent: Boolean): "
-                "TWinControl",
-                [ob](HostCall &c) {
-                    QWidget *root = widgetOf(*ob, c);
-                    QWidget *cur =
-                        c.args[0].isObject() ? qobject_cast<QWidget *>(ob->objectOf(c.args[0].rawHandle())) : nullptr;
-                    if (auto *f = qobject_cast<TAForm *>(root))
-                        root = f->clientArea();
-                    c.result = Value::object(ob->handleOf(
-                        findNextControl(root, cur, c.args[1].toBool(), c.args[2].toBool(), c.args[3].toBool())));
-                });
-
-    // Selection, clipboard and length of the text controls.
-    auto textMembers = [ob](ClassBuilder b) {
-        b.method("procedure Clear",
-                 [ob](HostCall &c) {
-                     QWidget *w = widgetOf(*ob, c);
-                     if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                         m->clear();
-                     else if (auto *l = lineEditOf(w))
-                         l->clear();
-                 })
-            .method("procedure CopyToClipboard",
-                    [ob](HostCall &c) {
-                        QWidget *w = widgetOf(*ob, c);
-                        if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                            m->copy();
-                        else if (auto *l = lineEditOf(w))
-                            l->copy();
-                    })
-            .method("procedure CutToClipboard",
-                    [ob](HostCall &c) {
-                        QWidget *w = widgetOf(*ob, c);
-                        if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                            m->cut();
-                        else if (auto *l = lineEditOf(w))
-                            l->cut();
-                    })
-            .method("procedure PasteFromClipboard",
-                    [ob](HostCall &c) {
-                        QWidget *w = widgetOf(*ob, c);
-                        if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                            m->paste();
-                        else if (auto *l = lineEditOf(w))
-                            l->paste();
-                    })
-            .method("procedure SelectAll",
-                    [ob](HostCall &c) {
-                        QWidget *w = widgetOf(*ob, c);
-                        if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                            m->selectAll();
-                        else if (auto *l = lineEditOf(w))
-                            l->selectAll();
-                    })
-            .method("function GetTextLen: Integer",
-                    [ob](HostCall &c) {
-                        QWidget *w = widgetOf(*ob, c);
-                        if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                            c.result = Value::integer(m->toPlainText().size());
-                        else if (auto *l = lineEditOf(w))
-                            c.result = Value::integer(l->text().size());
-                    })
-            .property(
-                "SelStart", "Integer",
-                [ob](HostCall &c) {
-                    QWidget *w = widgetOf(*ob, c);
-                    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                        c.result = Value::integer(m->textCursor().selectionStart());
-                    else if (auto *l = lineEditOf(w))
-                        c.result = Value::integer(l->hasSelectedText() ? l->selectionStart() : l->cursorPosition());
-                },
-                [ob](HostCall &c) {
-                    QWidget *w = widgetOf(*ob, c);
-                    const int pos = int(std::max<int64_t>(0, c.args[0].toInt()));
-                    if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
-                        QTextCursor cur = m->textCursor();
-                        cur.setPosition(std::min(pos, int(m->document()->characterCount() - 1)));
-                        m->setTextCursor(cur);
-                    } else if (auto *l = lineEditOf(w)) {
-                        l->setCursorPosition(std::min(pos, int(l->text().size())));
-                    }
-                })
-            .property(
-                "SelLength", "Integer",
-                [ob](HostCall &c) {
-                    QWidget *w = widgetOf(*ob, c);
-                    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                        c.result = Value::integer(m->textCursor().selectionEnd() - m->textCursor().selectionStart());
-                    else if (auto *l = lineEditOf(w))
-                        c.result = Value::integer(l->selectionLength());
-                },
-                [ob](HostCall &c) {
-                    QWidget *w = widgetOf(*ob, c);
-                    const int len = int(std::max<int64_t>(0, c.args[0].toInt()));
-                    if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
-                        QTextCursor cur = m->textCursor();
-                        const int start = cur.selectionStart();
-                        cur.setPosition(start);
-                        cur.setPosition(std::min(start + len, int(m->document()->characterCount() - 1)),
-                                        QTextCursor::KeepAnchor);
-                        m->setTextCursor(cur);
-                    } else if (auto *l = lineEditOf(w)) {
-                        const int start = l->hasSelectedText() ? l->selectionStart() : l->cursorPosition();
-                        l->setSelection(start, std::min(len, int(l->text().size()) - start));
-                    }
-                })
-            .property(
-                "SelText", "String",
-                [ob](HostCall &c) {
-                    QWidget *w = widgetOf(*ob, c);
-                    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
-                        c.result = str(
-                            m->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1String("\r\n")));
-                    else if (auto *l = lineEditOf(w))
-                        c.result = str(l->selectedText());
-                    else
-                        c.result = str(QString());
-                },
-                [ob](HostCall &c) {
-                    QWidget *w = widgetOf(*ob, c);
-                    QString text = qstr(c.args[0]);
-                    if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
-                        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                        m->textCursor().insertText(text);
-                    } else if (auto *l = lineEditOf(w)) {
-                        l->insert(text);
-                    }
-                });
-    };
-    auto bidi = [ob](ClassBuilder b) {
-        b.property(
-            "BiDiMode", "TBiDiMode",
-            [ob](HostCall &c) {
-                c.result = Value::integer(widgetOf(*ob, c)->layoutDirection() == Qt::RightToLeft ? 1 : 0);
-            },
-            [ob](HostCall &c) {
-                widgetOf(*ob, c)->setLayoutDirection(c.args[0].toInt() == 0 ? Qt::LeftToRight : Qt::RightToLeft);
-            });
-    };
-
-    {
-        auto b = e.addClass("TdbEdit", "");
-        textMembers(b);
-        bidi(b);
-        focusEvents<TdbEdit>(b, ad);
-        keyEvents<TdbEdit>(b, ad);
-        // An edit of the script's own on a form or panel.
-        b.constructor("constructor Create(AOwner: TComponent)", [ob](HostCall &c) {
-            QWidget *owner = c.args.empty() || !c.args[0].isObject() || !c.args[0].toHandle()
-                ? nullptr
-                : qobject_cast<QWidget *>(ob->objectOf(c.args[0].toHandle()));
-            if (c.args.size() && c.args[0].isObject() && c.args[0].toHandle() && !owner)
-                throw ScriptError("The owner no longer exists", "EAccessViolation");
-            auto *edit = new TdbEdit(owner ? hostFor(owner) : nullptr);
-            edit->setProperty("_orvScript", true);
-            c.engine.registerObject(edit, "TdbEdit", [](void *p) {
-                auto *o = static_cast<QObject *>(p);
-                if (auto *w = qobject_cast<QWidget *>(o))
-                    w->hide();
-                o->deleteLater();
-            });
-            c.result = Value::object(ob->handleOf(edit));
-        });
-    }
-    {
-        auto b = e.addClass("TdbEditCount", "");
-        textMembers(b);
-        bidi(b);
-        focusEvents<TdbEditCount>(b, ad);
-        keyEvents<TdbEditCount>(b, ad);
-    }
-    {
-        auto b = e.addClass("TdbMemo", "");
-        textMembers(b);
-        focusEvents<TdbMemo>(b, ad);
-        b.property("CaretPosX", "Integer",
-                   [ob](HostCall &c) {
-                       auto *m = qobject_cast<QPlainTextEdit *>(widgetOf(*ob, c));
-                       c.result = Value::integer(m ? m->textCursor().positionInBlock() : 0);
-                   })
-            .property("CaretPosY", "Integer",
-                      [ob](HostCall &c) {
-                          auto *m = qobject_cast<QPlainTextEdit *>(widgetOf(*ob, c));
-                          c.result = Value::integer(m ? m->textCursor().blockNumber() : 0);
-                      })
-            .method("procedure SaveToFileUTF8(const FileName: string)", [ob](HostCall &c) {
-                auto *m = qobject_cast<QPlainTextEdit *>(widgetOf(*ob, c));
-                if (!m)
-                    gone();
-                QString text = m->toPlainText();
-                if (!text.isEmpty())
-                    text += QLatin1Char('\n'); // every line ends with a line break, as string lists save them
-                QSaveFile f(qstr(c.args[0]));
-                if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-                    throw ScriptError(
-                        ("Cannot create file \"" + qstr(c.args[0]) + "\". " + f.errorString()).toStdString(),
-                        "EFCreateError");
-            });
-    }
-    {
-        auto b = e.addClass("TdbComboBox", "");
-        b.method("function GetCount: integer",
-                 [ob](HostCall &c) {
-                     auto *cb = qobject_cast<TdbComboBox *>(widgetOf(*ob, c));
-                     c.result = Value::integer(cb ? cb->count() : 0);
-                 })
-            .method("procedure SetAllCheckBoxes(const Checked: boolean)",
-                    [ob](HostCall &c) {
-                        if (auto *cb = qobject_cast<TdbComboBox *>(widgetOf(*ob, c)))
-                            cb->SetAllCheckBoxes(c.args[0].toBool());
-                    })
-            .indexedProperty("ItemsChecked", "Integer", "Boolean",
-                             [ob](HostCall &c) {
-                                 auto *cb = qobject_cast<TdbComboBox *>(widgetOf(*ob, c));
-                                 if (!cb)
-                                     gone();
-                                 const int index = int(c.args[0].toInt());
-                                 if (c.name.ends_with(".SET"))
-                                     cb->setChecked(index, c.args.back().toBool());
-                                 else
-                                     c.result = Value::boolean(cb->Checked(index));
-                             })
-            .property(
-                "SelStart", "Integer",
-                [ob](HostCall &c) {
-                    QLineEdit *l = lineEditOf(widgetOf(*ob, c));
-                    c.result =
-                        Value::integer(l ? (l->hasSelectedText() ? l->selectionStart() : l->cursorPosition()) : 0);
-                },
-                [ob](HostCall &c) {
-                    if (QLineEdit *l = lineEditOf(widgetOf(*ob, c)))
-                        l->setCursorPosition(int(std::clamp<int64_t>(c.args[0].toInt(), 0, l->text().size())));
-                });
-    }
-    e.addClass("TdbDateTimePicker", "").method("procedure OpenCalendar", [ob](HostCall &c) {
-        auto *p = qobject_cast<QDateTimeEdit *>(widgetOf(*ob, c));
-        if (!p || !p->calendarPopup() || !p->isEnabled() || !p->isVisible())
-            return;
-        // The drop-down opens from a press on its arrow, as F4 opens it on the desktop.
-        QStyleOptionSpinBox opt;
-        opt.initFrom(p);
-        opt.subControls =
-            QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
-        QStyleOptionComboBox combo;
-        combo.initFrom(p);
-        combo.editable = true;
-        combo.subControls = QStyle::SC_ComboBoxArrow;
-        const QRect arrow = p->style()->subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, p);
-        const QPointF at = arrow.isValid() ? QPointF(arrow.center()) : QPointF(p->width() - 4, p->height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, p->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(p, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, p->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(p, &release);
-    });
-    e.addClass("TdbMonthCalendar", "")
-        .method("procedure BoldDays(Days: array; var MonthBoldInfo: Cardinal)",
-                [](HostCall &c) {
-                    quint32 mask = 0;
-                    auto add = [&mask](const Value &v) {
-                        const int64_t day = v.toInt();
-                        if (day >= 1 && day <= 32)
-                            mask |= 1u << (day - 1);
-                    };
-                    if (c.args[0].isArray())
-                        for (const Value &v : c.args[0].rawArr().items)
-                            add(v);
-                    else if (c.args[0].isNumber())
-                        add(c.args[0]);
-                    c.args[1] = Value::integer(mask);
-                })
-        .event("OnGetMonthInfo", ad.make([](QObject *o, QObject *a, const Fire &fire) {
-            auto *cal = static_cast<QCalendarWidget *>(o);
-            QObject::connect(cal, &QCalendarWidget::currentPageChanged, a, [cal, fire] { refreshBoldDays(cal, fire); });
-            // The month on show is asked for at once, as the calendar asks when it appears.
-            refreshBoldDays(cal, fire);
-        }));
-    e.addClass("TdbTabSheet", "").property("TabIndex", "Integer", [ob](HostCall &c) {
-        QWidget *page = widgetOf(*ob, c);
-        auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
-        int index = -1;
-        if (tabs && tabs->indexOf(page) >= 0 && tabs->isTabVisible(tabs->indexOf(page))) {
-            index = 0;
-            for (int i = 0; i < tabs->indexOf(page); ++i)
-                index += tabs->isTabVisible(i) ? 1 : 0;
-        }
-        c.result = Value::integer(index);
-    });
-    e.addClass("TdbGroupBox", "").method("function FindComponent(const AName: string): TComponent", [ob](HostCall &c) {
-        QWidget *box = widgetOf(*ob, c);
-        const QString name = qstr(c.args[0]);
-        QWidget *found = nullptr;
-        if (!name.isEmpty())
-            for (QWidget *w : box->findChildren<QWidget *>())
-                if (w->objectName().compare(name, Qt::CaseInsensitive) == 0
-                    && !w->objectName().startsWith(QLatin1String("qt_"))) {
-                    found = w;
-                    break;
-                }
-        c.result = Value::object(ob->handleOf(found));
-    });
-    e.addClass("TAForm", "")
-        // Record services of a form: the required-field check over a list of control names,
-        // the reset for a new record, and the record shown on the form.
-        .method("function CheckNotNull(const ControlNames: string): boolean",
-                [ob](HostCall &c) {
-                    auto *form = qobject_cast<TAForm *>(widgetOf(*ob, c));
-                    c.result = Value::boolean(form && CheckNotNull(form, qstr(c.args[0]).split(QLatin1Char(','))));
-                })
-        .method("procedure NewRecordPrepare(const ParentTable: string; ParentId: integer)",
-                [ob](HostCall &c) {
-                    if (auto *form = qobject_cast<TAForm *>(widgetOf(*ob, c)))
-                        NewRecordPrepare(form, qstr(c.args[0]), int(c.args[1].toInt()));
-                })
-        .method("procedure ShowRecord(const Table: string; Id: integer)",
-                [ob](HostCall &c) {
-                    if (auto *form = qobject_cast<TAForm *>(widgetOf(*ob, c)))
-                        ShowRecord(form, qstr(c.args[0]), c.args[1].toInt());
-                })
-        // Kept for old scripts: it has no effect and reads 0.
-        .property(
-            "OnWheel", "Integer", [](HostCall &c) { c.result = Value::integer(0); }, [](HostCall &) {})
-        .event("OnMouseWheel", ad.make([](QObject *o, QObject *a, const Fire &fire) {
-            if (auto *form = qobject_cast<TAForm *>(o)) {
-                auto *watch = new WheelWatch(form, fire);
-                QObject::connect(a, &QObject::destroyed, watch, &QObject::deleteLater);
-            }
-        }));
+    AddMembers(e.addClass("TControl", ""), kControlMembers);
+    addControl(e, TdbEdit::staticMetaObject, {kTextMembers, kBiDiMembers, kEditMembers}, editEvents);
+    addControl(e, TdbEditCount::staticMetaObject, {kTextMembers, kBiDiMembers}, editEvents);
+    addControl(e, TdbMemo::staticMetaObject, {kTextMembers, kMemoMembers}, {E::Enter, E::Exit, E::Change});
+    addControl(e, TdbComboBox::staticMetaObject, {kComboMembers}, {});
+    addControl(e, TdbDateTimePicker::staticMetaObject, {kPickerMembers}, {});
+    addControl(e, TdbMonthCalendar::staticMetaObject, {kCalendarMembers}, {})
+        .event("OnGetMonthInfo", adapterEvent([](QObject *o, QObject *a, const Fire &fire) {
+                   auto *cal = static_cast<QCalendarWidget *>(o);
+                   QObject::connect(cal, &QCalendarWidget::currentPageChanged, a,
+                                    [cal, fire] { refreshBoldDays(cal, fire); });
+                   // The month on show is asked for at once, as the calendar asks when it appears.
+                   refreshBoldDays(cal, fire);
+               }));
+    addControl(e, TdbTabSheet::staticMetaObject, {kTabSheetMembers}, {});
+    addControl(e, TdbGroupBox::staticMetaObject, {kGroupBoxMembers}, {});
+    AddMembers(e.addClass("TAForm", ""), kFormMembers);
+    e.addClass("TAForm", "").event("OnMouseWheel", adapterEvent([](QObject *o, QObject *a, const Fire &fire) {
+                                       if (auto *form = qobject_cast<TAForm *>(o)) {
+                                           auto *watch = new WheelWatch(form, fire);
+                                           QObject::connect(a, &QObject::destroyed, watch, &QObject::deleteLater);
+                                       }
+                                   }));
 }

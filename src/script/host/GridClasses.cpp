@@ -5,6 +5,8 @@
 #include "controls/TdbStringGridEx.h"
 #include "core/Dialogs.h"
 #include "db/SqlLiterals.h"
+#include "loader/ComponentLoader.h"
+#include "script/host/ScriptEvents.h"
 #include "util/VclColor.h"
 
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QScrollBar>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 using orvanta::script::Engine;
 using orvanta::script::HostCall;
@@ -998,84 +1001,16 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
         c.result = str(QString());
     });
 
-    auto event = [&b, &objects, alive](const char *name, Install install) {
-        b.event(name, gridEvent(objects, alive, install));
-    };
-    event("OnCellClick", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnCellClick, a, [run](int col, int row) {
-            std::vector<Value> args{Value::integer(col), Value::integer(row)};
-            run(args);
-        });
-    });
-    // A cell the user changed (the form's dbOnChange, by contrast, follows each fill).
-    event("OnChange", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnCellChange, a, [run](int col, int row) {
-            std::vector<Value> args{Value::integer(col), Value::integer(row)};
-            run(args);
-        });
-    });
-    event("OnExpand", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnExpand, a, [run](int row) {
-            std::vector<Value> args{Value::integer(row)};
-            run(args);
-        });
-    });
-    // Shift arrives as the TShiftState bit set (ssShift 1, ssAlt 2, ssCtrl 4, ...).
-    event("OnKeyUp", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnKeyUp, a, [run](int &key, int shift) {
-            std::vector<Value> args{Value::integer(key), Value::integer(shift)};
-            if (run(args))
-                key = int(std::clamp<int64_t>(args[0].toInt(), 0, 0xFFFF));
-        });
-    });
-    event("OnRowMove", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnRowMove, a, [run](int from, int to, bool &accept) {
-            std::vector<Value> args{Value::integer(from), Value::integer(to), Value::boolean(accept)};
-            if (run(args))
-                accept = args[2].toBool();
-        });
-    });
-    event("OnAfterRowMove", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnAfterRowMove, a, [run](int from, int to) {
-            std::vector<Value> args{Value::integer(from), Value::integer(to)};
-            run(args);
-        });
-    });
-    event("OnBeforeEdit", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnBeforeEdit, a, [run](int col, int row, bool &accept) {
-            std::vector<Value> args{Value::integer(col), Value::integer(row), Value::boolean(accept)};
-            if (run(args))
-                accept = args[2].toBool();
-        });
-    });
-    event("OnApplyEditText", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnApplyEditText, a, [run](int col, int row, QString &value) {
-            std::vector<Value> args{Value::integer(col), Value::integer(row), str(value)};
-            if (run(args))
-                value = qstr(args[2]);
-        });
-    });
-    event("OnEditAccept", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(
-            g, &TdbStringGridEx::OnEditAccept, a, [run](int col, int row, const QString &value, bool &accept) {
-                std::vector<Value> args{Value::integer(col), Value::integer(row), str(value), Value::boolean(accept)};
-                if (run(args))
-                    accept = args[3].toBool();
-            });
-    });
-    event("OnInputAccept", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnInputAccept, a, [run](bool &accept) {
-            std::vector<Value> args{Value::boolean(accept)};
-            if (run(args))
-                accept = args[0].toBool();
-        });
-    });
-    event("OnInputSelectCell", [](TdbStringGridEx *g, QObject *, QObject *a, Run run) {
-        QObject::connect(g, &TdbStringGridEx::OnInputSelectCell, a, [run](int col) {
-            std::vector<Value> args{Value::integer(col)};
-            run(args);
-        });
-    });
+    // The events scripts assign, from the controls' event list; a grid's OnChange is a cell
+    // the user changed (the form's dbOnChange, by contrast, follows each fill).
+    using E = ControlEventId;
+    const ComponentKind *kind = KindOfClass(&TdbStringGridEx::staticMetaObject);
+    if (!kind)
+        throw std::logic_error("no component kind for the record grid");
+    AddControlEvents(b, *kind,
+                     {E::CellClick, E::Expand, E::KeyUp, E::RowMove, E::AfterRowMove, E::BeforeEdit, E::ApplyEditText,
+                      E::EditAccept, E::InputAccept, E::InputSelectCell});
+    AddControlEventAs(b, *kind, "OnChange", E::CellChange);
 }
 
 void registerGrid(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)

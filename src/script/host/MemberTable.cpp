@@ -10,7 +10,7 @@ void AddMembers(orvanta::script::ClassBuilder b, std::span<const ScriptMember> m
             b.property(m.decl, m.type, m.get ? orvanta::script::HostFn(m.get) : orvanta::script::HostFn(),
                        m.set ? orvanta::script::HostFn(m.set) : orvanta::script::HostFn());
             break;
-        case ScriptMember::Indexed: b.indexedProperty(m.decl, m.type, m.itemType, m.get, true, m.isDefault); break;
+        case ScriptMember::Indexed: b.indexedProperty(m.decl, m.type, m.itemType, m.get, !m.set, m.isDefault); break;
         }
     }
 }

@@ -42,6 +42,13 @@ struct ScriptMember {
     {
         return {Indexed, name, indexTypes, h, nullptr, itemType, isDefault};
     }
+    // A writable indexed property: the handler serves "NAME.GET" (args = indexes) and
+    // "NAME.SET" (args = indexes, value); c.name tells which.
+    static constexpr ScriptMember indexedWritable(const char *name, const char *indexTypes, const char *itemType,
+                                                  Handler h, bool isDefault = false)
+    {
+        return {Indexed, name, indexTypes, h, h, itemType, isDefault};
+    }
 };
 
 // Adds the rows to the class, in order.

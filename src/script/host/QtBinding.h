@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 
 class TAForm;
 
@@ -34,6 +35,9 @@ public:
     // The registry of an engine's Qt objects, for the member handlers of a class's table
     // (which are plain functions of the call); an engine without one is a host error.
     static HostObjects &of(const orvanta::script::Engine &engine);
+    // Expires when this registry (and so the engine's host side) goes: what outlives a run,
+    // such as an event adapter on a control, checks it before it calls the engine.
+    std::weak_ptr<int> alive() const { return m_alive; }
     // The handle of a QObject, registered on first use under the script class of its type;
     // the handle dies with the object.
     uint32_t handleOf(QObject *object);
@@ -55,7 +59,8 @@ private:
     std::optional<orvanta::script::DynamicMember> vclAlias(std::string_view upperName);
     orvanta::script::Engine &m_engine;
     QHash<const QObject *, uint32_t> m_handles;
-    QHash<QByteArray, std::string> m_classes; // Qt class name -> script class
-    QHash<const QObject *, std::string> m_own;
-    QList<QMetaObject::Connection> m_watches; // ended with this registry // objects with a class of their own (forms)
+    QHash<QByteArray, std::string> m_classes;  // Qt class name -> script class
+    QHash<const QObject *, std::string> m_own; // objects with a class of their own (forms)
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    QList<QMetaObject::Connection> m_watches; // ended with this registry
 };
