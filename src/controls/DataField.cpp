@@ -1,5 +1,7 @@
 #include "controls/DataField.h"
 
+#include <QLocale>
+
 #include <QDateTime>
 
 void SaveContext::addBlob(const QString &column, const QString &name, const QByteArray &bytes)
@@ -28,4 +30,14 @@ QString StoredDateText(const QVariant &v)
     case QMetaType::QTime: return QStringLiteral("1899-12-30 ") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"));
     default: return v.toString();
     }
+}
+
+QString ShortDateText(const QDate &date) { return QLocale().toString(date, QLocale::ShortFormat); }
+
+QString LongTimeText(const QTime &time)
+{
+    // The long format names the time zone, which a time of day does not have.
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return QLocale().toString(time, format.trimmed());
 }

@@ -48,7 +48,7 @@ struct ShownRecord {
     int column(const QString &table, const QString &field) const;
 };
 
-// The search a grid runs with its dbListControls.
+// The search a grid (or a report without SQL) runs with its dbListControls.
 struct SearchControls {
     QStringList entries;    // "table.field" of every active control, in order
     QStringList conditions; // one condition per active control that yields one
@@ -58,6 +58,9 @@ struct SearchScope {
     const SqlDialect &dialect;
     const Schema &schema;
     QWidget *messageOwner = nullptr; // owns the message about a value that is not a number
+    // A report's query: edits compare their text as typed, a combo box brings only its own
+    // table, and a date on a date-time field is a strict day range.
+    bool forReport = false;
 };
 
 class DataField {
@@ -97,6 +100,9 @@ public:
     // Adds the control's search entry and condition to a grid's search; nothing when the
     // control is empty.
     virtual void addSearch(SearchControls &out, const SearchScope &scope) { }
+    // What the control shows, as a report variable of the search; false for controls that
+    // give none.
+    virtual bool reportValue(QString *value, const SearchScope &scope) const { return false; }
 
     // Which of the control's events run the live search of the grids that list it.
     enum LiveSearchOn { NoLiveSearch = 0, SearchOnClick = 1, SearchOnChange = 2, SearchOnCloseUp = 4 };
@@ -106,6 +112,9 @@ public:
 // The text of a stored date, time or date-time value as the pickers and calendars read it:
 // "yyyy-MM-dd HH:mm:ss.zzz", a time on 1899-12-30.
 QString StoredDateText(const QVariant &value);
+// A date and a time as the user reads them (short date, long time), for report variables.
+QString ShortDateText(const QDate &date);
+QString LongTimeText(const QTime &time);
 
 #define OrvantaDataField_iid "org.orvanta.DataField"
 Q_DECLARE_INTERFACE(DataField, OrvantaDataField_iid)

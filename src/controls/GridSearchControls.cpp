@@ -27,3 +27,25 @@ SearchControls ReadSearchControls(TAForm *form, const QString &listControls, con
     }
     return out;
 }
+
+ReportSearchControls ReadReportSearchControls(TAForm *form, const QString &listControls, const SqlDialect &dialect,
+                                              const Schema &schema, QWidget *messageOwner)
+{
+    ReportSearchControls out;
+    if (!form || listControls.isEmpty())
+        return out;
+    SearchScope scope{QString(), dialect, schema, messageOwner};
+    scope.forReport = true;
+    for (const QString &name : listControls.split(QLatin1Char(','))) {
+        QWidget *control = form->findComponent(name.trimmed());
+        DataField *f = dataFieldOf(control);
+        if (!f)
+            continue;
+        f->addSearch(out.search, scope);
+        // Read after the search: an edit that was not a number is empty by now.
+        QString value;
+        if (f->reportValue(&value, scope))
+            out.variables.append({control->objectName(), value});
+    }
+    return out;
+}

@@ -3,6 +3,8 @@
 // into the query and the condition each adds. Controls that are not active add neither.
 #include "controls/DataField.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,15 @@ class QWidget;
 // calendars show the value that was searched for.
 SearchControls ReadSearchControls(TAForm *form, const QString &listControls, const QString &gridTable,
                                   const SqlDialect &dialect, const Schema &schema, QWidget *messageOwner);
+
+// The same for a report without SQL of its own, which also takes what each listed control
+// shows as a report variable named after the control.
+struct ReportSearchControls {
+    SearchControls search;
+    QList<QPair<QString, QString>> variables; // control name, shown value
+};
+ReportSearchControls ReadReportSearchControls(TAForm *form, const QString &listControls, const SqlDialect &dialect,
+                                              const Schema &schema, QWidget *messageOwner);
 
 // The column a search control compares: Q(table).Q(field), or the expression of a calculated
 // field in brackets, with the field's schema type.

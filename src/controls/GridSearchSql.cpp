@@ -22,47 +22,21 @@ QString GridTableOf(const QString &generalTable)
     return t;
 }
 
-GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema)
+SearchJoins JoinSearchTables(const QString &table, const QStringList &controlEntries, const QString &listFields,
+                             const SqlDialect &dialect, const Schema &schema)
 {
-    GridSearchSql out;
-    auto Q = [&](const QString &name) { return dialect.qualified(name); };
-    const QString table = GridTableOf(in.generalTable);
-    out.table = table;
-
-    // Select list.
-    QString select;
-    for (const QString &entry : in.listFields.split(QLatin1Char(','))) {
-        if (entry == QLatin1String("#")) {
-            select += DQ + QStringLiteral("$autoinc") + DQ + QLatin1Char(',');
-            out.fieldTypes << QString();
-            continue;
-        }
-        const qsizetype dot = entry.indexOf(QLatin1Char('.'));
-        const QString t = dot < 0 ? entry : entry.left(dot);
-        const QString f = dot < 0 ? QString() : entry.mid(dot + 1);
-        const QString type = schema.SchemaFieldType(t, f);
-        out.fieldTypes << type;
-        if (type == QLatin1String("CALC"))
-            select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QStringLiteral(" as ")
-                + dialect.quote(t + QLatin1Char('.') + f) + QLatin1Char(',');
-        else
-            select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QLatin1Char(',');
-    }
-    if (select.endsWith(QLatin1Char(',')))
-        select.chop(1);
-    select = schema.ExpandCalculatedFields(select, true, dialect);
-
+    SearchJoins out;
     // Tables to join: those of the search controls, then those of the columns.
     QString entries;
-    for (const QString &e : in.controlEntries)
+    for (const QString &e : controlEntries)
         entries += e + QLatin1Char(',');
-    const QStringList linkedTables = schema.TablesOfFieldList(table, entries + in.listFields);
+    const QStringList linkedTables = schema.TablesOfFieldList(table, entries + listFields);
     const QStringList joinOrder = QStringList{table} + linkedTables;
 
     // Each table joins through the first table of joinOrder it links to, taking only tables already
     // in the statement (table or joined before): an ON clause naming a table joined later fails on
     // both databases. A table linked only through a later one waits for the next pass.
-    QString joins, extra;
+    QString &joins = out.joins, &extra = out.linkColumns;
     QStringList available{table};
     QStringList pending;
     for (const QString &m : linkedTables)
@@ -99,7 +73,7 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &di
                 }
             }
             if (joined) {
-                out.joinedTables << m;
+                out.tables << m;
                 available << m;
                 pending.removeAt(i);
                 progress = true;
@@ -108,6 +82,44 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &di
             }
         }
     }
+
+    return out;
+}
+
+GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema)
+{
+    GridSearchSql out;
+    auto Q = [&](const QString &name) { return dialect.qualified(name); };
+    const QString table = GridTableOf(in.generalTable);
+    out.table = table;
+
+    // Select list.
+    QString select;
+    for (const QString &entry : in.listFields.split(QLatin1Char(','))) {
+        if (entry == QLatin1String("#")) {
+            select += DQ + QStringLiteral("$autoinc") + DQ + QLatin1Char(',');
+            out.fieldTypes << QString();
+            continue;
+        }
+        const qsizetype dot = entry.indexOf(QLatin1Char('.'));
+        const QString t = dot < 0 ? entry : entry.left(dot);
+        const QString f = dot < 0 ? QString() : entry.mid(dot + 1);
+        const QString type = schema.SchemaFieldType(t, f);
+        out.fieldTypes << type;
+        if (type == QLatin1String("CALC"))
+            select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QStringLiteral(" as ")
+                + dialect.quote(t + QLatin1Char('.') + f) + QLatin1Char(',');
+        else
+            select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QLatin1Char(',');
+    }
+    if (select.endsWith(QLatin1Char(',')))
+        select.chop(1);
+    select = schema.ExpandCalculatedFields(select, true, dialect);
+
+    const SearchJoins j = JoinSearchTables(table, in.controlEntries, in.listFields, dialect, schema);
+    out.joinedTables = j.tables;
+    const QString &joins = j.joins;
+    QString extra = j.linkColumns;
 
     QString sql = QStringLiteral("SELECT DISTINCT ") + select + QLatin1Char(',') + dialect.quote(table);
     if (!extra.isEmpty()) {
@@ -248,8 +260,9 @@ PickerConditions PickerSearchConditions(const PickerSearch &in, const SqlDialect
         const QString D2 = D.left(12) + QStringLiteral("23:59:59.999'");
         QString c;
         if (op == QLatin1String("="))
-            c = QStringLiteral("(") + col + QStringLiteral(" >= ") + D + QStringLiteral(" AND ") + col
-                + QStringLiteral(" <= ") + D2 + QLatin1Char(')');
+            c = QStringLiteral("(") + col + (in.strictDay ? QStringLiteral(" > ") : QStringLiteral(" >= ")) + D
+                + QStringLiteral(" AND ") + col + (in.strictDay ? QStringLiteral(" < ") : QStringLiteral(" <= ")) + D2
+                + QLatin1Char(')');
         else if (op == QLatin1String(">"))
             c = col + QStringLiteral(" > ") + D2;
         else if (op == QLatin1String(">="))

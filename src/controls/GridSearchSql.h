@@ -34,6 +34,18 @@ struct GridSearchSql {
 // two trailing digits 1 to 9; a name without a point is the table itself.
 QString GridTableOf(const QString &generalTable);
 
+// The LEFT OUTER JOINs that bring the tables of the search controls' "table.field" entries
+// and of the listed fields into a query on `table`, each through the first table already in
+// the statement that it links to by the "id_" rule; and the link columns that came with them
+// ("n"."id_m" as "n.id_m", comma-separated, with a final comma).
+struct SearchJoins {
+    QString joins;
+    QString linkColumns;
+    QStringList tables; // one per join, in order
+};
+SearchJoins JoinSearchTables(const QString &table, const QStringList &controlEntries, const QString &listFields,
+                             const SqlDialect &dialect, const Schema &schema);
+
 // The statement in the dialect given, with the schema's fields, types and calculated fields.
 GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema);
 
@@ -64,6 +76,7 @@ struct PickerSearch {
     QDateTime value;
     bool hasCalendar = false; // dbCalendarControl names a picker or a calendar
     QDate calendarDate;
+    bool strictDay = false; // a report's "=" on a date-time field: strictly inside the day
 };
 struct PickerConditions {
     QStringList conditions;

@@ -161,4 +161,10 @@ void TdbCheckBox::addSearch(SearchControls &out, const SearchScope &scope)
                                               checkState() == Qt::Checked);
 }
 
+bool TdbCheckBox::reportValue(QString *value, const SearchScope &) const
+{
+    *value = checkState() == Qt::PartiallyChecked ? QString() : checkState() == Qt::Checked ? Lang().Yes : Lang().No;
+    return true;
+}
+
 int TdbCheckBox::liveSearchOn() const { return SearchOnClick; }

@@ -472,6 +472,12 @@ DataField::Required TdbComboBox::checkRequired(const FieldScope &scope)
         : Required::Given;
 }
 
+bool TdbComboBox::reportValue(QString *value, const SearchScope &) const
+{
+    *value = currentText();
+    return true;
+}
+
 void TdbComboBox::addSearch(SearchControls &out, const SearchScope &scope)
 {
     // The chosen entry, or the checked ones of a check list (not the empty first entry).
@@ -491,6 +497,10 @@ void TdbComboBox::addSearch(SearchControls &out, const SearchScope &scope)
     }
     if (ids.isEmpty())
         return; // also a stale check count: never an empty group
-    out.entries << dbGetTableName() + QLatin1Char('.') + dbField << dbForeignKey;
+    // A report lists the chosen entry's own table only.
+    if (!scope.forReport)
+        out.entries << dbGetTableName() + QLatin1Char('.') + dbField << dbForeignKey;
+    else if (dbItemID() != -1)
+        out.entries << dbGetTableName() + QLatin1Char('.') + dbField;
     out.conditions << LookupSearchCondition(dbForeignKey, ids, scope.dialect);
 }

@@ -362,10 +362,24 @@ void TdbDateTimePicker::addSearch(SearchControls &out, const SearchScope &scope)
     s.filter = dbFilter;
     s.value = dateTime();
     s.hasCalendar = CalendarControlDate(this, &s.calendarDate);
+    s.strictDay = scope.forReport;
     const PickerConditions pc = PickerSearchConditions(s, scope.dialect);
     if (pc.shownValue != dateTime())
         setDateTime(pc.shownValue);
     out.conditions << pc.conditions;
+}
+
+bool TdbDateTimePicker::reportValue(QString *value, const SearchScope &) const
+{
+    if (!hasValue())
+        value->clear();
+    else if (kind() == QLatin1String("dtkTime"))
+        *value = LongTimeText(dateTime().time());
+    else if (kind() == QLatin1String("dtkMonthYear"))
+        *value = QLocale().toString(dateTime().date(), QStringLiteral("MMMM, yyyy"));
+    else
+        *value = ShortDateText(dateTime().date());
+    return true;
 }
 
 int TdbDateTimePicker::liveSearchOn() const { return SearchOnChange | SearchOnCloseUp; }

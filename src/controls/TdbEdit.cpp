@@ -1,4 +1,5 @@
 #include "controls/TdbEdit.h"
+#include "controls/ReportSearchSql.h"
 
 #include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
@@ -509,7 +510,7 @@ DataField::Required TdbEdit::checkRequired(const FieldScope &scope)
 
 void TdbEdit::addSearch(SearchControls &out, const SearchScope &scope)
 {
-    if (isEmpty())
+    if (isEmpty() || (scope.forReport && (dbTable.isEmpty() || dbField.isEmpty())))
         return;
     out.entries << dbTable + QLatin1Char('.') + dbField;
     const SearchColumn col = SearchColumnOf(dbTable, dbField, scope);
@@ -522,7 +523,8 @@ void TdbEdit::addSearch(SearchControls &out, const SearchScope &scope)
     s.numberMode = NumbersOnly || currency();
     s.value = value();
     bool notANumber = false;
-    const QString cond = EditSearchCondition(s, scope.dialect, &notANumber);
+    const QString cond = scope.forReport ? ReportEditSearchCondition(s, scope.dialect, &notANumber)
+                                         : EditSearchCondition(s, scope.dialect, &notANumber);
     if (notANumber) {
         Dialogs::instance().messageBox(scope.messageOwner,
                                        QLatin1Char('"') + s.text + QStringLiteral("\" ") + Lang().Not_a_number,
@@ -532,6 +534,12 @@ void TdbEdit::addSearch(SearchControls &out, const SearchScope &scope)
     }
     if (!cond.isEmpty())
         out.conditions << cond;
+}
+
+bool TdbEdit::reportValue(QString *value, const SearchScope &) const
+{
+    *value = text();
+    return true;
 }
 
 int TdbEdit::liveSearchOn() const { return SearchOnChange; }

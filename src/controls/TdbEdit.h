@@ -106,6 +106,7 @@ public:
     bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
     Required checkRequired(const FieldScope &scope) override;
     void addSearch(SearchControls &out, const SearchScope &scope) override;
+    bool reportValue(QString *value, const SearchScope &scope) const override;
     int liveSearchOn() const override;
 
     QString dbTable, dbField, dbFilter, dbDefaultValue, dbIncremSearch;

@@ -113,6 +113,12 @@ bool TdbEditCount::sqlPlaceholder(QString *out, const FieldScope &scope)
     return true;
 }
 
+bool TdbEditCount::reportValue(QString *value, const SearchScope &scope) const
+{
+    *value = scope.dialect.escape(text());
+    return true;
+}
+
 void TdbEditCount::addSearch(SearchControls &out, const SearchScope &scope)
 {
     if (text().isEmpty())

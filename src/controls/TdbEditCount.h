@@ -53,6 +53,7 @@ public:
     bool saveValue(SaveContext &ctx, const FieldScope &scope, QString *error) override;
     bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
     void addSearch(SearchControls &out, const SearchScope &scope) override;
+    bool reportValue(QString *value, const SearchScope &scope) const override;
 
     QString dbTable;
     int dbBeginValue = 0;

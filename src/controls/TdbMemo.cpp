@@ -194,6 +194,13 @@ DataField::Required TdbMemo::checkRequired(const FieldScope &scope)
                                                                                          : Required::Given;
 }
 
+bool TdbMemo::reportValue(QString *value, const SearchScope &) const
+{
+    // One line: line breaks become spaces.
+    *value = toPlainText().replace(QLatin1Char('\r'), QLatin1Char(' ')).remove(QLatin1Char('\n'));
+    return true;
+}
+
 void TdbMemo::addSearch(SearchControls &out, const SearchScope &scope)
 {
     if (toPlainText().isEmpty())

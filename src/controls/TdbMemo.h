@@ -63,6 +63,7 @@ public:
     bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
     Required checkRequired(const FieldScope &scope) override;
     void addSearch(SearchControls &out, const SearchScope &scope) override;
+    bool reportValue(QString *value, const SearchScope &scope) const override;
 
     QString dbTable, dbField, dbDefaultValue;
     bool WantReturns = true;

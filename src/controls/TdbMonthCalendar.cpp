@@ -99,10 +99,23 @@ bool TdbMonthCalendar::sqlPlaceholder(QString *out, const FieldScope &)
     return true;
 }
 
+bool TdbMonthCalendar::reportValue(QString *value, const SearchScope &) const
+{
+    *value = ShortDateText(selectedDate());
+    return true;
+}
+
 void TdbMonthCalendar::addSearch(SearchControls &out, const SearchScope &scope)
 {
     out.entries << dbTable + QLatin1Char('.') + dbField;
     const SearchColumn col = SearchColumnOf(dbTable, dbField, scope);
+    if (scope.forReport) {
+        // A report compares the stored date with the day at midnight, as it is.
+        if (col.type == QLatin1String("DATE") && !col.calculated)
+            out.conditions << col.text + QLatin1Char(' ') + dbFilter + QLatin1Char(' ')
+                    + SqlCalendarDateLiteral(selectedDate());
+        return;
+    }
     const QString cond = CalendarSearchCondition(col.text, col.type, col.calculated, dbFilter, selectedDate());
     if (!cond.isEmpty())
         out.conditions << cond;

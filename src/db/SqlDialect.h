@@ -51,6 +51,8 @@ public:
     // A display format turned into the dialect's date formatting function's format.
     virtual QString displayFormat(const QString &displayFormat, const QString &kind, QChar ds, QChar ts) const = 0;
     QString displayFormat(const QString &displayFormat, const QString &kind) const;
+    // A stored date, time or date-time column as text in `format` (one made by displayFormat).
+    virtual QString formattedDate(const QString &column, const QString &format) const = 0;
 
     // --- Schema
     // CREATE TABLE statements of tables.ini, one per section (or only `table`).

@@ -34,6 +34,10 @@ public:
         return MySQLDisplayFormat(f, kind, ds, ts);
     }
     using SqlDialect::displayFormat;
+    QString formattedDate(const QString &column, const QString &format) const override
+    {
+        return QStringLiteral("DATE_FORMAT(") + column + QStringLiteral(",'") + format + QStringLiteral("')");
+    }
     QStringList createTables(const IniFile &ini, const QString &table) const override
     {
         return CreateTablesSQL(ini, true, table);

@@ -34,6 +34,10 @@ public:
         return SQLiteDisplayFormat(f, kind, ds, ts);
     }
     using SqlDialect::displayFormat;
+    QString formattedDate(const QString &column, const QString &format) const override
+    {
+        return QStringLiteral("strftime('") + format + QStringLiteral("',") + column + QLatin1Char(')');
+    }
     QStringList createTables(const IniFile &ini, const QString &table) const override
     {
         return CreateTablesSQL(ini, false, table);
