@@ -2,7 +2,7 @@
 
 #include "actions/GridToExcelAction.h"
 #include "actions/NewRecord.h"
-#include "actions/PendingActions.h"
+#include "actions/ReportActions.h"
 #include "actions/RecordActions.h"
 #include "actions/SaveRecord.h"
 #include "actions/SearchAction.h"

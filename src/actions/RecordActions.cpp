@@ -28,6 +28,21 @@ bool placeholderValue(TAForm *form, QWidget *w, QString *out)
 
 } // namespace
 
+QString FillSqlPlaceholders(TAForm *form, QString sql, qint64 generalTableId)
+{
+    for (QWidget *w : form->components()) {
+        const QString key = QLatin1Char('{') + w->objectName() + QLatin1Char('}');
+        if (!sql.contains(key, Qt::CaseInsensitive))
+            continue;
+        QString value;
+        if (placeholderValue(form, w, &value))
+            sql.replace(key, value, Qt::CaseInsensitive);
+    }
+    if (generalTableId != -1)
+        sql.replace(QStringLiteral("$id"), QString::number(generalTableId), Qt::CaseInsensitive);
+    return sql;
+}
+
 bool DeleteAction(TdbButton *button)
 {
     TAForm *form = TAForm::ownerForm(button);
@@ -75,17 +90,7 @@ bool SQLAction(TdbButton *button)
     TAForm *form = TAForm::ownerForm(button);
     if (!form)
         return false;
-    QString sql = button->dbSQL;
-    for (QWidget *w : form->components()) {
-        const QString key = QLatin1Char('{') + w->objectName() + QLatin1Char('}');
-        if (!sql.contains(key, Qt::CaseInsensitive))
-            continue;
-        QString value;
-        if (placeholderValue(form, w, &value))
-            sql.replace(key, value, Qt::CaseInsensitive);
-    }
-    if (button->dbGeneralTableId != -1)
-        sql.replace(QStringLiteral("$id"), QString::number(button->dbGeneralTableId), Qt::CaseInsensitive);
+    const QString sql = FillSqlPlaceholders(form, button->dbSQL, button->dbGeneralTableId);
     QWidget *target = form->findComponent(button->dbResultControl);
     if (TdbStringGridEx::isRecordGrid(target)) {
         auto *g = static_cast<TdbStringGridEx *>(target);

@@ -194,6 +194,14 @@ void BatchDialogs::balloonHint(QWidget *, const QString &title, const QString &t
 
 bool BatchDialogs::openWithDesktop(const QString &pathOrUrl)
 {
+    // A file a person would have seen opened is announced as written, one line a job can read.
+    const QFileInfo file(pathOrUrl);
+    if (file.isFile()) {
+        const QByteArray line = "written: " + file.absoluteFilePath().toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+        return true;
+    }
     print(QStringLiteral("open"), QStringLiteral("desktop"), pathOrUrl);
     return false;
 }

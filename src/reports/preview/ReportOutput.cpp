@@ -1,0 +1,170 @@
+#include "reports/preview/ReportOutput.h"
+
+#include "core/Dialogs.h"
+#include "core/RunMode.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportFunctions.h"
+#include "reports/preview/ReportPreview.h"
+#include "reports/preview/ReportPrint.h"
+#include "settings/Lang.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QTemporaryFile>
+
+namespace {
+
+QString tempFileName(const QString &extension)
+{
+    QTemporaryFile f(QDir::tempPath() + QStringLiteral("/tmpXXXXXX.") + extension);
+    f.setAutoRemove(false);
+    if (!f.open())
+        return QString();
+    return f.fileName();
+}
+
+void tell(QWidget *owner, const QString &text, const QString &caption)
+{
+    Dialogs::instance().messageBox(owner, text, caption, Dialogs::Information, Dialogs::Ok);
+}
+
+// Prepares the pages; a report that takes longer than a moment shows how many pages are done,
+// with Cancel. False when it failed (said) or was cancelled.
+bool prepare(reports::ReportEngine &engine, QWidget *owner)
+{
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer clock;
+    clock.start();
+    const bool batch = RunMode::current().batch;
+    QString error;
+    const bool ok = engine.prepare(
+        [&](const reports::PrepareProgress &p) {
+            if (batch || clock.elapsed() < 1000)
+                return true;
+            if (!progress) {
+                progress = std::make_unique<QProgressDialog>(QString(), QObject::tr("Cancel"), 0, 0, owner);
+                progress->setWindowTitle(QObject::tr("Preparing the report"));
+                progress->setMinimumDuration(0);
+                progress->setWindowModality(Qt::WindowModal);
+            }
+            progress->setLabelText(QObject::tr("Pages prepared: %1").arg(p.pagesDone));
+            QApplication::processEvents();
+            return !progress->wasCanceled();
+        },
+        &error);
+    if (!ok && !error.isEmpty())
+        tell(owner, error, Lang().Error);
+    return ok;
+}
+
+// A file the report was written to, opened as the user expects (batch mode names it).
+bool writeFile(reports::ReportEngine &engine, const QString &extension, QWidget *owner)
+{
+    const QString path = tempFileName(extension);
+    QString error;
+    if (path.isEmpty() || !engine.exportPdf(path, &error)) {
+        tell(owner, error.isEmpty() ? QObject::tr("Cannot create a temporary file for the report.") : error,
+             Lang().Error);
+        return false;
+    }
+    Dialogs::instance().openWithDesktop(path);
+    return true;
+}
+
+bool print(reports::ReportEngine &engine, QWidget *owner, bool withDialog, const ReportPrintOptions &remembered,
+           bool hasRemembered)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    ReportPrintOptions &current = CurrentReportPrintOptions();
+    if (!withDialog && hasRemembered) {
+        if (!remembered.printer.isEmpty() && remembered.printer != QLatin1String("Default"))
+            printer.setPrinterName(remembered.printer);
+        printer.setCopyCount(std::max(1, remembered.copies));
+    }
+    if (withDialog) {
+        QPrintDialog dialog(&printer, owner);
+        dialog.setMinMax(1, std::max(1, engine.pageCount()));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    QString error;
+    if (!reports::PrintReport(engine.prepared(), printer, &error)) {
+        tell(owner, error, Lang().Error);
+        return false;
+    }
+    current.printer = printer.printerName();
+    current.copies = printer.copyCount();
+    return true;
+}
+
+} // namespace
+
+ReportPrintOptions &CurrentReportPrintOptions()
+{
+    static ReportPrintOptions options;
+    return options;
+}
+
+bool RunReportJob(const ReportJob &job)
+{
+    // The printer and copies held before the template is loaded serve quick print.
+    const ReportPrintOptions remembered = CurrentReportPrintOptions();
+    const bool hasRemembered = (!remembered.printer.isEmpty() && remembered.printer != QLatin1String("Default"))
+        || remembered.copies != 1;
+
+    if (job.reportFile.isEmpty() || job.openIn == rpoDesigner) {
+        OpenReportDesigner(job.owner);
+        return false;
+    }
+    QString file = job.reportFile;
+    file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = job.projectFolder + QStringLiteral("Report/") + file;
+    if (!QFileInfo(path).isFile()) {
+        tell(job.owner, Lang().Report_file_not_found + QStringLiteral(":\r") + path, Lang().Error);
+        return false;
+    }
+    reports::ReportEngine engine;
+    QString error;
+    if (!engine.loadFromFile(path, &error)) {
+        tell(job.owner, error, Lang().Error);
+        return false;
+    }
+    if (job.data)
+        engine.setReportData(*job.data);
+    if (job.withComponents) {
+        // The template's own variables give way to the search values, each a text expression.
+        engine.clearVariables();
+        for (const auto &[name, value] : job.components)
+            engine.setVariable(name, QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''"))
+                                         + QLatin1Char('\''));
+    }
+
+    switch (job.openIn) {
+    case rpoPreview:
+    case rpoPrint:
+    case rpoPrintQuick:
+    case rpoPDF:
+        break;
+    default:
+        tell(job.owner,
+             QObject::tr("Reports cannot be exported to this format in this version: choose preview, print or PDF."),
+             Lang().Info);
+        return false;
+    }
+    if (!prepare(engine, job.owner))
+        return false;
+    // Without a person to look or to choose a printer, the pages go to a PDF instead.
+    if (RunMode::current().batch || job.openIn == rpoPDF)
+        return writeFile(engine, QStringLiteral("pdf"), job.owner);
+    if (job.openIn == rpoPreview) {
+        reports::ReportPreview preview(engine, job.owner);
+        preview.exec();
+        return true;
+    }
+    return print(engine, job.owner, job.openIn == rpoPrint, remembered, hasRemembered);
+}

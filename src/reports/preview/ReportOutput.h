@@ -1,0 +1,49 @@
+#pragma once
+// Where a report action's report goes: the template of the button, its data, the search
+// values as variables, and the output the button asks for (preview, print, quick print, a
+// file, the designer).
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QWidget;
+class ResultSet;
+
+// TReportOpenIn, the button's dbReportOpenIn.
+enum ReportOpenIn {
+    rpoPreview,
+    rpoPrint,
+    rpoPrintQuick,
+    rpoExcel,
+    rpoWord,
+    rpoPDF,
+    rpoHTML,
+    rpoODT,
+    rpoODS,
+    rpoJPEG,
+    rpoTIFF,
+    rpoDesigner,
+};
+
+using ReportVariables = QList<QPair<QString, QString>>; // name, value as shown
+
+struct ReportJob {
+    QString projectFolder;       // with a trailing '/'
+    QString reportFile;          // relative to the project's Report folder; empty: a new report
+    int openIn = rpoPreview;     // ReportOpenIn
+    ResultSet *data = nullptr;   // the dataset "Report"; none when the action ran no query
+    bool withComponents = false; // a report without SQL: the search values as variables
+    ReportVariables components;  // the search controls' names and shown values
+    QWidget *owner = nullptr;    // the form of the button
+};
+
+// Produces the job's output; false when it could not (the user was told why).
+bool RunReportJob(const ReportJob &job);
+
+// The printer and number of copies the last print used; quick print takes them. A name that
+// is empty or "Default" means the system's default printer.
+struct ReportPrintOptions {
+    QString printer;
+    int copies = 1;
+};
+ReportPrintOptions &CurrentReportPrintOptions();
