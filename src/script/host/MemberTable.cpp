@@ -1,6 +1,6 @@
 #include "script/host/MemberTable.h"
 
-void AddMembers(orvanta::script::ClassBuilder b, std::span<const ScriptMember> members)
+orvanta::script::ClassBuilder AddMembers(orvanta::script::ClassBuilder b, std::span<const ScriptMember> members)
 {
     for (const ScriptMember &m : members) {
         switch (m.kind) {
@@ -10,7 +10,10 @@ void AddMembers(orvanta::script::ClassBuilder b, std::span<const ScriptMember> m
             b.property(m.decl, m.type, m.get ? orvanta::script::HostFn(m.get) : orvanta::script::HostFn(),
                        m.set ? orvanta::script::HostFn(m.set) : orvanta::script::HostFn());
             break;
-        case ScriptMember::Indexed: b.indexedProperty(m.decl, m.type, m.itemType, m.get, !m.set, m.isDefault); break;
+        case ScriptMember::Indexed:
+            b.indexedProperty(m.decl, m.type, m.itemType, m.get, m.set == nullptr, m.isDefault);
+            break;
         }
     }
+    return b;
 }

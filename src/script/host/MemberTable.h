@@ -42,8 +42,8 @@ struct ScriptMember {
     {
         return {Indexed, name, indexTypes, h, nullptr, itemType, isDefault};
     }
-    // A writable indexed property: the handler serves "NAME.GET" (args = indexes) and
-    // "NAME.SET" (args = indexes, value); c.name tells which.
+    // An indexed property that can also be written: the one handler serves "NAME.GET" and
+    // "NAME.SET" (args = indexes, then the value).
     static constexpr ScriptMember indexedWritable(const char *name, const char *indexTypes, const char *itemType,
                                                   Handler h, bool isDefault = false)
     {
@@ -51,5 +51,6 @@ struct ScriptMember {
     }
 };
 
-// Adds the rows to the class, in order.
-void AddMembers(orvanta::script::ClassBuilder b, std::span<const ScriptMember> members);
+// Adds the rows to the class, in order; the builder comes back for what a table does not
+// hold (events).
+orvanta::script::ClassBuilder AddMembers(orvanta::script::ClassBuilder b, std::span<const ScriptMember> members);

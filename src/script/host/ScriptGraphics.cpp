@@ -1,4 +1,5 @@
 #include "script/host/ScriptGraphics.h"
+#include "script/host/MemberTable.h"
 
 #include "controls/TAForm.h"
 #include "controls/TdbImage.h"
@@ -206,23 +207,30 @@ ScriptPicture *pictureOf(TdbImage *image)
     return new ScriptPicture(image, ScriptBitmap::of(image));
 }
 
-template<typename T> T *objectOf(HostObjects &objects, uint32_t handle)
+template<typename T> T *objectOf(HostCall &c, uint32_t handle)
 {
-    auto *o = dynamic_cast<T *>(objects.objectOf(handle));
+    auto *o = dynamic_cast<T *>(HostObjects::of(c.engine).objectOf(handle));
     if (!o)
         throw ScriptError("The object no longer exists", "EAccessViolation");
     return o;
 }
+template<typename T> T *selfAs(HostCall &c) { return objectOf<T>(c, c.self); }
+
+// The handle of one of the graphics objects under its script class.
+Value graphicsValue(HostCall &c, QObject *o, const char *cls)
+{
+    return Value::object(GraphicsHandle(c.engine, HostObjects::of(c.engine), o, cls));
+}
 
 // The image of a graphic argument (TBitmap, TGraphic or TPicture); null for nil.
-QImage graphicArg(HostObjects &objects, const Value &v, bool required)
+QImage graphicArg(HostCall &c, const Value &v, bool required)
 {
     if (!v.isObject() || v.toHandle() == 0) {
         if (required)
             throw ScriptError("A graphic is required", "EInvalidGraphic");
         return {};
     }
-    QObject *o = objects.objectOf(v.toHandle());
+    QObject *o = HostObjects::of(c.engine).objectOf(v.toHandle());
     if (!o)
         throw ScriptError("The graphic no longer exists", "EAccessViolation");
     if (auto *b = dynamic_cast<ScriptBitmap *>(o))
@@ -272,337 +280,419 @@ template<typename F> void draw(ScriptCanvas *canvas, F &&f)
     canvas->surface->changed();
 }
 
+// A field of a pen or brush as an Integer property (enumerations included).
+template<typename T, int T::*field> void getField(HostCall &c) { c.result = Value::integer(selfAs<T>(c)->*field); }
+template<typename T, int T::*field> void setField(HostCall &c) { selfAs<T>(c)->*field = int(c.args[0].toInt()); }
+
+// Pens, brushes and bitmaps a script creates are its own, freed with Free or the engine.
+void own(HostCall &c, QObject *o, const char *cls)
+{
+    c.engine.registerObject(o, cls, [](void *p) { delete static_cast<QObject *>(p); });
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(o));
+}
+
+// ---- TPen
+
+void createPen(HostCall &c) { own(c, new ScriptPen, "TPen"); }
+void setPenWidth(HostCall &c) { selfAs<ScriptPen>(c)->width = int(std::clamp<int64_t>(c.args[0].toInt(), 0, 1000)); }
+void assignPen(HostCall &c)
+{
+    auto *pen = selfAs<ScriptPen>(c);
+    const auto *from = objectOf<ScriptPen>(c, c.args[0].toHandle());
+    pen->color = from->color;
+    pen->width = from->width;
+    pen->style = from->style;
+}
+
+const ScriptMember kPenMembers[] = {
+    ScriptMember::constructor("constructor Create", createPen),
+    ScriptMember::property("Color", "Integer", getField<ScriptPen, &ScriptPen::color>,
+                           setField<ScriptPen, &ScriptPen::color>),
+    ScriptMember::property("Width", "Integer", getField<ScriptPen, &ScriptPen::width>, setPenWidth),
+    ScriptMember::property("Style", "TPenStyle", getField<ScriptPen, &ScriptPen::style>,
+                           setField<ScriptPen, &ScriptPen::style>),
+    ScriptMember::method("procedure Assign(Source: TPersistent)", assignPen),
+};
+
+// ---- TBrush
+
+void createBrush(HostCall &c) { own(c, new ScriptBrush, "TBrush"); }
+void setBrushColor(HostCall &c)
+{
+    auto *b = selfAs<ScriptBrush>(c);
+    b->color = int(c.args[0].toInt());
+    if (b->style == 1) // as the platform does: a colour makes a clear brush solid
+        b->style = 0;
+}
+void getBrushBitmap(HostCall &c)
+{
+    auto *b = selfAs<ScriptBrush>(c);
+    c.result = b->bitmap ? graphicsValue(c, b->bitmap, "TBitmap") : Value::object(0);
+}
+void setBrushBitmap(HostCall &c)
+{
+    auto *b = selfAs<ScriptBrush>(c);
+    b->bitmap =
+        c.args[0].isObject() && c.args[0].toHandle() ? objectOf<ScriptBitmap>(c, c.args[0].toHandle()) : nullptr;
+}
+void assignBrush(HostCall &c)
+{
+    auto *b = selfAs<ScriptBrush>(c);
+    const auto *from = objectOf<ScriptBrush>(c, c.args[0].toHandle());
+    b->color = from->color;
+    b->style = from->style;
+    b->bitmap = from->bitmap;
+}
+
+const ScriptMember kBrushMembers[] = {
+    ScriptMember::constructor("constructor Create", createBrush),
+    ScriptMember::property("Color", "Integer", getField<ScriptBrush, &ScriptBrush::color>, setBrushColor),
+    ScriptMember::property("Style", "TBrushStyle", getField<ScriptBrush, &ScriptBrush::style>,
+                           setField<ScriptBrush, &ScriptBrush::style>),
+    ScriptMember::property("Bitmap", "TBitmap", getBrushBitmap, setBrushBitmap),
+    ScriptMember::method("procedure Assign(Source: TPersistent)", assignBrush),
+};
+
+// ---- TFont
+
+void getFontName(HostCall &c) { c.result = str(selfAs<ScriptFont>(c)->name()); }
+void setFontName(HostCall &c) { selfAs<ScriptFont>(c)->setName(qstr(c.args[0])); }
+void getFontSize(HostCall &c) { c.result = Value::integer(selfAs<ScriptFont>(c)->size()); }
+void setFontSize(HostCall &c)
+{
+    selfAs<ScriptFont>(c)->setSize(int(std::clamp<int64_t>(c.args[0].toInt(), -1000, 1000)));
+}
+void getFontColor(HostCall &c) { c.result = Value::integer(selfAs<ScriptFont>(c)->color()); }
+void setFontColor(HostCall &c) { selfAs<ScriptFont>(c)->setColor(int(c.args[0].toInt())); }
+void getFontStyle(HostCall &c) { c.result = Value::integer(selfAs<ScriptFont>(c)->style()); }
+void setFontStyle(HostCall &c) { selfAs<ScriptFont>(c)->setStyle(int(c.args[0].toInt())); }
+
+// Declared one by one: a font is no control, so the control members of the same names (Color
+// above all) must not answer for it.
+const ScriptMember kFontMembers[] = {
+    ScriptMember::property("Name", "String", getFontName, setFontName),
+    ScriptMember::property("Size", "Integer", getFontSize, setFontSize),
+    ScriptMember::property("Color", "Integer", getFontColor, setFontColor),
+    ScriptMember::property("Style", "TFontStyles", getFontStyle, setFontStyle),
+};
+
 void registerPenBrush(Engine &e, HostObjects &objects)
 {
-    auto own = [&objects](HostCall &c, QObject *o, const char *cls) {
-        c.engine.registerObject(o, cls, [](void *p) { delete static_cast<QObject *>(p); });
-        c.result = Value::object(objects.handleOf(o));
-    };
-    e.addClass("TPen", "TPersistent")
-        .constructor("constructor Create", [own](HostCall &c) { own(c, new ScriptPen, "TPen"); })
-        .property(
-            "Color", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->color); },
-            [&objects](HostCall &c) { objectOf<ScriptPen>(objects, c.self)->color = int(c.args[0].toInt()); })
-        .property(
-            "Width", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->width); },
-            [&objects](HostCall &c) {
-                objectOf<ScriptPen>(objects, c.self)->width = int(std::clamp<int64_t>(c.args[0].toInt(), 0, 1000));
-            })
-        .property(
-            "Style", "TPenStyle",
-            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptPen>(objects, c.self)->style); },
-            [&objects](HostCall &c) { objectOf<ScriptPen>(objects, c.self)->style = int(c.args[0].toInt()); })
-        .method("procedure Assign(Source: TPersistent)", [&objects](HostCall &c) {
-            auto *pen = objectOf<ScriptPen>(objects, c.self);
-            const auto *from = objectOf<ScriptPen>(objects, c.args[0].toHandle());
-            pen->color = from->color;
-            pen->width = from->width;
-            pen->style = from->style;
-        });
-    e.addClass("TBrush", "TPersistent")
-        .constructor("constructor Create", [own](HostCall &c) { own(c, new ScriptBrush, "TBrush"); })
-        .property(
-            "Color", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptBrush>(objects, c.self)->color); },
-            [&objects](HostCall &c) {
-                auto *b = objectOf<ScriptBrush>(objects, c.self);
-                b->color = int(c.args[0].toInt());
-                if (b->style == 1) // as the platform does: a colour makes a clear brush solid
-                    b->style = 0;
-            })
-        .property(
-            "Style", "TBrushStyle",
-            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptBrush>(objects, c.self)->style); },
-            [&objects](HostCall &c) { objectOf<ScriptBrush>(objects, c.self)->style = int(c.args[0].toInt()); })
-        .property(
-            "Bitmap", "TBitmap",
-            [&objects](HostCall &c) {
-                auto *b = objectOf<ScriptBrush>(objects, c.self);
-                c.result = Value::object(b->bitmap ? GraphicsHandle(c.engine, objects, b->bitmap, "TBitmap") : 0);
-            },
-            [&objects](HostCall &c) {
-                auto *b = objectOf<ScriptBrush>(objects, c.self);
-                b->bitmap = c.args[0].isObject() && c.args[0].toHandle()
-                    ? objectOf<ScriptBitmap>(objects, c.args[0].toHandle())
-                    : nullptr;
-            })
-        .method("procedure Assign(Source: TPersistent)", [&objects](HostCall &c) {
-            auto *b = objectOf<ScriptBrush>(objects, c.self);
-            const auto *from = objectOf<ScriptBrush>(objects, c.args[0].toHandle());
-            b->color = from->color;
-            b->style = from->style;
-            b->bitmap = from->bitmap;
-        });
+    AddMembers(e.addClass("TPen", "TPersistent"), kPenMembers);
+    AddMembers(e.addClass("TBrush", "TPersistent"), kBrushMembers);
     if (!e.hasClass("TFont"))
         objects.bindClass(&ScriptFont::staticMetaObject, "TFont", "TPersistent");
-    // Declared one by one: a font is no control, so the control members of the same names
-    // (Color above all) must not answer for it.
-    auto font = [&objects](HostCall &c) { return objectOf<ScriptFont>(objects, c.self); };
-    e.addClass("TFont", "")
-        .property(
-            "Name", "String", [font](HostCall &c) { c.result = str(font(c)->name()); },
-            [font](HostCall &c) { font(c)->setName(qstr(c.args[0])); })
-        .property(
-            "Size", "Integer", [font](HostCall &c) { c.result = Value::integer(font(c)->size()); },
-            [font](HostCall &c) { font(c)->setSize(int(std::clamp<int64_t>(c.args[0].toInt(), -1000, 1000))); })
-        .property(
-            "Color", "Integer", [font](HostCall &c) { c.result = Value::integer(font(c)->color()); },
-            [font](HostCall &c) { font(c)->setColor(int(c.args[0].toInt())); })
-        .property(
-            "Style", "TFontStyles", [font](HostCall &c) { c.result = Value::integer(font(c)->style()); },
-            [font](HostCall &c) { font(c)->setStyle(int(c.args[0].toInt())); });
+    AddMembers(e.addClass("TFont", ""), kFontMembers);
 }
 
-void registerCanvas(Engine &e, HostObjects &objects)
-{
-    auto canvas = [&objects](HostCall &c) {
-        auto *cv = objectOf<ScriptCanvas>(objects, c.self);
-        if (!cv->surface)
-            throw ScriptError("The canvas no longer has anything to draw on", "EAccessViolation");
-        return cv;
-    };
-    e.addClass("TRect", "TPersistent")
-        .property(
-            "Left", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptRect>(objects, c.self)->rect.left()); })
-        .property(
-            "Top", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(objectOf<ScriptRect>(objects, c.self)->rect.top()); })
-        .property("Right", "Integer",
-                  [&objects](HostCall &c) {
-                      const QRect r = objectOf<ScriptRect>(objects, c.self)->rect;
-                      c.result = Value::integer(r.x() + r.width());
-                  })
-        .property("Bottom", "Integer", [&objects](HostCall &c) {
-            const QRect r = objectOf<ScriptRect>(objects, c.self)->rect;
-            c.result = Value::integer(r.y() + r.height());
-        });
+// ---- TRect
 
-    e.addClass("TCanvas", "TPersistent")
-        .constructor("constructor Create",
-                     [](HostCall &) {
-                         throw ScriptError("A canvas belongs to a bitmap or a control: use its Canvas property",
-                                           "EInvalidOperation");
-                     })
-        .property("Pen", "TPen",
-                  [&objects, canvas](HostCall &c) {
-                      c.result = Value::object(GraphicsHandle(c.engine, objects, canvas(c)->pen, "TPen"));
-                  })
-        .property("Brush", "TBrush",
-                  [&objects, canvas](HostCall &c) {
-                      c.result = Value::object(GraphicsHandle(c.engine, objects, canvas(c)->brush, "TBrush"));
-                  })
-        .property("Font", "TFont",
-                  [&objects, canvas](HostCall &c) {
-                      c.result = Value::object(
-                          GraphicsHandle(c.engine, objects, ScriptFont::of(canvas(c)->fontHolder.get()), "TFont"));
-                  })
-        .property("PenPosX", "Integer", [canvas](HostCall &c) { c.result = Value::integer(canvas(c)->penPos.x()); })
-        .property("PenPosY", "Integer", [canvas](HostCall &c) { c.result = Value::integer(canvas(c)->penPos.y()); })
-        .property("ClipRect", "TRect",
-                  [&objects, canvas](HostCall &c) {
-                      ScriptCanvas *cv = canvas(c);
-                      cv->clip->rect = QRect(QPoint(0, 0), cv->surface->image().size());
-                      c.result = Value::object(GraphicsHandle(c.engine, objects, cv->clip, "TRect"));
-                  })
-        .method("procedure MoveTo(X, Y: Integer)",
-                [canvas](HostCall &c) { canvas(c)->penPos = QPoint(coord(c.args[0]), coord(c.args[1])); })
-        .method("procedure LineTo(X, Y: Integer)",
-                [canvas](HostCall &c) {
-                    ScriptCanvas *cv = canvas(c);
-                    const QPoint to(coord(c.args[0]), coord(c.args[1]));
-                    draw(cv, [&](QPainter &p) { p.drawLine(cv->penPos, to); });
-                    cv->penPos = to;
-                })
-        .method("procedure Rectangle(X1, Y1, X2, Y2: Integer)",
-                [canvas](HostCall &c) {
-                    const QRect r = gdiRect(c);
-                    draw(canvas(c), [&](QPainter &p) {
-                        p.fillRect(r, p.brush());
-                        if (p.pen().style() != Qt::NoPen) {
-                            p.setBrush(Qt::NoBrush);
-                            p.drawRect(outlineRect(r));
-                        }
-                    });
-                })
-        .method("procedure FillRect(X1, Y1, X2, Y2: Integer)",
-                [canvas](HostCall &c) {
-                    const QRect r = gdiRect(c);
-                    draw(canvas(c), [&](QPainter &p) { p.fillRect(r, p.brush()); });
-                })
-        .method("procedure Ellipse(X1, Y1, X2, Y2: Integer)",
-                [canvas](HostCall &c) {
-                    const QRect r = gdiRect(c);
-                    draw(canvas(c), [&](QPainter &p) { p.drawEllipse(outlineRect(r)); });
-                })
-        .method("procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)",
-                [canvas](HostCall &c) {
-                    const QRect r = gdiRect(c);
-                    const double rx = coord(c.args[4]) / 2.0, ry = coord(c.args[5]) / 2.0;
-                    draw(canvas(c), [&](QPainter &p) { p.drawRoundedRect(outlineRect(r), rx, ry); });
-                })
-        .method("procedure TextOut(X, Y: Integer; const Text: string)",
-                [canvas](HostCall &c) {
-                    ScriptCanvas *cv = canvas(c);
-                    const QPoint at(coord(c.args[0]), coord(c.args[1]));
-                    const QString text = qstr(c.args[2]);
-                    const QFontMetrics fm(cv->font());
-                    const QRect box(at, QSize(fm.horizontalAdvance(text), fm.height()));
-                    draw(cv, [&](QPainter &p) {
-                        // The text's cell takes the brush unless the brush is clear, as on the platform.
-                        if (!cv->brush->clear())
-                            p.fillRect(box, p.brush());
-                        p.setPen(cv->fontColor());
-                        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-                    });
-                    cv->penPos = QPoint(box.x() + box.width(), at.y());
-                })
-        .method("function TextWidth(const Text: string): Integer",
-                [canvas](HostCall &c) {
-                    c.result = Value::integer(QFontMetrics(canvas(c)->font()).horizontalAdvance(qstr(c.args[0])));
-                })
-        .method("function TextHeight(const Text: string): Integer",
-                [canvas](HostCall &c) { c.result = Value::integer(QFontMetrics(canvas(c)->font()).height()); })
-        .method("procedure Draw(X, Y: Integer; Graphic: TGraphic)",
-                [&objects, canvas](HostCall &c) {
-                    const QImage g = graphicArg(objects, c.args[2], true);
-                    draw(canvas(c), [&](QPainter &p) { p.drawImage(QPoint(coord(c.args[0]), coord(c.args[1])), g); });
-                })
-        .method("procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)",
-                [&objects, canvas](HostCall &c) {
-                    const QImage g = graphicArg(objects, c.args[4], true);
-                    const QRect r = gdiRect(c);
-                    draw(canvas(c), [&](QPainter &p) {
-                        p.setRenderHint(QPainter::SmoothPixmapTransform);
-                        p.drawImage(r, g);
-                    });
-                })
-        .indexedProperty("Pixels", "Integer, Integer", "Integer", [canvas](HostCall &c) {
-            ScriptCanvas *cv = canvas(c);
-            QImage &img = cv->surface->image();
-            const int64_t x = c.args[0].toInt(), y = c.args[1].toInt();
-            const bool inside = x >= 0 && y >= 0 && x < img.width() && y < img.height();
-            if (c.name == "PIXELS.SET") {
-                if (!inside)
-                    return; // outside the picture nothing changes, as on the platform
-                const QColor col = VclColor::toQColor(int(c.args[2].toInt()));
-                if (!col.isValid())
-                    return;
-                img.setPixelColor(int(x), int(y), col);
-                cv->surface->changed();
-                return;
-            }
-            if (!inside) {
-                c.result = Value::integer(-1); // CLR_INVALID
-                return;
-            }
-            const QColor px = img.pixelColor(int(x), int(y));
-            c.result = Value::integer(VclColor::fromQColor(px.alpha() == 0 ? cv->surface->underneath() : px));
-        });
+void getRectLeft(HostCall &c) { c.result = Value::integer(selfAs<ScriptRect>(c)->rect.left()); }
+void getRectTop(HostCall &c) { c.result = Value::integer(selfAs<ScriptRect>(c)->rect.top()); }
+void getRectRight(HostCall &c)
+{
+    const QRect r = selfAs<ScriptRect>(c)->rect;
+    c.result = Value::integer(r.x() + r.width());
+}
+void getRectBottom(HostCall &c)
+{
+    const QRect r = selfAs<ScriptRect>(c)->rect;
+    c.result = Value::integer(r.y() + r.height());
 }
 
-void registerBitmapAndPicture(Engine &e, HostObjects &objects)
+const ScriptMember kRectMembers[] = {
+    ScriptMember::property("Left", "Integer", getRectLeft),
+    ScriptMember::property("Top", "Integer", getRectTop),
+    ScriptMember::property("Right", "Integer", getRectRight),
+    ScriptMember::property("Bottom", "Integer", getRectBottom),
+};
+
+// ---- TCanvas
+
+ScriptCanvas *canvasSelf(HostCall &c)
 {
-    auto bitmap = [&objects](HostCall &c) { return objectOf<ScriptBitmap>(objects, c.self); };
-    auto size = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, kMaxSide)); };
-
-    e.addClass("TGraphic", "TPersistent")
-        .constructor(
-            "constructor Create",
-            [](HostCall &) { throw ScriptError("TGraphic is abstract: create a TBitmap", "EInvalidOperation"); })
-        .property(
-            "Width", "Integer", [bitmap](HostCall &c) { c.result = Value::integer(bitmap(c)->size().width()); },
-            [bitmap, size](HostCall &c) {
-                ScriptBitmap *b = bitmap(c);
-                b->setSize(size(c.args[0].toInt()), b->size().height());
-            })
-        .property(
-            "Height", "Integer", [bitmap](HostCall &c) { c.result = Value::integer(bitmap(c)->size().height()); },
-            [bitmap, size](HostCall &c) {
-                ScriptBitmap *b = bitmap(c);
-                b->setSize(b->size().width(), size(c.args[0].toInt()));
-            })
-        .property("Empty", "Boolean",
-                  [bitmap](HostCall &c) { c.result = Value::boolean(bitmap(c)->current().isNull()); })
-        .method("procedure LoadFromFile(const FileName: string)",
-                [bitmap](HostCall &c) {
-                    const QString name = qstr(c.args[0]);
-                    ScriptBitmap *b = bitmap(c);
-                    b->setImage(LoadScriptPicture(name));
-                })
-        .method("procedure SaveToFile(const FileName: string)",
-                [bitmap](HostCall &c) { SaveScriptPicture(bitmap(c)->current(), qstr(c.args[0])); })
-        .method("procedure Assign(Source: TPersistent)",
-                [&objects, bitmap](HostCall &c) { bitmap(c)->setImage(graphicArg(objects, c.args[0], false)); });
-
-    e.addClass("TBitmap", "TGraphic")
-        .constructor("constructor Create",
-                     [&objects](HostCall &c) {
-                         auto *b = new ScriptBitmap;
-                         c.engine.registerObject(b, "TBitmap", [](void *p) { delete static_cast<QObject *>(p); });
-                         c.result = Value::object(objects.handleOf(b));
-                     })
-        .method("procedure SetSize(AWidth, AHeight: Integer)",
-                [bitmap, size](HostCall &c) { bitmap(c)->setSize(size(c.args[0].toInt()), size(c.args[1].toInt())); })
-        .property("Canvas", "TCanvas", [&objects, bitmap](HostCall &c) {
-            c.result = Value::object(GraphicsHandle(c.engine, objects, canvasOf(bitmap(c)), "TCanvas"));
-        });
-
-    auto picture = [&objects](HostCall &c) {
-        auto *p = objectOf<ScriptPicture>(objects, c.self);
-        if (!p->bitmap)
-            throw ScriptError("The picture no longer exists", "EAccessViolation");
-        return p;
-    };
-    e.addClass("TPicture", "TPersistent")
-        .constructor("constructor Create",
-                     [&objects](HostCall &c) {
-                         auto *p = new ScriptPicture(nullptr, nullptr);
-                         p->bitmap = new ScriptBitmap(p);
-                         c.engine.registerObject(p, "TPicture", [](void *o) { delete static_cast<QObject *>(o); });
-                         c.result = Value::object(objects.handleOf(p));
-                     })
-        .method("procedure LoadFromFile(const FileName: string)",
-                [picture](HostCall &c) {
-                    const QString name = qstr(c.args[0]);
-                    ScriptPicture *p = picture(c);
-                    p->bitmap->setImage(LoadScriptPicture(name),
-                                        QFileInfo(name).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive)
-                                            == 0);
-                })
-        .method("procedure SaveToFile(const FileName: string)",
-                [picture](HostCall &c) { SaveScriptPicture(picture(c)->bitmap->current(), qstr(c.args[0])); })
-        .method(
-            "procedure Assign(Source: TPersistent)",
-            [&objects, picture](HostCall &c) { picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false)); })
-        .property("Width", "Integer",
-                  [picture](HostCall &c) { c.result = Value::integer(picture(c)->bitmap->current().width()); })
-        .property("Height", "Integer",
-                  [picture](HostCall &c) { c.result = Value::integer(picture(c)->bitmap->current().height()); })
-        .property(
-            "Bitmap", "TBitmap",
-            [&objects, picture](HostCall &c) {
-                c.result = Value::object(GraphicsHandle(c.engine, objects, picture(c)->bitmap, "TBitmap"));
-            },
-            [&objects, picture](HostCall &c) { picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false)); })
-        .property(
-            "Graphic", "TGraphic",
-            [&objects, picture](HostCall &c) {
-                ScriptBitmap *b = picture(c)->bitmap;
-                c.result = Value::object(b->current().isNull() ? 0 : GraphicsHandle(c.engine, objects, b, "TBitmap"));
-            },
-            [&objects, picture](HostCall &c) { picture(c)->bitmap->setImage(graphicArg(objects, c.args[0], false)); });
+    auto *cv = selfAs<ScriptCanvas>(c);
+    if (!cv->surface)
+        throw ScriptError("The canvas no longer has anything to draw on", "EAccessViolation");
+    return cv;
 }
 
-QWidget *widgetOf(HostObjects &objects, HostCall &c)
+void createCanvas(HostCall &)
 {
-    auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
+    throw ScriptError("A canvas belongs to a bitmap or a control: use its Canvas property", "EInvalidOperation");
+}
+void getPen(HostCall &c) { c.result = graphicsValue(c, canvasSelf(c)->pen, "TPen"); }
+void getBrush(HostCall &c) { c.result = graphicsValue(c, canvasSelf(c)->brush, "TBrush"); }
+void getFont(HostCall &c) { c.result = graphicsValue(c, ScriptFont::of(canvasSelf(c)->fontHolder.get()), "TFont"); }
+void getPenPosX(HostCall &c) { c.result = Value::integer(canvasSelf(c)->penPos.x()); }
+void getPenPosY(HostCall &c) { c.result = Value::integer(canvasSelf(c)->penPos.y()); }
+void getClipRect(HostCall &c)
+{
+    ScriptCanvas *cv = canvasSelf(c);
+    cv->clip->rect = QRect(QPoint(0, 0), cv->surface->image().size());
+    c.result = graphicsValue(c, cv->clip, "TRect");
+}
+void moveTo(HostCall &c) { canvasSelf(c)->penPos = QPoint(coord(c.args[0]), coord(c.args[1])); }
+void lineTo(HostCall &c)
+{
+    ScriptCanvas *cv = canvasSelf(c);
+    const QPoint to(coord(c.args[0]), coord(c.args[1]));
+    draw(cv, [&](QPainter &p) { p.drawLine(cv->penPos, to); });
+    cv->penPos = to;
+}
+void rectangle(HostCall &c)
+{
+    const QRect r = gdiRect(c);
+    draw(canvasSelf(c), [&](QPainter &p) {
+        p.fillRect(r, p.brush());
+        if (p.pen().style() != Qt::NoPen) {
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(outlineRect(r));
+        }
+    });
+}
+void fillRect(HostCall &c)
+{
+    const QRect r = gdiRect(c);
+    draw(canvasSelf(c), [&](QPainter &p) { p.fillRect(r, p.brush()); });
+}
+void ellipse(HostCall &c)
+{
+    const QRect r = gdiRect(c);
+    draw(canvasSelf(c), [&](QPainter &p) { p.drawEllipse(outlineRect(r)); });
+}
+void roundRect(HostCall &c)
+{
+    const QRect r = gdiRect(c);
+    const double rx = coord(c.args[4]) / 2.0, ry = coord(c.args[5]) / 2.0;
+    draw(canvasSelf(c), [&](QPainter &p) { p.drawRoundedRect(outlineRect(r), rx, ry); });
+}
+void textOut(HostCall &c)
+{
+    ScriptCanvas *cv = canvasSelf(c);
+    const QPoint at(coord(c.args[0]), coord(c.args[1]));
+    const QString text = qstr(c.args[2]);
+    const QFontMetrics fm(cv->font());
+    const QRect box(at, QSize(fm.horizontalAdvance(text), fm.height()));
+    draw(cv, [&](QPainter &p) {
+        // The text's cell takes the brush unless the brush is clear, as on the platform.
+        if (!cv->brush->clear())
+            p.fillRect(box, p.brush());
+        p.setPen(cv->fontColor());
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    });
+    cv->penPos = QPoint(box.x() + box.width(), at.y());
+}
+void textWidth(HostCall &c)
+{
+    c.result = Value::integer(QFontMetrics(canvasSelf(c)->font()).horizontalAdvance(qstr(c.args[0])));
+}
+void textHeight(HostCall &c) { c.result = Value::integer(QFontMetrics(canvasSelf(c)->font()).height()); }
+void drawGraphic(HostCall &c)
+{
+    const QImage g = graphicArg(c, c.args[2], true);
+    draw(canvasSelf(c), [&](QPainter &p) { p.drawImage(QPoint(coord(c.args[0]), coord(c.args[1])), g); });
+}
+void stretchDraw(HostCall &c)
+{
+    const QImage g = graphicArg(c, c.args[4], true);
+    const QRect r = gdiRect(c);
+    draw(canvasSelf(c), [&](QPainter &p) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(r, g);
+    });
+}
+void pixels(HostCall &c)
+{
+    ScriptCanvas *cv = canvasSelf(c);
+    QImage &img = cv->surface->image();
+    const int64_t x = c.args[0].toInt(), y = c.args[1].toInt();
+    const bool inside = x >= 0 && y >= 0 && x < img.width() && y < img.height();
+    if (c.name == "PIXELS.SET") {
+        if (!inside)
+            return; // outside the picture nothing changes, as on the platform
+        const QColor col = VclColor::toQColor(int(c.args[2].toInt()));
+        if (!col.isValid())
+            return;
+        img.setPixelColor(int(x), int(y), col);
+        cv->surface->changed();
+        return;
+    }
+    if (!inside) {
+        c.result = Value::integer(-1); // CLR_INVALID
+        return;
+    }
+    const QColor px = img.pixelColor(int(x), int(y));
+    c.result = Value::integer(VclColor::fromQColor(px.alpha() == 0 ? cv->surface->underneath() : px));
+}
+
+const ScriptMember kCanvasMembers[] = {
+    ScriptMember::constructor("constructor Create", createCanvas),
+    ScriptMember::property("Pen", "TPen", getPen),
+    ScriptMember::property("Brush", "TBrush", getBrush),
+    ScriptMember::property("Font", "TFont", getFont),
+    ScriptMember::property("PenPosX", "Integer", getPenPosX),
+    ScriptMember::property("PenPosY", "Integer", getPenPosY),
+    ScriptMember::property("ClipRect", "TRect", getClipRect),
+    ScriptMember::method("procedure MoveTo(X, Y: Integer)", moveTo),
+    ScriptMember::method("procedure LineTo(X, Y: Integer)", lineTo),
+    ScriptMember::method("procedure Rectangle(X1, Y1, X2, Y2: Integer)", rectangle),
+    ScriptMember::method("procedure FillRect(X1, Y1, X2, Y2: Integer)", fillRect),
+    ScriptMember::method("procedure Ellipse(X1, Y1, X2, Y2: Integer)", ellipse),
+    ScriptMember::method("procedure RoundRect(X1, Y1, X2, Y2, X3, Y3: Integer)", roundRect),
+    ScriptMember::method("procedure TextOut(X, Y: Integer; const Text: string)", textOut),
+    ScriptMember::method("function TextWidth(const Text: string): Integer", textWidth),
+    ScriptMember::method("function TextHeight(const Text: string): Integer", textHeight),
+    ScriptMember::method("procedure Draw(X, Y: Integer; Graphic: TGraphic)", drawGraphic),
+    ScriptMember::method("procedure StretchDraw(X1, Y1, X2, Y2: Integer; Graphic: TGraphic)", stretchDraw),
+    ScriptMember::indexedWritable("Pixels", "Integer, Integer", "Integer", pixels),
+};
+
+void registerCanvas(Engine &e)
+{
+    AddMembers(e.addClass("TRect", "TPersistent"), kRectMembers);
+    AddMembers(e.addClass("TCanvas", "TPersistent"), kCanvasMembers);
+}
+
+// ---- TGraphic and TBitmap
+
+ScriptBitmap *bitmapSelf(HostCall &c) { return selfAs<ScriptBitmap>(c); }
+int side(int64_t v) { return int(std::clamp<int64_t>(v, 0, kMaxSide)); }
+
+void createGraphic(HostCall &) { throw ScriptError("TGraphic is abstract: create a TBitmap", "EInvalidOperation"); }
+void getGraphicWidth(HostCall &c) { c.result = Value::integer(bitmapSelf(c)->size().width()); }
+void setGraphicWidth(HostCall &c)
+{
+    ScriptBitmap *b = bitmapSelf(c);
+    b->setSize(side(c.args[0].toInt()), b->size().height());
+}
+void getGraphicHeight(HostCall &c) { c.result = Value::integer(bitmapSelf(c)->size().height()); }
+void setGraphicHeight(HostCall &c)
+{
+    ScriptBitmap *b = bitmapSelf(c);
+    b->setSize(b->size().width(), side(c.args[0].toInt()));
+}
+void getGraphicEmpty(HostCall &c) { c.result = Value::boolean(bitmapSelf(c)->current().isNull()); }
+void loadGraphic(HostCall &c)
+{
+    const QString name = qstr(c.args[0]);
+    ScriptBitmap *b = bitmapSelf(c);
+    b->setImage(LoadScriptPicture(name));
+}
+void saveGraphic(HostCall &c) { SaveScriptPicture(bitmapSelf(c)->current(), qstr(c.args[0])); }
+void assignGraphic(HostCall &c) { bitmapSelf(c)->setImage(graphicArg(c, c.args[0], false)); }
+
+const ScriptMember kGraphicMembers[] = {
+    ScriptMember::constructor("constructor Create", createGraphic),
+    ScriptMember::property("Width", "Integer", getGraphicWidth, setGraphicWidth),
+    ScriptMember::property("Height", "Integer", getGraphicHeight, setGraphicHeight),
+    ScriptMember::property("Empty", "Boolean", getGraphicEmpty),
+    ScriptMember::method("procedure LoadFromFile(const FileName: string)", loadGraphic),
+    ScriptMember::method("procedure SaveToFile(const FileName: string)", saveGraphic),
+    ScriptMember::method("procedure Assign(Source: TPersistent)", assignGraphic),
+};
+
+void createBitmap(HostCall &c) { own(c, new ScriptBitmap, "TBitmap"); }
+void setBitmapSize(HostCall &c) { bitmapSelf(c)->setSize(side(c.args[0].toInt()), side(c.args[1].toInt())); }
+void getBitmapCanvas(HostCall &c) { c.result = graphicsValue(c, canvasOf(bitmapSelf(c)), "TCanvas"); }
+
+const ScriptMember kBitmapMembers[] = {
+    ScriptMember::constructor("constructor Create", createBitmap),
+    ScriptMember::method("procedure SetSize(AWidth, AHeight: Integer)", setBitmapSize),
+    ScriptMember::property("Canvas", "TCanvas", getBitmapCanvas),
+};
+
+// ---- TPicture
+
+ScriptPicture *pictureSelf(HostCall &c)
+{
+    auto *p = selfAs<ScriptPicture>(c);
+    if (!p->bitmap)
+        throw ScriptError("The picture no longer exists", "EAccessViolation");
+    return p;
+}
+
+void createPicture(HostCall &c)
+{
+    auto *p = new ScriptPicture(nullptr, nullptr);
+    p->bitmap = new ScriptBitmap(p);
+    own(c, p, "TPicture");
+}
+void loadPicture(HostCall &c)
+{
+    const QString name = qstr(c.args[0]);
+    ScriptPicture *p = pictureSelf(c);
+    p->bitmap->setImage(LoadScriptPicture(name),
+                        QFileInfo(name).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0);
+}
+void savePicture(HostCall &c) { SaveScriptPicture(pictureSelf(c)->bitmap->current(), qstr(c.args[0])); }
+void assignPicture(HostCall &c) { pictureSelf(c)->bitmap->setImage(graphicArg(c, c.args[0], false)); }
+void getPictureWidth(HostCall &c) { c.result = Value::integer(pictureSelf(c)->bitmap->current().width()); }
+void getPictureHeight(HostCall &c) { c.result = Value::integer(pictureSelf(c)->bitmap->current().height()); }
+void getPictureBitmap(HostCall &c) { c.result = graphicsValue(c, pictureSelf(c)->bitmap, "TBitmap"); }
+void getPictureGraphic(HostCall &c)
+{
+    ScriptBitmap *b = pictureSelf(c)->bitmap;
+    c.result = b->current().isNull() ? Value::object(0) : graphicsValue(c, b, "TBitmap");
+}
+
+const ScriptMember kPictureMembers[] = {
+    ScriptMember::constructor("constructor Create", createPicture),
+    ScriptMember::method("procedure LoadFromFile(const FileName: string)", loadPicture),
+    ScriptMember::method("procedure SaveToFile(const FileName: string)", savePicture),
+    ScriptMember::method("procedure Assign(Source: TPersistent)", assignPicture),
+    ScriptMember::property("Width", "Integer", getPictureWidth),
+    ScriptMember::property("Height", "Integer", getPictureHeight),
+    ScriptMember::property("Bitmap", "TBitmap", getPictureBitmap, assignPicture),
+    ScriptMember::property("Graphic", "TGraphic", getPictureGraphic, assignPicture),
+};
+
+void registerBitmapAndPicture(Engine &e)
+{
+    AddMembers(e.addClass("TGraphic", "TPersistent"), kGraphicMembers);
+    AddMembers(e.addClass("TBitmap", "TGraphic"), kBitmapMembers);
+    AddMembers(e.addClass("TPicture", "TPersistent"), kPictureMembers);
+}
+
+// ---- Canvas and Picture of the controls
+
+QWidget *widgetSelf(HostCall &c)
+{
+    auto *w = qobject_cast<QWidget *>(HostObjects::of(c.engine).objectOf(c.self));
     if (!w)
         throw ScriptError("The object no longer exists", "EAccessViolation");
     return w;
 }
+
+void getControlCanvas(HostCall &c) { c.result = graphicsValue(c, canvasOf(SurfaceOf(widgetSelf(c))), "TCanvas"); }
+// A form draws on its client area, under its controls.
+void getFormCanvas(HostCall &c)
+{
+    auto *form = qobject_cast<TAForm *>(widgetSelf(c));
+    if (!form)
+        throw ScriptError("Not a form", "EInvalidCast");
+    c.result = graphicsValue(c, canvasOf(SurfaceOf(form->clientArea())), "TCanvas");
+}
+
+TdbImage *imageSelf(HostCall &c)
+{
+    auto *img = qobject_cast<TdbImage *>(widgetSelf(c));
+    if (!img)
+        throw ScriptError("Not an image control", "EInvalidCast");
+    return img;
+}
+void getImagePicture(HostCall &c) { c.result = graphicsValue(c, pictureOf(imageSelf(c)), "TPicture"); }
+void setImagePicture(HostCall &c) { ScriptBitmap::of(imageSelf(c))->setImage(graphicArg(c, c.args[0], false)); }
+
+const ScriptMember kControlCanvasMembers[] = {
+    ScriptMember::property("Canvas", "TCanvas", getControlCanvas),
+};
+const ScriptMember kFormCanvasMembers[] = {
+    ScriptMember::property("Canvas", "TCanvas", getFormCanvas),
+};
+const ScriptMember kImagePictureMembers[] = {
+    ScriptMember::property("Picture", "TPicture", getImagePicture, setImagePicture),
+};
 
 } // namespace
 
@@ -786,38 +876,14 @@ void ReleaseGraphicsOf(QObject *widget)
 void RegisterScriptGraphics(Engine &e, HostObjects &objects)
 {
     registerPenBrush(e, objects);
-    registerCanvas(e, objects);
-    registerBitmapAndPicture(e, objects);
+    registerCanvas(e);
+    registerBitmapAndPicture(e);
 
-    auto canvasProperty = [&objects](HostCall &c) {
-        c.result =
-            Value::object(GraphicsHandle(c.engine, objects, canvasOf(SurfaceOf(widgetOf(objects, c))), "TCanvas"));
-    };
     for (const char *cls : {"TImage", "TdbImage", "TPanel", "TdbPanel"})
         if (e.hasClass(cls))
-            e.addClass(cls, "").property("Canvas", "TCanvas", canvasProperty);
-    // A form draws on its client area, under its controls.
-    e.addClass("TAForm", "").property("Canvas", "TCanvas", [&objects](HostCall &c) {
-        auto *form = qobject_cast<TAForm *>(widgetOf(objects, c));
-        if (!form)
-            throw ScriptError("Not a form", "EInvalidCast");
-        c.result = Value::object(GraphicsHandle(c.engine, objects, canvasOf(SurfaceOf(form->clientArea())), "TCanvas"));
-    });
-
-    auto image = [&objects](HostCall &c) {
-        auto *img = qobject_cast<TdbImage *>(widgetOf(objects, c));
-        if (!img)
-            throw ScriptError("Not an image control", "EInvalidCast");
-        return img;
-    };
+            AddMembers(e.addClass(cls, ""), kControlCanvasMembers);
+    AddMembers(e.addClass("TAForm", ""), kFormCanvasMembers);
     for (const char *cls : {"TImage", "TdbImage"})
         if (e.hasClass(cls))
-            e.addClass(cls, "").property(
-                "Picture", "TPicture",
-                [&objects, image](HostCall &c) {
-                    c.result = Value::object(GraphicsHandle(c.engine, objects, pictureOf(image(c)), "TPicture"));
-                },
-                [&objects, image](HostCall &c) {
-                    ScriptBitmap::of(image(c))->setImage(graphicArg(objects, c.args[0], false));
-                });
+            AddMembers(e.addClass(cls, ""), kImagePictureMembers);
 }

@@ -1,6 +1,7 @@
 // Tree views that scripts create: TTreeView over a QTreeWidget, its TTreeNodes list and the
 // TTreeNode objects standing for its items.
 #include "script/host/ScriptTreeView.h"
+#include "script/host/MemberTable.h"
 
 #include "controls/ControlEvents.h"
 #include "controls/TAForm.h"
@@ -12,9 +13,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
-using orvanta::script::ClassBuilder;
 using orvanta::script::Engine;
 using orvanta::script::EventSet;
 using orvanta::script::HostCall;
@@ -459,403 +460,471 @@ bool isNil(const Value &v)
     return v.isNull() || v.isUnassigned() || (v.isObject() && v.toHandle() == 0) || (v.isInt() && v.rawInt() == 0);
 }
 
+// Each engine's liveness token. A tree view keeps it and checks it before calling into the
+// script; the constructor, a plain function of the call, finds it by the call's engine.
+std::unordered_map<const Engine *, std::weak_ptr<int>> &aliveTokens()
+{
+    static std::unordered_map<const Engine *, std::weak_ptr<int>> tokens;
+    return tokens;
+}
+
+ScriptError goneError() { return ScriptError("The object no longer exists", "EAccessViolation"); }
+ScriptError outOfBounds(int64_t i)
+{
+    return ScriptError("Tree node index out of bounds (" + std::to_string(i) + ")", "EListError");
+}
+
+TreeView &treeSelf(HostCall &c)
+{
+    auto *t = dynamic_cast<TreeView *>(HostObjects::of(c.engine).objectOf(c.self));
+    if (!t || t->released)
+        throw goneError();
+    return *t;
+}
+// The tree of a TTreeNodes.
+TreeView &nodesSelf(HostCall &c)
+{
+    auto *n = dynamic_cast<TreeNodes *>(HostObjects::of(c.engine).objectOf(c.self));
+    auto *t = n ? dynamic_cast<TreeView *>(n->parent()) : nullptr;
+    if (!t || t->released)
+        throw goneError();
+    return *t;
+}
+TreeNode &nodeSelf(HostCall &c)
+{
+    auto *n = dynamic_cast<TreeNode *>(HostObjects::of(c.engine).objectOf(c.self));
+    if (!n || !n->item || n->tree->released)
+        throw ScriptError("The tree node no longer exists", "EAccessViolation");
+    return *n;
+}
+// A node a script passes: null for nil when that is allowed. A freed node, another kind of
+// object or a node of another tree is a script error.
+QTreeWidgetItem *nodeArg(HostCall &c, size_t i, TreeView &tree, bool nilAllowed)
+{
+    const Value &v = c.args.at(i);
+    if (isNil(v)) {
+        if (nilAllowed)
+            return nullptr;
+        throw ScriptError("A tree node is required", "EInvalidOperation");
+    }
+    if (!v.isObject())
+        throw ScriptError("A TTreeNode is required", "EInvalidCast");
+    auto *n = dynamic_cast<TreeNode *>(HostObjects::of(c.engine).objectOf(v.toHandle()));
+    if (!n) {
+        if (c.engine.isValid(v.toHandle()))
+            throw ScriptError("A TTreeNode is required", "EInvalidCast");
+        throw ScriptError("The tree node no longer exists", "EAccessViolation");
+    }
+    if (!n->item)
+        throw ScriptError("The tree node no longer exists", "EAccessViolation");
+    if (n->tree != &tree)
+        throw ScriptError("The node belongs to another tree view", "EInvalidOperation");
+    return n->item;
+}
+
+// ---- TTreeView
+
+void createTree(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    QObject *owner = nullptr;
+    if (!c.args.empty() && c.args[0].isObject() && c.args[0].toHandle() != 0) {
+        owner = objects.objectOf(c.args[0].toHandle());
+        if (!owner)
+            throw ScriptError("The owner no longer exists", "EAccessViolation");
+    }
+    QWidget *parent = qobject_cast<QWidget *>(owner);
+    if (auto *f = qobject_cast<TAForm *>(parent))
+        parent = f->clientArea();
+    auto *t = new TreeView(parent, c.engine, objects, aliveTokens()[&c.engine]);
+    t->hide();
+    new TreeClicks(t);
+    t->setProperty("_orvScript", true);
+    c.engine.registerObject(static_cast<QObject *>(t), "TTreeView", releaseTree);
+    c.result = Value::object(objects.handleOf(t));
+}
+// Parent and Owner as on the other script-made controls: a form's controls sit on its client
+// area, which scripts see as the form.
+void getTreeParent(HostCall &c)
+{
+    TreeView &t = treeSelf(c);
+    QWidget *p = t.isWindow() ? nullptr : t.parentWidget();
+    if (p && !qobject_cast<TAForm *>(p))
+        if (auto *f = qobject_cast<TAForm *>(p->parentWidget()); f && f->clientArea() == p)
+            p = f;
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(p));
+}
+void setTreeParent(HostCall &c)
+{
+    TreeView &t = treeSelf(c);
+    QWidget *target = nullptr;
+    if (!isNil(c.args[0])) {
+        target = c.args[0].isObject()
+            ? qobject_cast<QWidget *>(HostObjects::of(c.engine).objectOf(c.args[0].toHandle()))
+            : nullptr;
+        if (!target)
+            throw ScriptError("The parent must be an existing control", "EInvalidOperation");
+        if (auto *f = qobject_cast<TAForm *>(target))
+            target = f->clientArea();
+        for (QWidget *p = target; p; p = p->parentWidget())
+            if (p == &t)
+                throw ScriptError("A control cannot be its own parent", "EInvalidOperation");
+    }
+    const bool keptHidden =
+        t.testAttribute(Qt::WA_WState_ExplicitShowHide) && t.isHidden() && t.property("_orvPlaced").toBool();
+    const QPoint pos = t.pos();
+    t.setParent(target);
+    t.move(pos);
+    t.setProperty("_orvPlaced", true);
+    if (target && !keptHidden)
+        t.show();
+}
+void getTreeOwner(HostCall &c)
+{
+    QObject *p = treeSelf(c).parent();
+    if (p && !qobject_cast<TAForm *>(p))
+        if (auto *f = qobject_cast<TAForm *>(p->parent()); f && f->clientArea() == p)
+            p = f;
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(p));
+}
+void getTreeItems(HostCall &c) { c.result = Value::object(treeSelf(c).nodesHandle()); }
+void getSelected(HostCall &c)
+{
+    TreeView &t = treeSelf(c);
+    c.result = Value::object(t.handleOf(t.selected()));
+}
+void setSelected(HostCall &c)
+{
+    TreeView &t = treeSelf(c);
+    QTreeWidgetItem *item = nodeArg(c, 0, t, true);
+    t.setCurrentItem(item);
+    if (!item)
+        t.clearSelection();
+}
+void getTopItem(HostCall &c)
+{
+    TreeView &t = treeSelf(c);
+    QTreeWidgetItem *top = t.itemAt(QPoint(1, 1));
+    c.result = Value::object(t.handleOf(top ? top : t.topLevelItem(0)));
+}
+void setTopItem(HostCall &c)
+{
+    TreeView &t = treeSelf(c);
+    if (QTreeWidgetItem *item = nodeArg(c, 0, t, true))
+        t.scrollToItem(item, QAbstractItemView::PositionAtTop);
+}
+void getReadOnly(HostCall &c)
+{
+    c.result = Value::boolean(treeSelf(c).editTriggers() == QAbstractItemView::NoEditTriggers);
+}
+void setReadOnly(HostCall &c)
+{
+    treeSelf(c).setEditTriggers(c.args[0].toBool()
+                                    ? QAbstractItemView::NoEditTriggers
+                                    : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+}
+void fullExpand(HostCall &c) { treeSelf(c).setAllExpanded(true); }
+void fullCollapse(HostCall &c) { treeSelf(c).setAllExpanded(false); }
+
+const ScriptMember kTreeViewMembers[] = {
+    ScriptMember::constructor("constructor Create(AOwner: TComponent)", createTree),
+    ScriptMember::property("Parent", "TComponent", getTreeParent, setTreeParent),
+    ScriptMember::property("Owner", "TComponent", getTreeOwner),
+    ScriptMember::property("Items", "TTreeNodes", getTreeItems),
+    ScriptMember::property("Selected", "TTreeNode", getSelected, setSelected),
+    ScriptMember::property("TopItem", "TTreeNode", getTopItem, setTopItem),
+    ScriptMember::property("ReadOnly", "Boolean", getReadOnly, setReadOnly),
+    ScriptMember::method("procedure FullExpand", fullExpand),
+    ScriptMember::method("procedure FullCollapse", fullCollapse),
+};
+
+// The tree's events go to the tree itself, which asks them when it needs an answer.
+void setTreeEvent(EventSet &ev)
+{
+    auto *t = dynamic_cast<TreeView *>(HostObjects::of(ev.engine).objectOf(ev.self));
+    if (!t || t->released)
+        throw goneError();
+    const std::string name(ev.eventName);
+    if (ev.handler.empty())
+        t->handlers.erase(name);
+    else
+        t->handlers[name] = ev.handler;
+}
+
+// ---- TTreeNodes
+
+void createNodes(HostCall &)
+{
+    throw ScriptError("TTreeNodes belongs to its tree view and cannot be created by scripts", "EInvalidOperation");
+}
+void getNodeCount(HostCall &c) { c.result = Value::integer(int64_t(nodesSelf(c).flat().size())); }
+void getNodeItem(HostCall &c)
+{
+    TreeView &t = nodesSelf(c);
+    const auto &all = t.flat();
+    const int64_t i = c.args[0].toInt();
+    if (i < 0 || i >= int64_t(all.size()))
+        throw outOfBounds(i);
+    c.result = Value::object(t.handleOf(all[size_t(i)]));
+}
+void getFirstNode(HostCall &c)
+{
+    TreeView &t = nodesSelf(c);
+    c.result = Value::object(t.handleOf(t.topLevelItem(0)));
+}
+void beginUpdate(HostCall &c)
+{
+    TreeView &t = nodesSelf(c);
+    if (t.updating++ == 0)
+        t.setUpdatesEnabled(false);
+}
+void endUpdate(HostCall &c)
+{
+    TreeView &t = nodesSelf(c);
+    if (t.updating > 0 && --t.updating == 0)
+        t.setUpdatesEnabled(true);
+}
+void clearNodes(HostCall &c) { nodesSelf(c).removeAll(); }
+void deleteNode(HostCall &c)
+{
+    TreeView &t = nodesSelf(c);
+    t.remove(nodeArg(c, 0, t, false));
+}
+// The ways of adding: a sibling of Node (at the top level when Node is nil) or a child of
+// Node, first or last, optionally with its Data.
+template<bool child, bool first, bool withData> void addNode(HostCall &c)
+{
+    TreeView &t = nodesSelf(c);
+    QTreeWidgetItem *node = nodeArg(c, 0, t, true);
+    QTreeWidgetItem *parent = child ? node : node ? node->parent() : nullptr;
+    QTreeWidgetItem *item = t.add(parent, first ? 0 : -1, qstr(c.args[1]));
+    if (withData)
+        nodeOf(item)->data = c.args[2];
+    c.result = Value::object(t.handleOf(item));
+}
+// Insert puts the new node before Node.
+void insertNode(HostCall &c)
+{
+    TreeView &t = nodesSelf(c);
+    QTreeWidgetItem *node = nodeArg(c, 0, t, true);
+    QTreeWidgetItem *item = t.add(node ? node->parent() : nullptr, node ? t.indexOf(node) : -1, qstr(c.args[1]));
+    c.result = Value::object(t.handleOf(item));
+}
+
+const ScriptMember kTreeNodesMembers[] = {
+    ScriptMember::constructor("constructor Create(AOwner: TComponent)", createNodes),
+    ScriptMember::property("Count", "Integer", getNodeCount),
+    ScriptMember::indexed("Item", "Integer", "TTreeNode", getNodeItem, true),
+    ScriptMember::method("function GetFirstNode: TTreeNode", getFirstNode),
+    ScriptMember::method("procedure BeginUpdate", beginUpdate),
+    ScriptMember::method("procedure EndUpdate", endUpdate),
+    ScriptMember::method("procedure Clear", clearNodes),
+    ScriptMember::method("procedure Delete(Node: TTreeNode)", deleteNode),
+    ScriptMember::method("function Add(Node: TTreeNode; const S: string): TTreeNode", addNode<false, false, false>),
+    ScriptMember::method("function AddFirst(Node: TTreeNode; const S: string): TTreeNode", addNode<false, true, false>),
+    ScriptMember::method("function AddChild(Node: TTreeNode; const S: string): TTreeNode", addNode<true, false, false>),
+    ScriptMember::method("function AddChildFirst(Node: TTreeNode; const S: string): TTreeNode",
+                         addNode<true, true, false>),
+    ScriptMember::method("function AddObject(Node: TTreeNode; const S: string; Ptr: Variant): TTreeNode",
+                         addNode<false, false, true>),
+    ScriptMember::method("function AddChildObject(Node: TTreeNode; const S: string; Ptr: Variant): TTreeNode",
+                         addNode<true, false, true>),
+    ScriptMember::method("function Insert(Node: TTreeNode; const S: string): TTreeNode", insertNode),
+};
+
+// ---- TTreeNode
+
+void createNode(HostCall &)
+{
+    throw ScriptError("Tree nodes are made by their tree view's Items (Add, AddChild)", "EInvalidOperation");
+}
+// Free on a node deletes it, as Delete does.
+void freeNode(void *p)
+{
+    auto *n = dynamic_cast<TreeNode *>(static_cast<QObject *>(p));
+    if (n && n->item && !n->tree->released)
+        n->tree->remove(n->item);
+}
+void getText(HostCall &c) { c.result = str(nodeSelf(c).item->text(0)); }
+void setText(HostCall &c) { nodeSelf(c).item->setText(0, qstr(c.args[0])); }
+void getData(HostCall &c) { c.result = nodeSelf(c).data; }
+void setData(HostCall &c) { nodeSelf(c).data = c.args[0]; }
+void getChildCount(HostCall &c) { c.result = Value::integer(nodeSelf(c).item->childCount()); }
+void getChild(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    const int64_t i = c.args[0].toInt();
+    if (i < 0 || i >= n.item->childCount())
+        throw outOfBounds(i);
+    c.result = Value::object(n.tree->handleOf(n.item->child(int(i))));
+}
+void getParentNode(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    c.result = Value::object(n.tree->handleOf(n.item->parent()));
+}
+void getLevel(HostCall &c) { c.result = Value::integer(TreeView::levelOf(nodeSelf(c).item)); }
+void getIndex(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    c.result = Value::integer(n.tree->indexOf(n.item));
+}
+void getAbsoluteIndex(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    const auto &all = n.tree->flat();
+    c.result = Value::integer(int64_t(std::find(all.begin(), all.end(), n.item) - all.begin()));
+}
+void getTreeView(HostCall &c) { c.result = Value::object(HostObjects::of(c.engine).handleOf(nodeSelf(c).tree)); }
+void getHasChildren(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    c.result = Value::boolean(n.tree->hasChildren(n.item));
+}
+void setHasChildren(HostCall &c)
+{
+    nodeSelf(c).item->setChildIndicatorPolicy(c.args[0].toBool() ? QTreeWidgetItem::ShowIndicator
+                                                                 : QTreeWidgetItem::DontShowIndicator);
+}
+void getExpanded(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    c.result = Value::boolean(n.tree->isExpanded(n.item));
+}
+void setExpanded(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    n.tree->setExpanded(n.item, c.args[0].toBool(), false);
+}
+void getNodeSelected(HostCall &c) { c.result = Value::boolean(nodeSelf(c).item->isSelected()); }
+void setNodeSelected(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    if (c.args[0].toBool()) {
+        n.tree->setCurrentItem(n.item);
+    } else if (n.tree->currentItem() == n.item) {
+        n.tree->setCurrentItem(nullptr);
+        n.tree->clearSelection();
+    } else {
+        n.item->setSelected(false);
+    }
+}
+void expand(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    n.tree->setExpanded(n.item, true, c.args[0].toBool());
+}
+void collapse(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    n.tree->setExpanded(n.item, false, c.args[0].toBool());
+}
+void deleteSelf(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    n.tree->remove(n.item);
+}
+void deleteChildren(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    n.tree->removeChildren(n.item);
+}
+void editText(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    n.tree->setCurrentItem(n.item);
+    n.tree->editItem(n.item, 0);
+    c.result = Value::boolean(n.tree->editing());
+}
+void getFirstChild(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    c.result = Value::object(n.tree->handleOf(n.item->child(0)));
+}
+void getLastChild(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    c.result = Value::object(n.tree->handleOf(n.item->child(n.item->childCount() - 1)));
+}
+void getNextSibling(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    const int i = n.tree->indexOf(n.item) + 1;
+    QTreeWidgetItem *p = n.item->parent();
+    c.result = Value::object(n.tree->handleOf(p ? p->child(i) : n.tree->topLevelItem(i)));
+}
+void getPrevSibling(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    const int i = n.tree->indexOf(n.item) - 1;
+    QTreeWidgetItem *p = n.item->parent();
+    c.result = Value::object(i < 0 ? 0 : n.tree->handleOf(p ? p->child(i) : n.tree->topLevelItem(i)));
+}
+void getNext(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    const auto &all = n.tree->flat();
+    auto it = std::find(all.begin(), all.end(), n.item);
+    c.result = Value::object(it != all.end() && it + 1 != all.end() ? n.tree->handleOf(*(it + 1)) : 0);
+}
+void getPrev(HostCall &c)
+{
+    TreeNode &n = nodeSelf(c);
+    const auto &all = n.tree->flat();
+    auto it = std::find(all.begin(), all.end(), n.item);
+    c.result = Value::object(it != all.end() && it != all.begin() ? n.tree->handleOf(*(it - 1)) : 0);
+}
+// Image indexes the script stores on the node.
+template<int64_t TreeNode::*field> void getStored(HostCall &c) { c.result = Value::integer(nodeSelf(c).*field); }
+template<int64_t TreeNode::*field> void setStored(HostCall &c) { nodeSelf(c).*field = c.args[0].toInt(); }
+
+const ScriptMember kTreeNodeMembers[] = {
+    ScriptMember::constructor("constructor Create(AOwner: TTreeNodes)", createNode),
+    ScriptMember::property("Text", "String", getText, setText),
+    ScriptMember::property("Data", "Variant", getData, setData),
+    ScriptMember::property("Count", "Integer", getChildCount),
+    ScriptMember::indexed("Item", "Integer", "TTreeNode", getChild, true),
+    ScriptMember::property("Parent", "TTreeNode", getParentNode),
+    ScriptMember::property("Level", "Integer", getLevel),
+    ScriptMember::property("Index", "Integer", getIndex),
+    ScriptMember::property("AbsoluteIndex", "Integer", getAbsoluteIndex),
+    ScriptMember::property("TreeView", "TTreeView", getTreeView),
+    ScriptMember::property("HasChildren", "Boolean", getHasChildren, setHasChildren),
+    ScriptMember::property("Expanded", "Boolean", getExpanded, setExpanded),
+    ScriptMember::property("Selected", "Boolean", getNodeSelected, setNodeSelected),
+    ScriptMember::method("procedure Expand(Recurse: Boolean)", expand),
+    ScriptMember::method("procedure Collapse(Recurse: Boolean)", collapse),
+    ScriptMember::method("procedure Delete", deleteSelf),
+    ScriptMember::method("procedure DeleteChildren", deleteChildren),
+    ScriptMember::method("function EditText: Boolean", editText),
+    ScriptMember::method("function getFirstChild: TTreeNode", getFirstChild),
+    ScriptMember::method("function GetLastChild: TTreeNode", getLastChild),
+    ScriptMember::method("function GetNextSibling: TTreeNode", getNextSibling),
+    ScriptMember::method("function GetPrevSibling: TTreeNode", getPrevSibling),
+    ScriptMember::method("function GetNext: TTreeNode", getNext),
+    ScriptMember::method("function GetPrev: TTreeNode", getPrev),
+    ScriptMember::property("ImageIndex", "Integer", getStored<&TreeNode::imageIndex>, setStored<&TreeNode::imageIndex>),
+    ScriptMember::property("SelectedIndex", "Integer", getStored<&TreeNode::selectedIndex>,
+                           setStored<&TreeNode::selectedIndex>),
+    ScriptMember::property("StateIndex", "Integer", getStored<&TreeNode::stateIndex>, setStored<&TreeNode::stateIndex>),
+};
+
 } // namespace
 
 void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
 {
+    std::erase_if(aliveTokens(), [](const auto &token) { return token.second.expired(); });
+    aliveTokens()[&e] = std::move(alive);
+
     // The node classes first: the tree's members name them.
     e.addClass("TTreeNode", "TPersistent");
     e.addClass("TTreeNodes", "TPersistent");
-    auto gone = [] { return ScriptError("The object no longer exists", "EAccessViolation"); };
-    auto treeOf = [&objects, gone](HostCall &c) -> TreeView & {
-        auto *t = dynamic_cast<TreeView *>(objects.objectOf(c.self));
-        if (!t || t->released)
-            throw gone();
-        return *t;
-    };
-    auto nodesOf = [&objects, gone](HostCall &c) -> TreeView & {
-        auto *n = dynamic_cast<TreeNodes *>(objects.objectOf(c.self));
-        auto *t = n ? dynamic_cast<TreeView *>(n->parent()) : nullptr;
-        if (!t || t->released)
-            throw gone();
-        return *t;
-    };
-    auto nodeSelf = [&objects](HostCall &c) -> TreeNode & {
-        auto *n = dynamic_cast<TreeNode *>(objects.objectOf(c.self));
-        if (!n || !n->item || n->tree->released)
-            throw ScriptError("The tree node no longer exists", "EAccessViolation");
-        return *n;
-    };
-    // A node a script passes: null for nil when that is allowed. A freed node, another kind of
-    // object or a node of another tree is a script error.
-    auto nodeArg = [&objects](HostCall &c, size_t i, TreeView &tree, bool nilAllowed) -> QTreeWidgetItem * {
-        const Value &v = c.args.at(i);
-        if (isNil(v)) {
-            if (nilAllowed)
-                return nullptr;
-            throw ScriptError("A tree node is required", "EInvalidOperation");
-        }
-        if (!v.isObject())
-            throw ScriptError("A TTreeNode is required", "EInvalidCast");
-        auto *n = dynamic_cast<TreeNode *>(objects.objectOf(v.toHandle()));
-        if (!n) {
-            if (c.engine.isValid(v.toHandle()))
-                throw ScriptError("A TTreeNode is required", "EInvalidCast");
-            throw ScriptError("The tree node no longer exists", "EAccessViolation");
-        }
-        if (!n->item)
-            throw ScriptError("The tree node no longer exists", "EAccessViolation");
-        if (n->tree != &tree)
-            throw ScriptError("The node belongs to another tree view", "EInvalidOperation");
-        return n->item;
-    };
-    auto outOfBounds = [](int64_t i) {
-        return ScriptError("Tree node index out of bounds (" + std::to_string(i) + ")", "EListError");
-    };
 
     objects.bindClass(&QTreeWidget::staticMetaObject, "TTreeView", "TWinControl");
-    auto view = e.addClass("TTreeView", "TWinControl");
-    view.constructor("constructor Create(AOwner: TComponent)", [&objects, alive](HostCall &c) {
-        QObject *owner = nullptr;
-        if (!c.args.empty() && c.args[0].isObject() && c.args[0].toHandle() != 0) {
-            owner = objects.objectOf(c.args[0].toHandle());
-            if (!owner)
-                throw ScriptError("The owner no longer exists", "EAccessViolation");
-        }
-        QWidget *parent = qobject_cast<QWidget *>(owner);
-        if (auto *f = qobject_cast<TAForm *>(parent))
-            parent = f->clientArea();
-        auto *t = new TreeView(parent, c.engine, objects, alive);
-        t->hide();
-        new TreeClicks(t);
-        t->setProperty("_orvScript", true);
-        c.engine.registerObject(static_cast<QObject *>(t), "TTreeView", releaseTree);
-        c.result = Value::object(objects.handleOf(t));
-    });
-    // Parent and Owner as on the other script-made controls: a form's controls sit on its
-    // client area, which scripts see as the form.
-    view.property(
-        "Parent", "TComponent",
-        [treeOf, &objects](HostCall &c) {
-            TreeView &t = treeOf(c);
-            QWidget *p = t.isWindow() ? nullptr : t.parentWidget();
-            if (p && !qobject_cast<TAForm *>(p))
-                if (auto *f = qobject_cast<TAForm *>(p->parentWidget()); f && f->clientArea() == p)
-                    p = f;
-            c.result = Value::object(objects.handleOf(p));
-        },
-        [treeOf, &objects](HostCall &c) {
-            TreeView &t = treeOf(c);
-            QWidget *target = nullptr;
-            if (!isNil(c.args[0])) {
-                target =
-                    c.args[0].isObject() ? qobject_cast<QWidget *>(objects.objectOf(c.args[0].toHandle())) : nullptr;
-                if (!target)
-                    throw ScriptError("The parent must be an existing control", "EInvalidOperation");
-                if (auto *f = qobject_cast<TAForm *>(target))
-                    target = f->clientArea();
-                for (QWidget *p = target; p; p = p->parentWidget())
-                    if (p == &t)
-                        throw ScriptError("A control cannot be its own parent", "EInvalidOperation");
-            }
-            const bool keptHidden =
-                t.testAttribute(Qt::WA_WState_ExplicitShowHide) && t.isHidden() && t.property("_orvPlaced").toBool();
-            const QPoint pos = t.pos();
-            t.setParent(target);
-            t.move(pos);
-            t.setProperty("_orvPlaced", true);
-            if (target && !keptHidden)
-                t.show();
-        });
-    view.property("Owner", "TComponent", [treeOf, &objects](HostCall &c) {
-        QObject *p = treeOf(c).parent();
-        if (p && !qobject_cast<TAForm *>(p))
-            if (auto *f = qobject_cast<TAForm *>(p->parent()); f && f->clientArea() == p)
-                p = f;
-        c.result = Value::object(objects.handleOf(p));
-    });
-    view.property("Items", "TTreeNodes", [treeOf](HostCall &c) { c.result = Value::object(treeOf(c).nodesHandle()); })
-        .property(
-            "Selected", "TTreeNode",
-            [treeOf](HostCall &c) {
-                TreeView &t = treeOf(c);
-                c.result = Value::object(t.handleOf(t.selected()));
-            },
-            [treeOf, nodeArg](HostCall &c) {
-                TreeView &t = treeOf(c);
-                QTreeWidgetItem *item = nodeArg(c, 0, t, true);
-                t.setCurrentItem(item);
-                if (!item)
-                    t.clearSelection();
-            })
-        .property(
-            "TopItem", "TTreeNode",
-            [treeOf](HostCall &c) {
-                TreeView &t = treeOf(c);
-                QTreeWidgetItem *top = t.itemAt(QPoint(1, 1));
-                c.result = Value::object(t.handleOf(top ? top : t.topLevelItem(0)));
-            },
-            [treeOf, nodeArg](HostCall &c) {
-                TreeView &t = treeOf(c);
-                if (QTreeWidgetItem *item = nodeArg(c, 0, t, true))
-                    t.scrollToItem(item, QAbstractItemView::PositionAtTop);
-            })
-        .property(
-            "ReadOnly", "Boolean",
-            [treeOf](HostCall &c) {
-                c.result = Value::boolean(treeOf(c).editTriggers() == QAbstractItemView::NoEditTriggers);
-            },
-            [treeOf](HostCall &c) {
-                treeOf(c).setEditTriggers(c.args[0].toBool()
-                                              ? QAbstractItemView::NoEditTriggers
-                                              : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-            })
-        .method("procedure FullExpand", [treeOf](HostCall &c) { treeOf(c).setAllExpanded(true); })
-        .method("procedure FullCollapse", [treeOf](HostCall &c) { treeOf(c).setAllExpanded(false); });
-    auto treeEvent = [&objects, gone](EventSet &ev) {
-        auto *t = dynamic_cast<TreeView *>(objects.objectOf(ev.self));
-        if (!t || t->released)
-            throw gone();
-        const std::string name(ev.eventName);
-        if (ev.handler.empty())
-            t->handlers.erase(name);
-        else
-            t->handlers[name] = ev.handler;
-    };
+    auto view = AddMembers(e.addClass("TTreeView", "TWinControl"), kTreeViewMembers);
     for (const char *ev : {"OnChange", "OnExpanding", "OnCollapsing", "OnClick", "OnDblClick"})
-        view.event(ev, treeEvent);
+        view.event(ev, setTreeEvent);
 
-    e.addClass("TTreeNodes", "TPersistent")
-        .constructor("constructor Create(AOwner: TComponent)",
-                     [](HostCall &) {
-                         throw ScriptError("TTreeNodes belongs to its tree view and cannot be created by scripts",
-                                           "EInvalidOperation");
-                     })
-        .property("Count", "Integer",
-                  [nodesOf](HostCall &c) { c.result = Value::integer(int64_t(nodesOf(c).flat().size())); })
-        .indexedProperty(
-            "Item", "Integer", "TTreeNode",
-            [nodesOf, outOfBounds](HostCall &c) {
-                TreeView &t = nodesOf(c);
-                const auto &all = t.flat();
-                const int64_t i = c.args[0].toInt();
-                if (i < 0 || i >= int64_t(all.size()))
-                    throw outOfBounds(i);
-                c.result = Value::object(t.handleOf(all[size_t(i)]));
-            },
-            true, true)
-        .method("function GetFirstNode: TTreeNode",
-                [nodesOf](HostCall &c) {
-                    TreeView &t = nodesOf(c);
-                    c.result = Value::object(t.handleOf(t.topLevelItem(0)));
-                })
-        .method("procedure BeginUpdate",
-                [nodesOf](HostCall &c) {
-                    TreeView &t = nodesOf(c);
-                    if (t.updating++ == 0)
-                        t.setUpdatesEnabled(false);
-                })
-        .method("procedure EndUpdate",
-                [nodesOf](HostCall &c) {
-                    TreeView &t = nodesOf(c);
-                    if (t.updating > 0 && --t.updating == 0)
-                        t.setUpdatesEnabled(true);
-                })
-        .method("procedure Clear", [nodesOf](HostCall &c) { nodesOf(c).removeAll(); })
-        .method("procedure Delete(Node: TTreeNode)", [nodesOf, nodeArg](HostCall &c) {
-            TreeView &t = nodesOf(c);
-            t.remove(nodeArg(c, 0, t, false));
-        });
-    // The ways of adding: a sibling of Node (at the top level when Node is nil) or a child of
-    // Node, first or last, optionally with its Data; Insert puts the new node before Node.
-    struct Adder {
-        const char *decl;
-        bool child, first, withData;
-    };
-    for (const Adder &a :
-         {Adder{"function Add(Node: TTreeNode; const S: string): TTreeNode", false, false, false},
-          Adder{"function AddFirst(Node: TTreeNode; const S: string): TTreeNode", false, true, false},
-          Adder{"function AddChild(Node: TTreeNode; const S: string): TTreeNode", true, false, false},
-          Adder{"function AddChildFirst(Node: TTreeNode; const S: string): TTreeNode", true, true, false},
-          Adder{"function AddObject(Node: TTreeNode; const S: string; Ptr: Variant): TTreeNode", false, false, true},
-          Adder{"function AddChildObject(Node: TTreeNode; const S: string; Ptr: Variant): TTreeNode", true, false,
-                true}})
-        e.addClass("TTreeNodes", "").method(a.decl, [nodesOf, nodeArg, a](HostCall &c) {
-            TreeView &t = nodesOf(c);
-            QTreeWidgetItem *node = nodeArg(c, 0, t, true);
-            QTreeWidgetItem *parent = a.child ? node : node ? node->parent() : nullptr;
-            QTreeWidgetItem *item = t.add(parent, a.first ? 0 : -1, qstr(c.args[1]));
-            if (a.withData)
-                nodeOf(item)->data = c.args[2];
-            c.result = Value::object(t.handleOf(item));
-        });
-    e.addClass("TTreeNodes", "")
-        .method("function Insert(Node: TTreeNode; const S: string): TTreeNode", [nodesOf, nodeArg](HostCall &c) {
-            TreeView &t = nodesOf(c);
-            QTreeWidgetItem *node = nodeArg(c, 0, t, true);
-            QTreeWidgetItem *item =
-                t.add(node ? node->parent() : nullptr, node ? t.indexOf(node) : -1, qstr(c.args[1]));
-            c.result = Value::object(t.handleOf(item));
-        });
-
-    auto stored = [nodeSelf](int64_t TreeNode::*field) {
-        return std::pair<std::function<void(HostCall &)>, std::function<void(HostCall &)>>(
-            [nodeSelf, field](HostCall &c) { c.result = Value::integer(nodeSelf(c).*field); },
-            [nodeSelf, field](HostCall &c) { nodeSelf(c).*field = c.args[0].toInt(); });
-    };
-    auto node = e.addClass("TTreeNode", "TPersistent");
-    node.constructor("constructor Create(AOwner: TTreeNodes)",
-                     [](HostCall &) {
-                         throw ScriptError("Tree nodes are made by their tree view's Items (Add, AddChild)",
-                                           "EInvalidOperation");
-                     })
-        // Free on a node deletes it, as Delete does.
-        .destroyer([](void *p) {
-            auto *n = dynamic_cast<TreeNode *>(static_cast<QObject *>(p));
-            if (n && n->item && !n->tree->released)
-                n->tree->remove(n->item);
-        })
-        .property(
-            "Text", "String", [nodeSelf](HostCall &c) { c.result = str(nodeSelf(c).item->text(0)); },
-            [nodeSelf](HostCall &c) { nodeSelf(c).item->setText(0, qstr(c.args[0])); })
-        .property(
-            "Data", "Variant", [nodeSelf](HostCall &c) { c.result = nodeSelf(c).data; },
-            [nodeSelf](HostCall &c) { nodeSelf(c).data = c.args[0]; })
-        .property("Count", "Integer",
-                  [nodeSelf](HostCall &c) { c.result = Value::integer(nodeSelf(c).item->childCount()); })
-        .indexedProperty(
-            "Item", "Integer", "TTreeNode",
-            [nodeSelf, outOfBounds](HostCall &c) {
-                TreeNode &n = nodeSelf(c);
-                const int64_t i = c.args[0].toInt();
-                if (i < 0 || i >= n.item->childCount())
-                    throw outOfBounds(i);
-                c.result = Value::object(n.tree->handleOf(n.item->child(int(i))));
-            },
-            true, true)
-        .property("Parent", "TTreeNode",
-                  [nodeSelf](HostCall &c) {
-                      TreeNode &n = nodeSelf(c);
-                      c.result = Value::object(n.tree->handleOf(n.item->parent()));
-                  })
-        .property("Level", "Integer",
-                  [nodeSelf](HostCall &c) { c.result = Value::integer(TreeView::levelOf(nodeSelf(c).item)); })
-        .property("Index", "Integer",
-                  [nodeSelf](HostCall &c) {
-                      TreeNode &n = nodeSelf(c);
-                      c.result = Value::integer(n.tree->indexOf(n.item));
-                  })
-        .property("AbsoluteIndex", "Integer",
-                  [nodeSelf](HostCall &c) {
-                      TreeNode &n = nodeSelf(c);
-                      const auto &all = n.tree->flat();
-                      c.result = Value::integer(int64_t(std::find(all.begin(), all.end(), n.item) - all.begin()));
-                  })
-        .property("TreeView", "TTreeView",
-                  [nodeSelf, &objects](HostCall &c) { c.result = Value::object(objects.handleOf(nodeSelf(c).tree)); })
-        .property(
-            "HasChildren", "Boolean",
-            [nodeSelf](HostCall &c) {
-                TreeNode &n = nodeSelf(c);
-                c.result = Value::boolean(n.tree->hasChildren(n.item));
-            },
-            [nodeSelf](HostCall &c) {
-                nodeSelf(c).item->setChildIndicatorPolicy(c.args[0].toBool() ? QTreeWidgetItem::ShowIndicator
-                                                                             : QTreeWidgetItem::DontShowIndicator);
-            })
-        .property(
-            "Expanded", "Boolean",
-            [nodeSelf](HostCall &c) {
-                TreeNode &n = nodeSelf(c);
-                c.result = Value::boolean(n.tree->isExpanded(n.item));
-            },
-            [nodeSelf](HostCall &c) {
-                TreeNode &n = nodeSelf(c);
-                n.tree->setExpanded(n.item, c.args[0].toBool(), false);
-            })
-        .property(
-            "Selected", "Boolean",
-            [nodeSelf](HostCall &c) { c.result = Value::boolean(nodeSelf(c).item->isSelected()); },
-            [nodeSelf](HostCall &c) {
-                TreeNode &n = nodeSelf(c);
-                if (c.args[0].toBool()) {
-                    n.tree->setCurrentItem(n.item);
-                } else if (n.tree->currentItem() == n.item) {
-                    n.tree->setCurrentItem(nullptr);
-                    n.tree->clearSelection();
-                } else {
-                    n.item->setSelected(false);
-                }
-            })
-        .method("procedure Expand(Recurse: Boolean)",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    n.tree->setExpanded(n.item, true, c.args[0].toBool());
-                })
-        .method("procedure Collapse(Recurse: Boolean)",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    n.tree->setExpanded(n.item, false, c.args[0].toBool());
-                })
-        .method("procedure Delete",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    n.tree->remove(n.item);
-                })
-        .method("procedure DeleteChildren",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    n.tree->removeChildren(n.item);
-                })
-        .method("function EditText: Boolean",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    n.tree->setCurrentItem(n.item);
-                    n.tree->editItem(n.item, 0);
-                    c.result = Value::boolean(n.tree->editing());
-                })
-        .method("function getFirstChild: TTreeNode",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    c.result = Value::object(n.tree->handleOf(n.item->child(0)));
-                })
-        .method("function GetLastChild: TTreeNode",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    c.result = Value::object(n.tree->handleOf(n.item->child(n.item->childCount() - 1)));
-                })
-        .method("function GetNextSibling: TTreeNode",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    const int i = n.tree->indexOf(n.item) + 1;
-                    QTreeWidgetItem *p = n.item->parent();
-                    c.result = Value::object(n.tree->handleOf(p ? p->child(i) : n.tree->topLevelItem(i)));
-                })
-        .method("function GetPrevSibling: TTreeNode",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    const int i = n.tree->indexOf(n.item) - 1;
-                    QTreeWidgetItem *p = n.item->parent();
-                    c.result = Value::object(i < 0 ? 0 : n.tree->handleOf(p ? p->child(i) : n.tree->topLevelItem(i)));
-                })
-        .method("function GetNext: TTreeNode",
-                [nodeSelf](HostCall &c) {
-                    TreeNode &n = nodeSelf(c);
-                    const auto &all = n.tree->flat();
-                    auto it = std::find(all.begin(), all.end(), n.item);
-                    c.result = Value::object(it != all.end() && it + 1 != all.end() ? n.tree->handleOf(*(it + 1)) : 0);
-                })
-        .method("function GetPrev: TTreeNode", [nodeSelf](HostCall &c) {
-            TreeNode &n = nodeSelf(c);
-            const auto &all = n.tree->flat();
-            auto it = std::find(all.begin(), all.end(), n.item);
-            c.result = Value::object(it != all.end() && it != all.begin() ? n.tree->handleOf(*(it - 1)) : 0);
-        });
-    for (auto [name, field] : std::initializer_list<std::pair<const char *, int64_t TreeNode::*>>{
-             {"ImageIndex", &TreeNode::imageIndex},
-             {"SelectedIndex", &TreeNode::selectedIndex},
-             {"StateIndex", &TreeNode::stateIndex}}) {
-        auto [get, set] = stored(field);
-        node.property(name, "Integer", get, set);
-    }
+    AddMembers(e.addClass("TTreeNodes", "TPersistent"), kTreeNodesMembers);
+    AddMembers(e.addClass("TTreeNode", "TPersistent"), kTreeNodeMembers).destroyer(freeNode);
 }

@@ -43,7 +43,7 @@ struct ScreenState {
     bool overridden = false;
 };
 
-void setScreenCursor(ScreenState &st, int value)
+void applyScreenCursor(ScreenState &st, int value)
 {
     st.cursor = value;
     if (value == 0) {
@@ -484,100 +484,139 @@ bool openHelp(const QString &helpFile)
     return QFileInfo::exists(path) && Dialogs::instance().openWithDesktop(path);
 }
 
+void notByScripts(HostCall &c)
+{
+    throw ScriptError(std::string(c.className) + " cannot be created by scripts", "EInvalidOperation");
+}
+
+// ---- TScreen
+
+// The cursor scripts set; one for the whole application, as the cursor it shows is.
+ScreenState &screenState()
+{
+    static ScreenState screen;
+    return screen;
+}
+
+// Left, top, width or height (`part` 0..3) of the screen or of its work area.
+template<bool workArea, int part> void screenGeometry(HostCall &c)
+{
+    const QRect r = screenRect(workArea);
+    const int v[] = {r.left(), r.top(), r.width(), r.height()};
+    c.result = Value::integer(v[part]);
+}
+void getPixelsPerInch(HostCall &c)
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    c.result = Value::integer(s ? qRound(s->logicalDotsPerInch()) : 96);
+}
+void getFormCount(HostCall &c) { c.result = Value::integer(forms().size()); }
+void getForm(HostCall &c)
+{
+    const QList<TAForm *> list = forms();
+    c.result =
+        Value::object(HostObjects::of(c.engine).handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
+}
+void getActiveForm(HostCall &c)
+{
+    TAForm *f = qobject_cast<TAForm *>(QApplication::activeWindow());
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(f));
+}
+void getScreenCursor(HostCall &c) { c.result = Value::integer(screenState().cursor); }
+void setScreenCursor(HostCall &c) { applyScreenCursor(screenState(), int(c.args[0].toInt())); }
+
+const ScriptMember kScreenMembers[] = {
+    ScriptMember::constructor("constructor Create", notByScripts),
+    ScriptMember::property("Width", "Integer", screenGeometry<false, 2>),
+    ScriptMember::property("Height", "Integer", screenGeometry<false, 3>),
+    ScriptMember::property("WorkAreaLeft", "Integer", screenGeometry<true, 0>),
+    ScriptMember::property("WorkAreaTop", "Integer", screenGeometry<true, 1>),
+    ScriptMember::property("WorkAreaWidth", "Integer", screenGeometry<true, 2>),
+    ScriptMember::property("WorkAreaHeight", "Integer", screenGeometry<true, 3>),
+    ScriptMember::property("PixelsPerInch", "Integer", getPixelsPerInch),
+};
+const ScriptMember kScreenFormMembers[] = {
+    ScriptMember::indexed("Forms", "Integer", "TAForm", getForm),
+    ScriptMember::property("ActiveForm", "TAForm", getActiveForm),
+    ScriptMember::property("Cursor", "Integer", getScreenCursor, setScreenCursor),
+};
+
 void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
 {
-    auto notByScripts = [](HostCall &c) {
-        throw ScriptError(std::string(c.className) + " cannot be created by scripts", "EInvalidOperation");
-    };
-    static ScreenState screen;
-    auto geometry = [](bool work, int part) {
-        return [work, part](HostCall &c) {
-            const QRect r = screenRect(work);
-            const int v[] = {r.left(), r.top(), r.width(), r.height()};
-            c.result = Value::integer(v[part]);
-        };
-    };
-    e.addClass("TScreen", "TComponent")
-        .constructor("constructor Create", notByScripts)
-        .property("Width", "Integer", geometry(false, 2))
-        .property("Height", "Integer", geometry(false, 3))
-        .property("WorkAreaLeft", "Integer", geometry(true, 0))
-        .property("WorkAreaTop", "Integer", geometry(true, 1))
-        .property("WorkAreaWidth", "Integer", geometry(true, 2))
-        .property("WorkAreaHeight", "Integer", geometry(true, 3))
-        .property("PixelsPerInch", "Integer",
-                  [](HostCall &c) {
-                      QScreen *s = QGuiApplication::primaryScreen();
-                      c.result = Value::integer(s ? qRound(s->logicalDotsPerInch()) : 96);
-                  })
-        // Holding `alive` here ties its life to the engine's classes.
-        .property("FormCount", "Integer", [alive](HostCall &c) { c.result = Value::integer(forms().size()); })
-        .indexedProperty(
-            "Forms", "Integer", "TAForm",
-            [&objects](HostCall &c) {
-                const QList<TAForm *> list = forms();
-                c.result = Value::object(objects.handleOf(list[qsizetype(checkIndex(c.args[0].toInt(), list.size()))]));
-            },
-            true)
-        .property("ActiveForm", "TAForm",
-                  [&objects](HostCall &c) {
-                      TAForm *f = qobject_cast<TAForm *>(QApplication::activeWindow());
-                      c.result = Value::object(objects.handleOf(f));
-                  })
-        .property(
-            "Cursor", "Integer", [](HostCall &c) { c.result = Value::integer(screen.cursor); },
-            [](HostCall &c) { setScreenCursor(screen, int(c.args[0].toInt())); });
+    auto screen = AddMembers(e.addClass("TScreen", "TComponent"), kScreenMembers);
+    // Left a lambda: holding `alive` ties the token's life to the engine's classes.
+    screen.property("FormCount", "Integer", [alive](HostCall &c) { getFormCount(c); });
+    AddMembers(screen, kScreenFormMembers);
     e.addObject("Screen", objects.handleOf(standardObject("Screen", e, "TScreen")), "TScreen");
+}
 
-    struct AppState {
-        int hintPause = 500, hintHidePause = 2500;
-        QString helpFile;
-    };
+// ---- TApplication
+
+// What scripts set on Application; one for the whole application, as Application is.
+struct AppState {
+    int hintPause = 500, hintHidePause = 2500;
+    QString helpFile;
+};
+AppState &appState()
+{
     static AppState app;
-    auto mainForm = [] { return static_cast<QWidget *>(TAForm::mainForm()); };
-    e.addClass("TApplication", "TComponent")
-        .constructor("constructor Create", notByScripts)
-        .method("function SettingsFile: string",
-                [](HostCall &c) { c.result = str(Settings::SettingsFile(TAForm::contextOf(TAForm::mainForm()))); })
-        .property(
-            "Title", "String", [](HostCall &c) { c.result = str(QGuiApplication::applicationDisplayName()); },
-            [](HostCall &c) { QGuiApplication::setApplicationDisplayName(qstr(c.args[0])); })
-        .property("ExeName", "String", [](HostCall &c) { c.result = str(QCoreApplication::applicationFilePath()); })
-        .property(
-            "HintPause", "Integer", [](HostCall &c) { c.result = Value::integer(app.hintPause); },
-            [](HostCall &c) { app.hintPause = int(c.args[0].toInt()); })
-        .property(
-            "HintHidePause", "Integer", [](HostCall &c) { c.result = Value::integer(app.hintHidePause); },
-            [](HostCall &c) { app.hintHidePause = int(c.args[0].toInt()); })
-        .property(
-            "HelpFile", "String", [](HostCall &c) { c.result = str(app.helpFile); },
-            [](HostCall &c) { app.helpFile = qstr(c.args[0]); })
-        .property("MainForm", "TAForm",
-                  [&objects, mainForm](HostCall &c) { c.result = Value::object(objects.handleOf(mainForm())); })
-        // Help opens the help file in the desktop's viewer for that kind of file; there are no
-        // separate contents, index or search pages to go to, so each opens the file. The
-        // "window handle" is 1 when the viewer was started, 0 when there is no file.
-        .method("function HelpContext(Context: Integer): Boolean",
-                [](HostCall &c) { c.result = Value::boolean(openHelp(app.helpFile)); })
-        .method("function HelpKeyword(const Keyword: string): Boolean",
-                [](HostCall &c) { c.result = Value::boolean(openHelp(app.helpFile)); })
-        .method("function HelpContents: integer",
-                [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
-        .method("function HelpSearch: integer",
-                [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
-        .method("function HelpIndex(const Keyword: string): integer",
-                [](HostCall &c) { c.result = Value::integer(openHelp(app.helpFile) ? 1 : 0); })
-        .method("procedure ProcessMessages", [](HostCall &) { QCoreApplication::processEvents(); })
-        .method("procedure Terminate", [](HostCall &) { QCoreApplication::exit(0); })
-        .method("procedure Minimize",
-                [mainForm](HostCall &) {
-                    if (QWidget *w = mainForm())
-                        w->showMinimized();
-                })
-        .method("procedure Restore", [mainForm](HostCall &) {
-            if (QWidget *w = mainForm())
-                w->showNormal();
-        });
+    return app;
+}
+
+QWidget *mainForm() { return TAForm::mainForm(); }
+
+void settingsFile(HostCall &c) { c.result = str(Settings::SettingsFile(TAForm::contextOf(TAForm::mainForm()))); }
+void getTitle(HostCall &c) { c.result = str(QGuiApplication::applicationDisplayName()); }
+void setTitle(HostCall &c) { QGuiApplication::setApplicationDisplayName(qstr(c.args[0])); }
+void getExeName(HostCall &c) { c.result = str(QCoreApplication::applicationFilePath()); }
+void getHintPause(HostCall &c) { c.result = Value::integer(appState().hintPause); }
+void setHintPause(HostCall &c) { appState().hintPause = int(c.args[0].toInt()); }
+void getHintHidePause(HostCall &c) { c.result = Value::integer(appState().hintHidePause); }
+void setHintHidePause(HostCall &c) { appState().hintHidePause = int(c.args[0].toInt()); }
+void getHelpFile(HostCall &c) { c.result = str(appState().helpFile); }
+void setHelpFile(HostCall &c) { appState().helpFile = qstr(c.args[0]); }
+void getMainForm(HostCall &c) { c.result = Value::object(HostObjects::of(c.engine).handleOf(mainForm())); }
+// Help opens the help file in the desktop's viewer for that kind of file; there are no
+// separate contents, index or search pages to go to, so each opens the file. The "window
+// handle" is 1 when the viewer was started, 0 when there is no file.
+void helpOpened(HostCall &c) { c.result = Value::boolean(openHelp(appState().helpFile)); }
+void helpWindow(HostCall &c) { c.result = Value::integer(openHelp(appState().helpFile) ? 1 : 0); }
+void processMessages(HostCall &) { QCoreApplication::processEvents(); }
+void terminateApplication(HostCall &) { QCoreApplication::exit(0); }
+void minimize(HostCall &)
+{
+    if (QWidget *w = mainForm())
+        w->showMinimized();
+}
+void restore(HostCall &)
+{
+    if (QWidget *w = mainForm())
+        w->showNormal();
+}
+
+const ScriptMember kApplicationMembers[] = {
+    ScriptMember::constructor("constructor Create", notByScripts),
+    ScriptMember::method("function SettingsFile: string", settingsFile),
+    ScriptMember::property("Title", "String", getTitle, setTitle),
+    ScriptMember::property("ExeName", "String", getExeName),
+    ScriptMember::property("HintPause", "Integer", getHintPause, setHintPause),
+    ScriptMember::property("HintHidePause", "Integer", getHintHidePause, setHintHidePause),
+    ScriptMember::property("HelpFile", "String", getHelpFile, setHelpFile),
+    ScriptMember::property("MainForm", "TAForm", getMainForm),
+    ScriptMember::method("function HelpContext(Context: Integer): Boolean", helpOpened),
+    ScriptMember::method("function HelpKeyword(const Keyword: string): Boolean", helpOpened),
+    ScriptMember::method("function HelpContents: integer", helpWindow),
+    ScriptMember::method("function HelpSearch: integer", helpWindow),
+    ScriptMember::method("function HelpIndex(const Keyword: string): integer", helpWindow),
+    ScriptMember::method("procedure ProcessMessages", processMessages),
+    ScriptMember::method("procedure Terminate", terminateApplication),
+    ScriptMember::method("procedure Minimize", minimize),
+    ScriptMember::method("procedure Restore", restore),
+};
+
+void registerApplication(Engine &e, HostObjects &objects)
+{
+    AddMembers(e.addClass("TApplication", "TComponent"), kApplicationMembers);
     e.addObject("Application", objects.handleOf(standardObject("Application", e, "TApplication")), "TApplication");
 }
 
@@ -700,6 +739,7 @@ void RegisterStandardClasses(Engine &e, HostObjects &objects)
 {
     auto alive = std::make_shared<int>(0);
     registerScreen(e, objects, alive);
+    registerApplication(e, objects);
     registerFormMembers(e);
     registerRegistry(e);
     RegisterStandardControls(e, objects, alive);

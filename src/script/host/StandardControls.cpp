@@ -6,6 +6,7 @@
 #include "controls/TdbImage.h"
 #include "core/Dialogs.h"
 #include "loader/ComponentLoader.h"
+#include "script/host/MemberTable.h"
 #include "script/host/ScriptGraphics.h"
 #include "script/host/ScriptTreeView.h"
 #include "script/host/StandardClasses.h"
@@ -28,10 +29,9 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
-#include <tuple>
 
-using orvanta::script::ClassBuilder;
 using orvanta::script::Engine;
 using orvanta::script::EventFn;
 using orvanta::script::EventSet;
@@ -41,13 +41,20 @@ using orvanta::script::Value;
 
 namespace {
 
-template<typename T> T *objectAs(HostObjects &objects, HostCall &c)
+template<typename T> T *objectAs(HostCall &c)
 {
-    auto *o = qobject_cast<T *>(objects.objectOf(c.self));
+    auto *o = qobject_cast<T *>(HostObjects::of(c.engine).objectOf(c.self));
     if (!o)
         throw ScriptError("The object no longer exists", "EAccessViolation");
     return o;
 }
+
+// A class name as a template argument, so that one constructor serves several classes as a
+// plain function: createWidget<QLabel, "TLabel">.
+template<size_t N> struct ClassName {
+    constexpr ClassName(const char (&name)[N]) { std::copy_n(name, N, text); }
+    char text[N];
+};
 
 // Where a control goes when its parent is a form: the form's client area.
 QWidget *hostFor(QWidget *w)
@@ -80,18 +87,18 @@ void releaseScriptObject(void *p)
 }
 
 // Registers a new script-made object, owned by AOwner when that is a widget.
-uint32_t adopt(HostObjects &objects, HostCall &c, QObject *o, const char *cls)
+uint32_t adopt(HostCall &c, QObject *o, const char *cls)
 {
     o->setProperty("_orvScript", true);
     c.engine.registerObject(o, cls, releaseScriptObject);
-    return objects.handleOf(o);
+    return HostObjects::of(c.engine).handleOf(o);
 }
 
-QObject *ownerArg(HostObjects &objects, HostCall &c)
+QObject *ownerArg(HostCall &c)
 {
     if (c.args.empty() || !c.args[0].isObject() || c.args[0].toHandle() == 0)
         return nullptr;
-    QObject *o = objects.objectOf(c.args[0].toHandle());
+    QObject *o = HostObjects::of(c.engine).objectOf(c.args[0].toHandle());
     if (!o)
         throw ScriptError("The owner no longer exists", "EAccessViolation");
     return o;
@@ -187,12 +194,15 @@ LinesAdapter *linesOf(QWidget *w)
 
 // The handle of a widget's lines, registered as TControlLines (the adapter has no meta-object
 // of its own to tell its class by).
-Value linesHandle(HostCall &c, HostObjects &objects, QWidget *w)
+Value linesHandle(HostCall &c, QWidget *w)
 {
     LinesAdapter *a = linesOf(w);
     c.engine.registerObject(a, "TControlLines");
-    return Value::object(objects.handleOf(a));
+    return Value::object(HostObjects::of(c.engine).handleOf(a));
 }
+
+// Lines and Items of the memos, combo boxes and list boxes.
+template<typename W> void getLinesOf(HostCall &c) { c.result = linesHandle(c, objectAs<W>(c)); }
 
 QStringList splitText(const QString &t)
 {
@@ -204,7 +214,7 @@ QStringList splitText(const QString &t)
 }
 
 // The lines of a list a script passes: one of the engine's string lists or a control's lines.
-QStringList linesFrom(Engine &engine, HostObjects &objects, const Value &v)
+QStringList linesFrom(Engine &engine, const Value &v)
 {
     std::vector<std::u16string> lines;
     if (engine.readStrings(v, lines)) {
@@ -214,10 +224,131 @@ QStringList linesFrom(Engine &engine, HostObjects &objects, const Value &v)
         return out;
     }
     if (v.isObject())
-        if (auto *a = dynamic_cast<LinesAdapter *>(objects.objectOf(v.toHandle())); a && a->widget)
+        if (auto *a = dynamic_cast<LinesAdapter *>(HostObjects::of(engine).objectOf(v.toHandle())); a && a->widget)
             return a->lines();
     throw ScriptError("A TStrings object is required", "EInvalidCast");
 }
+
+LinesAdapter &linesSelf(HostCall &c)
+{
+    auto *a = dynamic_cast<LinesAdapter *>(HostObjects::of(c.engine).objectOf(c.self));
+    if (!a || !a->widget)
+        throw ScriptError("The control no longer exists", "EAccessViolation");
+    return *a;
+}
+
+int64_t lineIndex(const Value &v, qsizetype count, bool orEnd)
+{
+    const int64_t i = v.toInt();
+    if (i < 0 || i > count || (i == count && !orEnd))
+        throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EStringListError");
+    return i;
+}
+
+void createLines(HostCall &)
+{
+    throw ScriptError("TControlLines belongs to its control and cannot be created by scripts", "EInvalidOperation");
+}
+void addLine(HostCall &c)
+{
+    LinesAdapter &a = linesSelf(c);
+    QStringList l = a.lines();
+    l << qstr(c.args[0]);
+    a.setLines(l);
+    c.result = Value::integer(l.size() - 1);
+}
+void insertLine(HostCall &c)
+{
+    LinesAdapter &a = linesSelf(c);
+    QStringList l = a.lines();
+    l.insert(qsizetype(lineIndex(c.args[0], l.size(), true)), qstr(c.args[1]));
+    a.setLines(l);
+}
+void deleteLine(HostCall &c)
+{
+    LinesAdapter &a = linesSelf(c);
+    QStringList l = a.lines();
+    l.removeAt(qsizetype(lineIndex(c.args[0], l.size(), false)));
+    a.setLines(l);
+}
+void clearLines(HostCall &c) { linesSelf(c).setLines({}); }
+void ignoreUpdate(HostCall &) { }
+void indexOfLine(HostCall &c)
+{
+    const QStringList l = linesSelf(c).lines();
+    const QString s = qstr(c.args[0]);
+    c.result = Value::integer(-1);
+    for (qsizetype i = 0; i < l.size(); ++i)
+        if (l[i].compare(s, Qt::CaseInsensitive) == 0) {
+            c.result = Value::integer(i);
+            return;
+        }
+}
+// Whole lists: from the engine's string lists or another control's lines, and files in UTF-8
+// as the engine's lists read and write them.
+void assignLines(HostCall &c) { linesSelf(c).setLines(linesFrom(c.engine, c.args.at(0))); }
+void addLines(HostCall &c)
+{
+    LinesAdapter &a = linesSelf(c);
+    a.setLines(a.lines() + linesFrom(c.engine, c.args.at(0)));
+}
+void loadLines(HostCall &c)
+{
+    QFile f(qstr(c.args.at(0)));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ScriptError(("Cannot open file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
+                          "EFOpenError");
+    QByteArray raw = f.readAll();
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        raw.remove(0, 3);
+    linesSelf(c).setLines(splitText(QString::fromUtf8(raw)));
+}
+void saveLines(HostCall &c)
+{
+    const QStringList l = linesSelf(c).lines();
+    QSaveFile f(qstr(c.args.at(0)));
+    const QByteArray data = l.isEmpty() ? QByteArray() : (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) < 0 || !f.commit())
+        throw ScriptError(("Cannot create file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
+                          "EFCreateError");
+}
+void getLineCount(HostCall &c) { c.result = Value::integer(linesSelf(c).lines().size()); }
+void getLinesText(HostCall &c)
+{
+    const QStringList l = linesSelf(c).lines();
+    c.result = str(l.isEmpty() ? QString() : l.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+void setLinesText(HostCall &c) { linesSelf(c).setLines(splitText(qstr(c.args[0]))); }
+void lineStrings(HostCall &c)
+{
+    LinesAdapter &a = linesSelf(c);
+    QStringList l = a.lines();
+    const auto i = qsizetype(lineIndex(c.args[0], l.size(), false));
+    if (c.name == "STRINGS.SET") {
+        l[i] = qstr(c.args[1]);
+        a.setLines(l);
+    } else {
+        c.result = str(l[i]);
+    }
+}
+
+const ScriptMember kLinesMembers[] = {
+    ScriptMember::constructor("constructor Create", createLines),
+    ScriptMember::method("function Add(const S: string): Integer", addLine),
+    ScriptMember::method("procedure Insert(Index: Integer; const S: string)", insertLine),
+    ScriptMember::method("procedure Delete(Index: Integer)", deleteLine),
+    ScriptMember::method("procedure Clear", clearLines),
+    ScriptMember::method("procedure BeginUpdate", ignoreUpdate),
+    ScriptMember::method("procedure EndUpdate", ignoreUpdate),
+    ScriptMember::method("function IndexOf(const S: string): Integer", indexOfLine),
+    ScriptMember::method("procedure Assign(Source: TPersistent)", assignLines),
+    ScriptMember::method("procedure AddStrings(Strings: TStrings)", addLines),
+    ScriptMember::method("procedure LoadFromFile(const FileName: string)", loadLines),
+    ScriptMember::method("procedure SaveToFile(const FileName: string)", saveLines),
+    ScriptMember::property("Count", "Integer", getLineCount),
+    ScriptMember::property("Text", "String", getLinesText, setLinesText),
+    ScriptMember::indexedWritable("Strings", "Integer", "String", lineStrings, true),
+};
 
 void registerLines(Engine &e, HostObjects &objects)
 {
@@ -230,116 +361,7 @@ void registerLines(Engine &e, HostObjects &objects)
             out.push_back(l.toStdU16String());
         return true;
     });
-    auto lines = [&objects](HostCall &c) -> LinesAdapter & {
-        auto *a = dynamic_cast<LinesAdapter *>(objects.objectOf(c.self));
-        if (!a || !a->widget)
-            throw ScriptError("The control no longer exists", "EAccessViolation");
-        return *a;
-    };
-    e.addClass("TControlLines", "TPersistent")
-        .constructor("constructor Create",
-                     [](HostCall &) {
-                         throw ScriptError("TControlLines belongs to its control and cannot be created by scripts",
-                                           "EInvalidOperation");
-                     })
-        .method("function Add(const S: string): Integer",
-                [lines](HostCall &c) {
-                    LinesAdapter &a = lines(c);
-                    QStringList l = a.lines();
-                    l << qstr(c.args[0]);
-                    a.setLines(l);
-                    c.result = Value::integer(l.size() - 1);
-                })
-        .method("procedure Insert(Index: Integer; const S: string)",
-                [lines](HostCall &c) {
-                    LinesAdapter &a = lines(c);
-                    QStringList l = a.lines();
-                    const int64_t i = c.args[0].toInt();
-                    if (i < 0 || i > l.size())
-                        throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EStringListError");
-                    l.insert(qsizetype(i), qstr(c.args[1]));
-                    a.setLines(l);
-                })
-        .method("procedure Delete(Index: Integer)",
-                [lines](HostCall &c) {
-                    LinesAdapter &a = lines(c);
-                    QStringList l = a.lines();
-                    const int64_t i = c.args[0].toInt();
-                    if (i < 0 || i >= l.size())
-                        throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EStringListError");
-                    l.removeAt(qsizetype(i));
-                    a.setLines(l);
-                })
-        .method("procedure Clear", [lines](HostCall &c) { lines(c).setLines({}); })
-        .method("procedure BeginUpdate", [](HostCall &) {})
-        .method("procedure EndUpdate", [](HostCall &) {})
-        .method("function IndexOf(const S: string): Integer",
-                [lines](HostCall &c) {
-                    const QStringList l = lines(c).lines();
-                    const QString s = qstr(c.args[0]);
-                    c.result = Value::integer(-1);
-                    for (qsizetype i = 0; i < l.size(); ++i)
-                        if (l[i].compare(s, Qt::CaseInsensitive) == 0) {
-                            c.result = Value::integer(i);
-                            return;
-                        }
-                })
-        // Whole lists: from the engine's string lists or another control's lines, and files
-        // in UTF-8 as the engine's lists read and write them.
-        .method("procedure Assign(Source: TPersistent)",
-                [lines, &objects](HostCall &c) { lines(c).setLines(linesFrom(c.engine, objects, c.args.at(0))); })
-        .method("procedure AddStrings(Strings: TStrings)",
-                [lines, &objects](HostCall &c) {
-                    LinesAdapter &a = lines(c);
-                    a.setLines(a.lines() + linesFrom(c.engine, objects, c.args.at(0)));
-                })
-        .method("procedure LoadFromFile(const FileName: string)",
-                [lines](HostCall &c) {
-                    QFile f(qstr(c.args.at(0)));
-                    if (!f.open(QIODevice::ReadOnly))
-                        throw ScriptError(
-                            ("Cannot open file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
-                            "EFOpenError");
-                    QByteArray raw = f.readAll();
-                    if (raw.startsWith("\xEF\xBB\xBF"))
-                        raw.remove(0, 3);
-                    lines(c).setLines(splitText(QString::fromUtf8(raw)));
-                })
-        .method("procedure SaveToFile(const FileName: string)",
-                [lines](HostCall &c) {
-                    const QStringList l = lines(c).lines();
-                    QSaveFile f(qstr(c.args.at(0)));
-                    const QByteArray data =
-                        l.isEmpty() ? QByteArray() : (l.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-                    if (!f.open(QIODevice::WriteOnly) || f.write(data) < 0 || !f.commit())
-                        throw ScriptError(
-                            ("Cannot create file \"" + qstr(c.args.at(0)) + "\". " + f.errorString()).toStdString(),
-                            "EFCreateError");
-                })
-        .property("Count", "Integer", [lines](HostCall &c) { c.result = Value::integer(lines(c).lines().size()); })
-        .property(
-            "Text", "String",
-            [lines](HostCall &c) {
-                const QStringList l = lines(c).lines();
-                c.result = str(l.isEmpty() ? QString() : l.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-            },
-            [lines](HostCall &c) { lines(c).setLines(splitText(qstr(c.args[0]))); })
-        .indexedProperty(
-            "Strings", "Integer", "String",
-            [lines](HostCall &c) {
-                LinesAdapter &a = lines(c);
-                QStringList l = a.lines();
-                const int64_t i = c.args[0].toInt();
-                if (i < 0 || i >= l.size())
-                    throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EStringListError");
-                if (c.name == "STRINGS.SET") {
-                    l[qsizetype(i)] = qstr(c.args[1]);
-                    a.setLines(l);
-                } else {
-                    c.result = str(l[qsizetype(i)]);
-                }
-            },
-            false, true);
+    AddMembers(e.addClass("TControlLines", "TPersistent"), kLinesMembers);
 }
 
 // Starts or stops a script timer after a change of Enabled, Interval or OnTimer: it runs only
@@ -381,15 +403,13 @@ QString qtFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
-template<typename W> void widgetConstructor(Engine &e, HostObjects &objects, const char *cls)
+// A widget of the script's own on AOwner (on a form's client area), hidden until placed.
+template<typename W, ClassName cls> void createWidget(HostCall &c)
 {
-    std::string decl = "constructor Create(AOwner: TComponent)";
-    e.addClass(cls, "").constructor(decl, [&objects, cls](HostCall &c) {
-        QObject *owner = ownerArg(objects, c);
-        auto *w = new W(qobject_cast<QWidget *>(owner) ? hostFor(static_cast<QWidget *>(owner)) : nullptr);
-        w->hide();
-        c.result = Value::object(adopt(objects, c, w, cls));
-    });
+    QObject *owner = ownerArg(c);
+    auto *w = new W(qobject_cast<QWidget *>(owner) ? hostFor(static_cast<QWidget *>(owner)) : nullptr);
+    w->hide();
+    c.result = Value::object(adopt(c, w, cls.text));
 }
 
 // ---- keys, mouse and focus
@@ -724,14 +744,6 @@ PopupLink *popupLinkOf(QWidget *w, bool create)
     return create ? new PopupLink(w) : nullptr;
 }
 
-MenuItemObj *menuItem(HostObjects &objects, HostCall &c)
-{
-    auto *item = dynamic_cast<MenuItemObj *>(objects.objectOf(c.self));
-    if (!item)
-        throw ScriptError("The object no longer exists", "EAccessViolation");
-    return item;
-}
-
 // Freeing a menu item takes it out of its menu at once.
 void releaseMenuItem(void *p)
 {
@@ -794,6 +806,542 @@ void setCursorOf(QWidget *w, int c)
         w->unsetCursor();
 }
 
+// ---- handlers that forward a property to the object's Qt class
+
+template<typename W, auto get> void getBool(HostCall &c) { c.result = Value::boolean((objectAs<W>(c)->*get)()); }
+template<typename W, auto set> void setBool(HostCall &c) { (objectAs<W>(c)->*set)(c.args[0].toBool()); }
+
+// ---- the lines of the player's own memo and combo box
+
+const ScriptMember kDbMemoMembers[] = {
+    ScriptMember::property("Lines", "TControlLines", getLinesOf<QPlainTextEdit>),
+};
+const ScriptMember kDbComboBoxMembers[] = {
+    ScriptMember::property("Items", "TControlLines", getLinesOf<QComboBox>),
+};
+
+// ---- Parent and Owner of the controls
+
+void getControlParent(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
+    if (!objects.objectOf(c.self))
+        throw ScriptError("The object no longer exists", "EAccessViolation");
+    QWidget *p = w && !w->isWindow() ? w->parentWidget() : nullptr;
+    if (p && !qobject_cast<TAForm *>(p))
+        if (auto *f = qobject_cast<TAForm *>(p->parentWidget()); f && f->clientArea() == p)
+            p = f;
+    c.result = Value::object(objects.handleOf(p));
+}
+void setControlParent(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    auto *w = objectAs<QWidget>(c);
+    if (qobject_cast<TAForm *>(w))
+        throw ScriptError("A form cannot be placed on another control", "EInvalidOperation");
+    QWidget *target = nullptr;
+    if (c.args[0].isObject() && c.args[0].toHandle()) {
+        target = qobject_cast<QWidget *>(objects.objectOf(c.args[0].toHandle()));
+        if (!target)
+            throw ScriptError("The parent must be an existing control", "EInvalidOperation");
+        target = hostFor(target);
+        for (QWidget *p = target; p; p = p->parentWidget())
+            if (p == w)
+                throw ScriptError("A control cannot be its own parent", "EInvalidOperation");
+    }
+    const bool keptHidden =
+        w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden() && w->property("_orvPlaced").toBool();
+    const QPoint pos = w->pos();
+    w->setParent(target);
+    w->move(pos);
+    w->setProperty("_orvPlaced", true);
+    if (target && !keptHidden)
+        w->show();
+}
+void getControlOwner(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    QObject *o = objects.objectOf(c.self);
+    if (!o)
+        throw ScriptError("The object no longer exists", "EAccessViolation");
+    QObject *p = o->parent();
+    if (p && !qobject_cast<TAForm *>(p))
+        if (auto *f = qobject_cast<TAForm *>(p->parent()); f && f->clientArea() == p)
+            p = f;
+    c.result = Value::object(objects.handleOf(p));
+}
+
+// Parent and Owner, on the controls (QWidgets all, the player's and the script's): the
+// control moves onto that form or panel. Not on TComponent itself, whose other descendants
+// need not be widgets.
+const ScriptMember kControlMembers[] = {
+    ScriptMember::property("Parent", "TComponent", getControlParent, setControlParent),
+    ScriptMember::property("Owner", "TComponent", getControlOwner),
+};
+
+// ---- forms and the plain widgets
+
+constexpr const char *kCreateOnOwner = "constructor Create(AOwner: TComponent)";
+
+// TForm: a project form of the script's own.
+void createForm(HostCall &c)
+{
+    QObject *owner = ownerArg(c);
+    auto *f = new ScriptForm(qobject_cast<QWidget *>(owner));
+    f->resize(320, 240);
+    c.result = Value::object(adopt(c, f, "TForm"));
+}
+const ScriptMember kFormMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createForm),
+};
+
+const ScriptMember kButtonMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createWidget<QPushButton, "TButton">),
+};
+const ScriptMember kLabelMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createWidget<QLabel, "TLabel">),
+};
+const ScriptMember kEditMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createWidget<QLineEdit, "TEdit">),
+};
+
+void getMemoText(HostCall &c) { c.result = str(objectAs<QPlainTextEdit>(c)->toPlainText()); }
+void setMemoText(HostCall &c) { objectAs<QPlainTextEdit>(c)->setPlainText(qstr(c.args[0])); }
+const ScriptMember kMemoMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createWidget<QPlainTextEdit, "TMemo">),
+    ScriptMember::property("Text", "String", getMemoText, setMemoText),
+    ScriptMember::property("Lines", "TControlLines", getLinesOf<QPlainTextEdit>),
+    ScriptMember::property("ReadOnly", "Boolean", getBool<QPlainTextEdit, &QPlainTextEdit::isReadOnly>,
+                           setBool<QPlainTextEdit, &QPlainTextEdit::setReadOnly>),
+};
+
+const ScriptMember kCheckBoxMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createWidget<QCheckBox, "TCheckBox">),
+};
+
+void getComboIndex(HostCall &c) { c.result = Value::integer(objectAs<QComboBox>(c)->currentIndex()); }
+void setComboIndex(HostCall &c)
+{
+    auto *b = objectAs<QComboBox>(c);
+    const int64_t i = c.args[0].toInt();
+    b->setCurrentIndex(i >= 0 && i < b->count() ? int(i) : -1);
+}
+void getComboText(HostCall &c) { c.result = str(objectAs<QComboBox>(c)->currentText()); }
+void setComboText(HostCall &c)
+{
+    auto *b = objectAs<QComboBox>(c);
+    const QString t = qstr(c.args[0]);
+    if (b->isEditable())
+        b->setEditText(t);
+    else
+        b->setCurrentIndex(b->findText(t));
+}
+// csDropDown 0 (editable) or csDropDownList 2.
+void getComboStyle(HostCall &c) { c.result = Value::integer(objectAs<QComboBox>(c)->isEditable() ? 0 : 2); }
+void setComboStyle(HostCall &c) { objectAs<QComboBox>(c)->setEditable(c.args[0].toInt() < 2); }
+void addComboItem(HostCall &c) { objectAs<QComboBox>(c)->addItem(qstr(c.args[0])); }
+const ScriptMember kComboBoxMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createWidget<QComboBox, "TComboBox">),
+    ScriptMember::property("Items", "TControlLines", getLinesOf<QComboBox>),
+    ScriptMember::property("ItemIndex", "Integer", getComboIndex, setComboIndex),
+    ScriptMember::property("Text", "String", getComboText, setComboText),
+    ScriptMember::property("Style", "Integer", getComboStyle, setComboStyle),
+    ScriptMember::method("procedure AddItem(const S: string; AObject: TObject)", addComboItem),
+};
+
+void getListIndex(HostCall &c) { c.result = Value::integer(objectAs<QListWidget>(c)->currentRow()); }
+void setListIndex(HostCall &c)
+{
+    auto *l = objectAs<QListWidget>(c);
+    const int64_t i = c.args[0].toInt();
+    l->setCurrentRow(i >= 0 && i < l->count() ? int(i) : -1);
+}
+void addListItem(HostCall &c) { objectAs<QListWidget>(c)->addItem(qstr(c.args[0])); }
+const ScriptMember kListBoxMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createWidget<QListWidget, "TListBox">),
+    ScriptMember::property("Items", "TControlLines", getLinesOf<QListWidget>),
+    ScriptMember::property("ItemIndex", "Integer", getListIndex, setListIndex),
+    ScriptMember::method("procedure AddItem(const S: string; AObject: TObject)", addListItem),
+};
+
+void createPanel(HostCall &c)
+{
+    QObject *owner = ownerArg(c);
+    auto *p = new QFrame(qobject_cast<QWidget *>(owner) ? hostFor(static_cast<QWidget *>(owner)) : nullptr);
+    p->setFrameShape(QFrame::StyledPanel);
+    p->hide();
+    c.result = Value::object(adopt(c, p, "TPanel"));
+}
+const ScriptMember kPanelMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createPanel),
+};
+
+// ---- TTimer
+
+void createTimer(HostCall &c)
+{
+    auto *t = new QTimer(ownerArg(c));
+    t->setInterval(1000);
+    t->setProperty("_orvEnabled", true);
+    c.result = Value::object(adopt(c, t, "TTimer"));
+}
+void getTimerEnabled(HostCall &c) { c.result = Value::boolean(objectAs<QTimer>(c)->property("_orvEnabled").toBool()); }
+void setTimerEnabled(HostCall &c)
+{
+    auto *t = objectAs<QTimer>(c);
+    t->setProperty("_orvEnabled", c.args[0].toBool());
+    updateTimer(t);
+}
+void getTimerInterval(HostCall &c) { c.result = Value::integer(objectAs<QTimer>(c)->interval()); }
+void setTimerInterval(HostCall &c)
+{
+    auto *t = objectAs<QTimer>(c);
+    const int64_t ms = c.args[0].toInt();
+    t->setInterval(ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : int(ms));
+    updateTimer(t);
+}
+const ScriptMember kTimerMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createTimer),
+    ScriptMember::property("Enabled", "Boolean", getTimerEnabled, setTimerEnabled),
+    ScriptMember::property("Interval", "Integer", getTimerInterval, setTimerInterval),
+};
+
+// ---- TImage: the player's picture control, made by the script
+
+const ScriptMember kImageMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createWidget<TdbImage, "TImage">),
+    ScriptMember::property("Stretch", "Boolean", getBool<TdbImage, &TdbImage::stretch>,
+                           setBool<TdbImage, &TdbImage::setStretch>),
+    ScriptMember::property("Proportional", "Boolean", getBool<TdbImage, &TdbImage::proportional>,
+                           setBool<TdbImage, &TdbImage::setProportional>),
+    ScriptMember::property("Center", "Boolean", getBool<TdbImage, &TdbImage::center>,
+                           setBool<TdbImage, &TdbImage::setCenter>),
+    ScriptMember::property("AutoSize", "Boolean", getBool<TdbImage, &TdbImage::autoSize>,
+                           setBool<TdbImage, &TdbImage::setAutoSize>),
+    ScriptMember::property("Transparent", "Boolean", getBool<TdbImage, &TdbImage::transparent>,
+                           setBool<TdbImage, &TdbImage::setTransparent>),
+};
+
+// A stable number for a panel, which scripts pass around as its window handle.
+void getPanelHandle(HostCall &c)
+{
+    auto *w = objectAs<QWidget>(c);
+    static int next = 0x10000;
+    if (!w->property("_orvHandle").isValid())
+        w->setProperty("_orvHandle", next++);
+    c.result = Value::integer(w->property("_orvHandle").toInt());
+}
+const ScriptMember kDbPanelMembers[] = {
+    ScriptMember::property("Handle", "Integer", getPanelHandle),
+};
+
+// ---- Cursor and PopupMenu on every control
+
+QWidget *cursorWidget(HostCall &c)
+{
+    QObject *o = HostObjects::of(c.engine).objectOf(c.self);
+    auto *w = qobject_cast<QWidget *>(o);
+    if (!w)
+        throw ScriptError(o ? "Only controls have a cursor" : "The object no longer exists", "EAccessViolation");
+    return w;
+}
+void getControlCursor(HostCall &c) { c.result = Value::integer(cursorOf(cursorWidget(c))); }
+void setControlCursor(HostCall &c) { setCursorOf(cursorWidget(c), int(c.args[0].toInt())); }
+void getPopupMenu(HostCall &c)
+{
+    auto *w = objectAs<QWidget>(c);
+    PopupLink *link = popupLinkOf(w, false);
+    c.result = Value::object(link && link->menu ? HostObjects::of(c.engine).handleOf(link->menu) : 0);
+}
+void setPopupMenu(HostCall &c)
+{
+    auto *w = objectAs<QWidget>(c);
+    MenuObj *menu = nullptr;
+    if (c.args[0].isObject() && c.args[0].toHandle()) {
+        menu = dynamic_cast<MenuObj *>(HostObjects::of(c.engine).objectOf(c.args[0].toHandle()));
+        if (!menu || !menu->popup)
+            throw ScriptError("A TPopupMenu is required", "EInvalidCast");
+    }
+    if (PopupLink *link = popupLinkOf(w, menu != nullptr))
+        link->menu = menu;
+}
+const ScriptMember kComponentMembers[] = {
+    ScriptMember::property("Cursor", "Integer", getControlCursor, setControlCursor),
+    ScriptMember::property("PopupMenu", "TPopupMenu", getPopupMenu, setPopupMenu),
+};
+
+// ---- TMenuItem
+
+MenuItemObj *menuItem(HostCall &c)
+{
+    auto *item = dynamic_cast<MenuItemObj *>(HostObjects::of(c.engine).objectOf(c.self));
+    if (!item)
+        throw ScriptError("The object no longer exists", "EAccessViolation");
+    return item;
+}
+// The item a script passes (null when it is none).
+MenuItemObj *menuItemArg(HostCall &c, size_t i)
+{
+    return dynamic_cast<MenuItemObj *>(HostObjects::of(c.engine).objectOf(c.args[i].toHandle()));
+}
+
+void createMenuItem(HostCall &c)
+{
+    auto *item = new MenuItemObj(ownerArg(c));
+    item->setProperty("_orvScript", true);
+    c.engine.registerObject(static_cast<QObject *>(item), "TMenuItem", releaseMenuItem);
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(item));
+}
+void getCaption(HostCall &c)
+{
+    MenuItemObj *item = menuItem(c);
+    c.result = str(item->isSeparator() ? QStringLiteral("-") : item->text());
+}
+void setCaption(HostCall &c)
+{
+    auto *item = menuItem(c);
+    const QString t = qstr(c.args[0]);
+    item->setSeparator(t == QLatin1String("-"));
+    item->setText(t);
+}
+void getChecked(HostCall &c) { c.result = Value::boolean(menuItem(c)->checked); }
+void setChecked(HostCall &c)
+{
+    auto *item = menuItem(c);
+    item->checked = c.args[0].toBool();
+    item->setCheckable(item->checked || item->isCheckable());
+    item->setChecked(item->checked);
+}
+void getItemEnabled(HostCall &c) { c.result = Value::boolean(menuItem(c)->isEnabled()); }
+void setItemEnabled(HostCall &c) { menuItem(c)->setEnabled(c.args[0].toBool()); }
+void getItemVisible(HostCall &c) { c.result = Value::boolean(menuItem(c)->isVisible()); }
+void setItemVisible(HostCall &c) { menuItem(c)->setVisible(c.args[0].toBool()); }
+void getShortCut(HostCall &c) { c.result = Value::integer(menuItem(c)->shortCut); }
+void setShortCut(HostCall &c)
+{
+    auto *item = menuItem(c);
+    item->shortCut = int(c.args[0].toInt() & 0xFFFF);
+    item->setShortcut(shortCutSequence(item->shortCut));
+}
+void getItemCount(HostCall &c)
+{
+    auto *item = menuItem(c);
+    item->items.removeAll(nullptr);
+    c.result = Value::integer(item->items.size());
+}
+void getParentItem(HostCall &c)
+{
+    MenuItemObj *p = menuItem(c)->parentItem;
+    c.result = Value::object(p && !dynamic_cast<MenuObj *>(p->parent()) ? HostObjects::of(c.engine).handleOf(p) : 0);
+}
+void getSubItem(HostCall &c)
+{
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(menuItem(c)->at(c.args[0].toInt())));
+}
+void addSubItem(HostCall &c)
+{
+    auto *item = menuItem(c);
+    auto *child = menuItemArg(c, 0);
+    if (!child)
+        throw ScriptError("A TMenuItem is required", "EMenuError");
+    item->items.removeAll(nullptr);
+    item->insert(item->items.size(), child);
+}
+void insertSubItem(HostCall &c)
+{
+    auto *item = menuItem(c);
+    auto *child = menuItemArg(c, 1);
+    if (!child)
+        throw ScriptError("A TMenuItem is required", "EMenuError");
+    item->items.removeAll(nullptr);
+    const int64_t i = c.args[0].toInt();
+    if (i < 0 || i > item->items.size())
+        throw ScriptError("Menu index out of range (" + std::to_string(i) + ")", "EMenuError");
+    item->insert(qsizetype(i), child);
+}
+void deleteSubItem(HostCall &c) { menuItem(c)->at(c.args[0].toInt())->detach(); }
+void removeSubItem(HostCall &c)
+{
+    auto *item = menuItem(c);
+    auto *child = menuItemArg(c, 0);
+    if (child && child->parentItem == item)
+        child->detach();
+}
+void indexOfSubItem(HostCall &c)
+{
+    auto *item = menuItem(c);
+    item->items.removeAll(nullptr);
+    auto *child = menuItemArg(c, 0);
+    c.result = Value::integer(child ? item->items.indexOf(QPointer<MenuItemObj>(child)) : -1);
+}
+void clearSubItems(HostCall &c)
+{
+    auto *item = menuItem(c);
+    const auto children = item->items;
+    for (const auto &i : children)
+        if (i)
+            i->detach();
+}
+void clickItem(HostCall &c)
+{
+    auto *item = menuItem(c);
+    if (item->isEnabled())
+        item->trigger();
+}
+
+const ScriptMember kMenuItemMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createMenuItem),
+    ScriptMember::property("Caption", "String", getCaption, setCaption),
+    ScriptMember::property("Checked", "Boolean", getChecked, setChecked),
+    ScriptMember::property("Enabled", "Boolean", getItemEnabled, setItemEnabled),
+    ScriptMember::property("Visible", "Boolean", getItemVisible, setItemVisible),
+    ScriptMember::property("ShortCut", "Integer", getShortCut, setShortCut),
+    ScriptMember::property("Count", "Integer", getItemCount),
+    ScriptMember::property("Parent", "TMenuItem", getParentItem),
+    ScriptMember::indexed("Items", "Integer", "TMenuItem", getSubItem, true),
+    ScriptMember::method("procedure Add(Item: TMenuItem)", addSubItem),
+    ScriptMember::method("procedure Insert(Index: Integer; Item: TMenuItem)", insertSubItem),
+    ScriptMember::method("procedure Delete(Index: Integer)", deleteSubItem),
+    ScriptMember::method("procedure Remove(Item: TMenuItem)", removeSubItem),
+    ScriptMember::method("function IndexOf(Item: TMenuItem): Integer", indexOfSubItem),
+    ScriptMember::method("procedure Clear", clearSubItems),
+    ScriptMember::method("procedure Click", clickItem),
+};
+
+// ---- TMenu, TMainMenu and TPopupMenu
+
+MenuObj *menuSelf(HostCall &c)
+{
+    auto *m = dynamic_cast<MenuObj *>(HostObjects::of(c.engine).objectOf(c.self));
+    if (!m)
+        throw ScriptError("The object no longer exists", "EAccessViolation");
+    return m;
+}
+void getMenuItems(HostCall &c)
+{
+    MenuObj *m = menuSelf(c);
+    c.engine.registerObject(static_cast<QObject *>(m->root), "TMenuItem");
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(m->root));
+}
+const ScriptMember kMenuMembers[] = {
+    ScriptMember::property("Items", "TMenuItem", getMenuItems),
+};
+
+template<bool popup> void createMenu(HostCall &c)
+{
+    QObject *owner = ownerArg(c);
+    auto *m = new MenuObj(owner, popup);
+    // A main menu made for a form is that form's menu bar.
+    if (auto *form = qobject_cast<TAForm *>(owner); form && !popup)
+        m->bar = menuBarOf(form);
+    c.result = Value::object(adopt(c, m, popup ? "TPopupMenu" : "TMainMenu"));
+}
+const ScriptMember kMainMenuMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createMenu<false>),
+};
+void popupAt(HostCall &c) { menuSelf(c)->popupAt(QPoint(int(c.args[0].toInt()), int(c.args[1].toInt())), nullptr); }
+void getPopupComponent(HostCall &c)
+{
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(menuSelf(c)->popupComponent));
+}
+const ScriptMember kPopupMenuMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createMenu<true>),
+    ScriptMember::method("procedure Popup(X, Y: Integer)", popupAt),
+    ScriptMember::property("PopupComponent", "TComponent", getPopupComponent),
+};
+
+// ---- TOpenDialog and TSaveDialog
+
+FileDialogObj &dialogSelf(HostCall &c)
+{
+    auto *d = dynamic_cast<FileDialogObj *>(HostObjects::of(c.engine).objectOf(c.self));
+    if (!d)
+        throw ScriptError("The object no longer exists", "EAccessViolation");
+    return *d;
+}
+template<bool save> void createFileDialog(HostCall &c)
+{
+    auto *d = new FileDialogObj(save, ownerArg(c));
+    c.result = Value::object(adopt(c, d, save ? "TSaveDialog" : "TOpenDialog"));
+}
+template<QString FileDialogObj::*field> void getDialogText(HostCall &c) { c.result = str(dialogSelf(c).*field); }
+template<QString FileDialogObj::*field> void setDialogText(HostCall &c) { dialogSelf(c).*field = qstr(c.args[0]); }
+template<int FileDialogObj::*field> void getDialogInt(HostCall &c) { c.result = Value::integer(dialogSelf(c).*field); }
+template<int FileDialogObj::*field> void setDialogInt(HostCall &c) { dialogSelf(c).*field = int(c.args[0].toInt()); }
+
+void executeDialog(HostCall &c)
+{
+    FileDialogObj &d = dialogSelf(c);
+    QString dir = d.initialDir;
+    if (!d.fileName.isEmpty())
+        dir = dir.isEmpty() ? d.fileName : dir + QLatin1Char('/') + d.fileName;
+    QWidget *owner = qobject_cast<QWidget *>(d.parent());
+    constexpr int ofAllowMultiSelect = 1 << 6;
+    QString chosen;
+    d.files.clear();
+    if (!d.save && (d.options & ofAllowMultiSelect) && dynamic_cast<WidgetDialogs *>(&Dialogs::instance())) {
+        // Only the desktop's own dialog can pick several files at once.
+        d.files = QFileDialog::getOpenFileNames(owner, d.title, dir, qtFilter(d.filter));
+        chosen = d.files.value(0);
+    } else {
+        chosen = d.save ? Dialogs::instance().saveFileName(owner, d.title, dir, qtFilter(d.filter))
+                        : Dialogs::instance().openFileName(owner, d.title, dir, qtFilter(d.filter));
+        // A dialog service may answer several files, one per line.
+        if (!d.save && chosen.contains(QLatin1Char('\n'))) {
+            d.files = chosen.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            chosen = d.files.value(0);
+        } else if (!chosen.isEmpty()) {
+            d.files = QStringList{chosen};
+        }
+    }
+    if (!chosen.isEmpty() && d.save && !d.defaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + QString(d.defaultExt).remove(QLatin1Char('.'));
+    if (!chosen.isEmpty())
+        d.fileName = chosen;
+    c.result = Value::boolean(!chosen.isEmpty());
+}
+// A string list of the dialog's own, refilled with the chosen files on every read.
+void getDialogFiles(HostCall &c)
+{
+    FileDialogObj &d = dialogSelf(c);
+    Value list = d.property("_orvFiles").isValid() ? Value::object(d.property("_orvFiles").toUInt()) : Value::object(0);
+    if (!c.engine.isValid(list.toHandle())) {
+        list = c.engine.evaluate("TStringList.Create");
+        d.setProperty("_orvFiles", uint(list.toHandle()));
+    }
+    std::vector<std::u16string> lines;
+    for (const QString &f : d.files)
+        lines.push_back(f.toStdU16String());
+    if (!c.engine.writeStrings(list, lines))
+        throw ScriptError("The file list is not available", "EInvalidOperation");
+    c.result = list;
+}
+
+const ScriptMember kOpenDialogMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createFileDialog<false>),
+    ScriptMember::property("FileName", "String", getDialogText<&FileDialogObj::fileName>,
+                           setDialogText<&FileDialogObj::fileName>),
+    ScriptMember::property("Filter", "String", getDialogText<&FileDialogObj::filter>,
+                           setDialogText<&FileDialogObj::filter>),
+    ScriptMember::property("InitialDir", "String", getDialogText<&FileDialogObj::initialDir>,
+                           setDialogText<&FileDialogObj::initialDir>),
+    ScriptMember::property("Title", "String", getDialogText<&FileDialogObj::title>,
+                           setDialogText<&FileDialogObj::title>),
+    ScriptMember::property("DefaultExt", "String", getDialogText<&FileDialogObj::defaultExt>,
+                           setDialogText<&FileDialogObj::defaultExt>),
+    ScriptMember::property("FilterIndex", "Integer", getDialogInt<&FileDialogObj::filterIndex>,
+                           setDialogInt<&FileDialogObj::filterIndex>),
+    ScriptMember::method("function Execute: Boolean", executeDialog),
+    ScriptMember::property("Options", "TOpenOptions", getDialogInt<&FileDialogObj::options>,
+                           setDialogInt<&FileDialogObj::options>),
+    ScriptMember::property("Files", "TStrings", getDialogFiles),
+};
+// The rest is inherited.
+const ScriptMember kSaveDialogMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createFileDialog<true>),
+};
+
 } // namespace
 
 void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
@@ -803,71 +1351,10 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     e.addClass("TWinControl", "TControl");
     registerLines(e, objects);
     // The player's own memo and combo box show their lines the same way.
-    e.addClass("TdbMemo", "").property("Lines", "TControlLines", [&objects](HostCall &c) {
-        c.result = linesHandle(c, objects, objectAs<QPlainTextEdit>(objects, c));
-    });
-    e.addClass("TdbComboBox", "").property("Items", "TControlLines", [&objects](HostCall &c) {
-        c.result = linesHandle(c, objects, objectAs<QComboBox>(objects, c));
-    });
+    AddMembers(e.addClass("TdbMemo", ""), kDbMemoMembers);
+    AddMembers(e.addClass("TdbComboBox", ""), kDbComboBoxMembers);
 
-    // Parent and Owner, on the controls (QWidgets all, the player's and the script's): the
-    // control moves onto that form or panel. Not on TComponent itself, whose other
-    // descendants need not be widgets.
-    auto parent = [&objects](ClassBuilder b) {
-        b.property(
-             "Parent", "TComponent",
-             [&objects](HostCall &c) {
-                 auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
-                 if (!objects.objectOf(c.self))
-                     throw ScriptError("The object no longer exists", "EAccessViolation");
-                 QWidget *p = w && !w->isWindow() ? w->parentWidget() : nullptr;
-                 if (p && !qobject_cast<TAForm *>(p))
-                     if (auto *f = qobject_cast<TAForm *>(p->parentWidget()); f && f->clientArea() == p)
-                         p = f;
-                 c.result = Value::object(objects.handleOf(p));
-             },
-             [&objects](HostCall &c) {
-                 auto *w = objectAs<QWidget>(objects, c);
-                 if (qobject_cast<TAForm *>(w))
-                     throw ScriptError("A form cannot be placed on another control", "EInvalidOperation");
-                 QWidget *target = nullptr;
-                 if (c.args[0].isObject() && c.args[0].toHandle()) {
-                     target = qobject_cast<QWidget *>(objects.objectOf(c.args[0].toHandle()));
-                     if (!target)
-                         throw ScriptError("The parent must be an existing control", "EInvalidOperation");
-                     target = hostFor(target);
-                     for (QWidget *p = target; p; p = p->parentWidget())
-                         if (p == w)
-                             throw ScriptError("A control cannot be its own parent", "EInvalidOperation");
-                 }
-                 const bool keptHidden = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()
-                     && w->property("_orvPlaced").toBool();
-                 const QPoint pos = w->pos();
-                 w->setParent(target);
-                 w->move(pos);
-                 w->setProperty("_orvPlaced", true);
-                 if (target && !keptHidden)
-                     w->show();
-             })
-            .property("Owner", "TComponent", [&objects](HostCall &c) {
-                QObject *o = objects.objectOf(c.self);
-                if (!o)
-                    throw ScriptError("The object no longer exists", "EAccessViolation");
-                QObject *p = o->parent();
-                if (p && !qobject_cast<TAForm *>(p))
-                    if (auto *f = qobject_cast<TAForm *>(p->parent()); f && f->clientArea() == p)
-                        p = f;
-                c.result = Value::object(objects.handleOf(p));
-            });
-    };
-
-    // TForm: a project form of the script's own.
-    e.addClass("TForm", "TAForm").constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
-        QObject *owner = ownerArg(objects, c);
-        auto *f = new ScriptForm(qobject_cast<QWidget *>(owner));
-        f->resize(320, 240);
-        c.result = Value::object(adopt(objects, c, f, "TForm"));
-    });
+    AddMembers(e.addClass("TForm", "TAForm"), kFormMembers);
     e.addClass("TAForm", "")
         .event("OnShow",
                signalEvent(objects, alive,
@@ -879,136 +1366,46 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                }));
 
     objects.bindClass(&QPushButton::staticMetaObject, "TButton", "TWinControl");
-    widgetConstructor<QPushButton>(e, objects, "TButton");
     auto clickEvent = signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
         QObject::connect(static_cast<QAbstractButton *>(o), &QAbstractButton::clicked, a, fire);
     });
-    e.addClass("TButton", "").event("OnClick", clickEvent);
+    AddMembers(e.addClass("TButton", ""), kButtonMembers).event("OnClick", clickEvent);
 
     objects.bindClass(&QLabel::staticMetaObject, "TLabel", "TControl");
-    widgetConstructor<QLabel>(e, objects, "TLabel");
+    AddMembers(e.addClass("TLabel", ""), kLabelMembers);
 
     objects.bindClass(&QLineEdit::staticMetaObject, "TEdit", "TWinControl");
-    widgetConstructor<QLineEdit>(e, objects, "TEdit");
-    e.addClass("TEdit", "")
+    AddMembers(e.addClass("TEdit", ""), kEditMembers)
         .event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
                    QObject::connect(static_cast<QLineEdit *>(o), &QLineEdit::textChanged, a, fire);
                }));
 
     objects.bindClass(&QPlainTextEdit::staticMetaObject, "TMemo", "TWinControl");
-    widgetConstructor<QPlainTextEdit>(e, objects, "TMemo");
-    e.addClass("TMemo", "")
-        .property(
-            "Text", "String",
-            [&objects](HostCall &c) { c.result = str(objectAs<QPlainTextEdit>(objects, c)->toPlainText()); },
-            [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setPlainText(qstr(c.args[0])); })
-        .property("Lines", "TControlLines",
-                  [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QPlainTextEdit>(objects, c)); })
-        .property(
-            "ReadOnly", "Boolean",
-            [&objects](HostCall &c) { c.result = Value::boolean(objectAs<QPlainTextEdit>(objects, c)->isReadOnly()); },
-            [&objects](HostCall &c) { objectAs<QPlainTextEdit>(objects, c)->setReadOnly(c.args[0].toBool()); })
+    AddMembers(e.addClass("TMemo", ""), kMemoMembers)
         .event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
                    QObject::connect(static_cast<QPlainTextEdit *>(o), &QPlainTextEdit::textChanged, a, fire);
                }));
 
     objects.bindClass(&QCheckBox::staticMetaObject, "TCheckBox", "TWinControl");
-    widgetConstructor<QCheckBox>(e, objects, "TCheckBox");
-    e.addClass("TCheckBox", "").event("OnClick", clickEvent);
+    AddMembers(e.addClass("TCheckBox", ""), kCheckBoxMembers).event("OnClick", clickEvent);
 
     objects.bindClass(&QComboBox::staticMetaObject, "TComboBox", "TWinControl");
-    widgetConstructor<QComboBox>(e, objects, "TComboBox");
-    e.addClass("TComboBox", "")
-        .property("Items", "TControlLines",
-                  [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QComboBox>(objects, c)); })
-        .property(
-            "ItemIndex", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(objectAs<QComboBox>(objects, c)->currentIndex()); },
-            [&objects](HostCall &c) {
-                auto *b = objectAs<QComboBox>(objects, c);
-                const int64_t i = c.args[0].toInt();
-                b->setCurrentIndex(i >= 0 && i < b->count() ? int(i) : -1);
-            })
-        .property(
-            "Text", "String",
-            [&objects](HostCall &c) { c.result = str(objectAs<QComboBox>(objects, c)->currentText()); },
-            [&objects](HostCall &c) {
-                auto *b = objectAs<QComboBox>(objects, c);
-                const QString t = qstr(c.args[0]);
-                if (b->isEditable())
-                    b->setEditText(t);
-                else
-                    b->setCurrentIndex(b->findText(t));
-            })
-        // csDropDown 0 (editable) or csDropDownList 2.
-        .property(
-            "Style", "Integer",
-            [&objects](HostCall &c) {
-                c.result = Value::integer(objectAs<QComboBox>(objects, c)->isEditable() ? 0 : 2);
-            },
-            [&objects](HostCall &c) { objectAs<QComboBox>(objects, c)->setEditable(c.args[0].toInt() < 2); })
-        .method("procedure AddItem(const S: string; AObject: TObject)",
-                [&objects](HostCall &c) { objectAs<QComboBox>(objects, c)->addItem(qstr(c.args[0])); })
+    AddMembers(e.addClass("TComboBox", ""), kComboBoxMembers)
         .event("OnChange", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
                    QObject::connect(static_cast<QComboBox *>(o), &QComboBox::activated, a, fire);
                }));
 
     objects.bindClass(&QListWidget::staticMetaObject, "TListBox", "TWinControl");
-    widgetConstructor<QListWidget>(e, objects, "TListBox");
-    e.addClass("TListBox", "")
-        .property("Items", "TControlLines",
-                  [&objects](HostCall &c) { c.result = linesHandle(c, objects, objectAs<QListWidget>(objects, c)); })
-        .property(
-            "ItemIndex", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(objectAs<QListWidget>(objects, c)->currentRow()); },
-            [&objects](HostCall &c) {
-                auto *l = objectAs<QListWidget>(objects, c);
-                const int64_t i = c.args[0].toInt();
-                l->setCurrentRow(i >= 0 && i < l->count() ? int(i) : -1);
-            })
-        .method("procedure AddItem(const S: string; AObject: TObject)",
-                [&objects](HostCall &c) { objectAs<QListWidget>(objects, c)->addItem(qstr(c.args[0])); })
+    AddMembers(e.addClass("TListBox", ""), kListBoxMembers)
         .event("OnClick", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
                    QObject::connect(static_cast<QListWidget *>(o), &QListWidget::itemClicked, a, fire);
                }));
 
     objects.bindClass(&QFrame::staticMetaObject, "TPanel", "TWinControl");
-    e.addClass("TPanel", "").constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
-        QObject *owner = ownerArg(objects, c);
-        auto *p = new QFrame(qobject_cast<QWidget *>(owner) ? hostFor(static_cast<QWidget *>(owner)) : nullptr);
-        p->setFrameShape(QFrame::StyledPanel);
-        p->hide();
-        c.result = Value::object(adopt(objects, c, p, "TPanel"));
-    });
+    AddMembers(e.addClass("TPanel", ""), kPanelMembers);
 
     objects.bindClass(&QTimer::staticMetaObject, "TTimer", "TComponent");
-    e.addClass("TTimer", "TComponent")
-        .constructor("constructor Create(AOwner: TComponent)",
-                     [&objects](HostCall &c) {
-                         auto *t = new QTimer(ownerArg(objects, c));
-                         t->setInterval(1000);
-                         t->setProperty("_orvEnabled", true);
-                         c.result = Value::object(adopt(objects, c, t, "TTimer"));
-                     })
-        .property(
-            "Enabled", "Boolean",
-            [&objects](HostCall &c) {
-                c.result = Value::boolean(objectAs<QTimer>(objects, c)->property("_orvEnabled").toBool());
-            },
-            [&objects](HostCall &c) {
-                auto *t = objectAs<QTimer>(objects, c);
-                t->setProperty("_orvEnabled", c.args[0].toBool());
-                updateTimer(t);
-            })
-        .property(
-            "Interval", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(objectAs<QTimer>(objects, c)->interval()); },
-            [&objects](HostCall &c) {
-                auto *t = objectAs<QTimer>(objects, c);
-                const int64_t ms = c.args[0].toInt();
-                t->setInterval(ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : int(ms));
-                updateTimer(t);
-            })
+    AddMembers(e.addClass("TTimer", "TComponent"), kTimerMembers)
         .event("OnTimer",
                signalEvent(
                    objects, alive,
@@ -1017,40 +1414,15 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                    },
                    updateTimer));
 
-    // TImage: the player's picture control, made by the script.
-    widgetConstructor<TdbImage>(e, objects, "TImage");
-    {
-        auto image = e.addClass("TImage", "TControl");
-        using Get = bool (TdbImage::*)() const;
-        using Set = void (TdbImage::*)(bool);
-        for (auto [name, get, set] : std::initializer_list<std::tuple<const char *, Get, Set>>{
-                 {"Stretch", &TdbImage::stretch, &TdbImage::setStretch},
-                 {"Proportional", &TdbImage::proportional, &TdbImage::setProportional},
-                 {"Center", &TdbImage::center, &TdbImage::setCenter},
-                 {"AutoSize", &TdbImage::autoSize, &TdbImage::setAutoSize},
-                 {"Transparent", &TdbImage::transparent, &TdbImage::setTransparent}})
-            image.property(
-                name, "Boolean",
-                [&objects, get = get](HostCall &c) {
-                    c.result = Value::boolean((objectAs<TdbImage>(objects, c)->*get)());
-                },
-                [&objects, set = set](HostCall &c) { (objectAs<TdbImage>(objects, c)->*set)(c.args[0].toBool()); });
-    }
+    AddMembers(e.addClass("TImage", "TControl"), kImageMembers);
 
-    parent(e.addClass("TControl", ""));
+    AddMembers(e.addClass("TControl", ""), kControlMembers);
 
     // Canvas, pictures and bitmaps (needs TImage and TPanel above).
     RegisterScriptGraphics(e, objects);
 
-    // A stable number for a panel, which scripts pass around as its window handle.
     if (e.hasClass("TdbPanel"))
-        e.addClass("TdbPanel", "").property("Handle", "Integer", [&objects](HostCall &c) {
-            auto *w = objectAs<QWidget>(objects, c);
-            static int next = 0x10000;
-            if (!w->property("_orvHandle").isValid())
-                w->setProperty("_orvHandle", next++);
-            c.result = Value::integer(w->property("_orvHandle").toInt());
-        });
+        AddMembers(e.addClass("TdbPanel", ""), kDbPanelMembers);
 
     // Keys, mouse and focus on the controls scripts create.
     {
@@ -1075,196 +1447,16 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
         e.addClass("TPanel", "").event("OnEnter", input).event("OnExit", input);
     }
 
-    // Cursor and PopupMenu on every control.
-    e.addClass("TComponent", "")
-        .property(
-            "Cursor", "Integer",
-            [&objects](HostCall &c) {
-                auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
-                if (!w)
-                    throw ScriptError(objects.objectOf(c.self) ? "Only controls have a cursor"
-                                                               : "The object no longer exists",
-                                      "EAccessViolation");
-                c.result = Value::integer(cursorOf(w));
-            },
-            [&objects](HostCall &c) {
-                auto *w = qobject_cast<QWidget *>(objects.objectOf(c.self));
-                if (!w)
-                    throw ScriptError(objects.objectOf(c.self) ? "Only controls have a cursor"
-                                                               : "The object no longer exists",
-                                      "EAccessViolation");
-                setCursorOf(w, int(c.args[0].toInt()));
-            })
-        .property(
-            "PopupMenu", "TPopupMenu",
-            [&objects](HostCall &c) {
-                auto *w = objectAs<QWidget>(objects, c);
-                PopupLink *link = popupLinkOf(w, false);
-                c.result = Value::object(link && link->menu ? objects.handleOf(link->menu) : 0);
-            },
-            [&objects](HostCall &c) {
-                auto *w = objectAs<QWidget>(objects, c);
-                MenuObj *menu = nullptr;
-                if (c.args[0].isObject() && c.args[0].toHandle()) {
-                    menu = dynamic_cast<MenuObj *>(objects.objectOf(c.args[0].toHandle()));
-                    if (!menu || !menu->popup)
-                        throw ScriptError("A TPopupMenu is required", "EInvalidCast");
-                }
-                if (PopupLink *link = popupLinkOf(w, menu != nullptr))
-                    link->menu = menu;
-            });
+    AddMembers(e.addClass("TComponent", ""), kComponentMembers);
 
     // Menus.
-    e.addClass("TMenuItem", "TComponent")
-        .constructor("constructor Create(AOwner: TComponent)",
-                     [&objects](HostCall &c) {
-                         auto *item = new MenuItemObj(ownerArg(objects, c));
-                         item->setProperty("_orvScript", true);
-                         c.engine.registerObject(static_cast<QObject *>(item), "TMenuItem", releaseMenuItem);
-                         c.result = Value::object(objects.handleOf(item));
-                     })
-        .property(
-            "Caption", "String",
-            [&objects](HostCall &c) {
-                c.result =
-                    str(menuItem(objects, c)->isSeparator() ? QStringLiteral("-") : menuItem(objects, c)->text());
-            },
-            [&objects](HostCall &c) {
-                auto *item = menuItem(objects, c);
-                const QString t = qstr(c.args[0]);
-                item->setSeparator(t == QLatin1String("-"));
-                item->setText(t);
-            })
-        .property(
-            "Checked", "Boolean", [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->checked); },
-            [&objects](HostCall &c) {
-                auto *item = menuItem(objects, c);
-                item->checked = c.args[0].toBool();
-                item->setCheckable(item->checked || item->isCheckable());
-                item->setChecked(item->checked);
-            })
-        .property(
-            "Enabled", "Boolean",
-            [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->isEnabled()); },
-            [&objects](HostCall &c) { menuItem(objects, c)->setEnabled(c.args[0].toBool()); })
-        .property(
-            "Visible", "Boolean",
-            [&objects](HostCall &c) { c.result = Value::boolean(menuItem(objects, c)->isVisible()); },
-            [&objects](HostCall &c) { menuItem(objects, c)->setVisible(c.args[0].toBool()); })
-        .property(
-            "ShortCut", "Integer",
-            [&objects](HostCall &c) { c.result = Value::integer(menuItem(objects, c)->shortCut); },
-            [&objects](HostCall &c) {
-                auto *item = menuItem(objects, c);
-                item->shortCut = int(c.args[0].toInt() & 0xFFFF);
-                item->setShortcut(shortCutSequence(item->shortCut));
-            })
-        .property("Count", "Integer",
-                  [&objects](HostCall &c) {
-                      auto *item = menuItem(objects, c);
-                      item->items.removeAll(nullptr);
-                      c.result = Value::integer(item->items.size());
-                  })
-        .property("Parent", "TMenuItem",
-                  [&objects](HostCall &c) {
-                      MenuItemObj *p = menuItem(objects, c)->parentItem;
-                      c.result = Value::object(p && !dynamic_cast<MenuObj *>(p->parent()) ? objects.handleOf(p) : 0);
-                  })
-        .indexedProperty(
-            "Items", "Integer", "TMenuItem",
-            [&objects](HostCall &c) {
-                c.result = Value::object(objects.handleOf(menuItem(objects, c)->at(c.args[0].toInt())));
-            },
-            true, true)
-        .method("procedure Add(Item: TMenuItem)",
-                [&objects](HostCall &c) {
-                    auto *item = menuItem(objects, c);
-                    auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
-                    if (!child)
-                        throw ScriptError("A TMenuItem is required", "EMenuError");
-                    item->items.removeAll(nullptr);
-                    item->insert(item->items.size(), child);
-                })
-        .method("procedure Insert(Index: Integer; Item: TMenuItem)",
-                [&objects](HostCall &c) {
-                    auto *item = menuItem(objects, c);
-                    auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[1].toHandle()));
-                    if (!child)
-                        throw ScriptError("A TMenuItem is required", "EMenuError");
-                    item->items.removeAll(nullptr);
-                    const int64_t i = c.args[0].toInt();
-                    if (i < 0 || i > item->items.size())
-                        throw ScriptError("Menu index out of range (" + std::to_string(i) + ")", "EMenuError");
-                    item->insert(qsizetype(i), child);
-                })
-        .method("procedure Delete(Index: Integer)",
-                [&objects](HostCall &c) { menuItem(objects, c)->at(c.args[0].toInt())->detach(); })
-        .method("procedure Remove(Item: TMenuItem)",
-                [&objects](HostCall &c) {
-                    auto *item = menuItem(objects, c);
-                    auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
-                    if (child && child->parentItem == item)
-                        child->detach();
-                })
-        .method("function IndexOf(Item: TMenuItem): Integer",
-                [&objects](HostCall &c) {
-                    auto *item = menuItem(objects, c);
-                    item->items.removeAll(nullptr);
-                    auto *child = dynamic_cast<MenuItemObj *>(objects.objectOf(c.args[0].toHandle()));
-                    c.result = Value::integer(child ? item->items.indexOf(QPointer<MenuItemObj>(child)) : -1);
-                })
-        .method("procedure Clear",
-                [&objects](HostCall &c) {
-                    auto *item = menuItem(objects, c);
-                    const auto children = item->items;
-                    for (const auto &i : children)
-                        if (i)
-                            i->detach();
-                })
-        .method("procedure Click",
-                [&objects](HostCall &c) {
-                    auto *item = menuItem(objects, c);
-                    if (item->isEnabled())
-                        item->trigger();
-                })
+    AddMembers(e.addClass("TMenuItem", "TComponent"), kMenuItemMembers)
         .event("OnClick", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
                    QObject::connect(static_cast<QAction *>(o), &QAction::triggered, a, fire);
                }));
-
-    e.addClass("TMenu", "TComponent").property("Items", "TMenuItem", [&objects](HostCall &c) {
-        auto *m = dynamic_cast<MenuObj *>(objects.objectOf(c.self));
-        if (!m)
-            throw ScriptError("The object no longer exists", "EAccessViolation");
-        c.engine.registerObject(static_cast<QObject *>(m->root), "TMenuItem");
-        c.result = Value::object(objects.handleOf(m->root));
-    });
-    for (const bool popup : {false, true}) {
-        const char *cls = popup ? "TPopupMenu" : "TMainMenu";
-        e.addClass(cls, "TMenu")
-            .constructor("constructor Create(AOwner: TComponent)", [&objects, popup, cls](HostCall &c) {
-                QObject *owner = ownerArg(objects, c);
-                auto *m = new MenuObj(owner, popup);
-                // A main menu made for a form is that form's menu bar.
-                if (auto *form = qobject_cast<TAForm *>(owner); form && !popup)
-                    m->bar = menuBarOf(form);
-                c.result = Value::object(adopt(objects, c, m, cls));
-            });
-    }
-    auto popupMenu = [&objects](HostCall &c) {
-        auto *m = dynamic_cast<MenuObj *>(objects.objectOf(c.self));
-        if (!m)
-            throw ScriptError("The object no longer exists", "EAccessViolation");
-        return m;
-    };
-    e.addClass("TPopupMenu", "")
-        .method("procedure Popup(X, Y: Integer)",
-                [popupMenu](HostCall &c) {
-                    popupMenu(c)->popupAt(QPoint(int(c.args[0].toInt()), int(c.args[1].toInt())), nullptr);
-                })
-        .property("PopupComponent", "TComponent",
-                  [&objects, popupMenu](HostCall &c) {
-                      c.result = Value::object(objects.handleOf(popupMenu(c)->popupComponent));
-                  })
+    AddMembers(e.addClass("TMenu", "TComponent"), kMenuMembers);
+    AddMembers(e.addClass("TMainMenu", "TMenu"), kMainMenuMembers);
+    AddMembers(e.addClass("TPopupMenu", "TMenu"), kPopupMenuMembers)
         .event("OnPopup", signalEvent(objects, alive, [](QObject *o, QObject *a, std::function<void()> fire) {
                    if (auto *m = dynamic_cast<MenuObj *>(o); m && m->popupMenu)
                        QObject::connect(m->popupMenu.get(), &QMenu::aboutToShow, a, fire);
@@ -1276,88 +1468,8 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                  "ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, "
                  "ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, "
                  "ofDontAddToRecent, ofForceShowHidden");
+    AddMembers(e.addClass("TOpenDialog", "TComponent"), kOpenDialogMembers);
+    AddMembers(e.addClass("TSaveDialog", "TOpenDialog"), kSaveDialogMembers);
 
-    for (const bool save : {false, true}) {
-        const char *cls = save ? "TSaveDialog" : "TOpenDialog";
-        auto dlg = [&objects](HostCall &c) -> FileDialogObj & {
-            auto *d = dynamic_cast<FileDialogObj *>(objects.objectOf(c.self));
-            if (!d)
-                throw ScriptError("The object no longer exists", "EAccessViolation");
-            return *d;
-        };
-        auto text = [dlg](QString FileDialogObj::*field) {
-            return std::pair<std::function<void(HostCall &)>, std::function<void(HostCall &)>>(
-                [dlg, field](HostCall &c) { c.result = str(dlg(c).*field); },
-                [dlg, field](HostCall &c) { dlg(c).*field = qstr(c.args[0]); });
-        };
-        auto b = e.addClass(cls, save ? "TOpenDialog" : "TComponent");
-        b.constructor("constructor Create(AOwner: TComponent)", [&objects, save, cls](HostCall &c) {
-            auto *d = new FileDialogObj(save, ownerArg(objects, c));
-            c.result = Value::object(adopt(objects, c, d, cls));
-        });
-        if (save)
-            continue; // the rest is inherited
-        for (auto [name, field] : std::initializer_list<std::pair<const char *, QString FileDialogObj::*>>{
-                 {"FileName", &FileDialogObj::fileName},
-                 {"Filter", &FileDialogObj::filter},
-                 {"InitialDir", &FileDialogObj::initialDir},
-                 {"Title", &FileDialogObj::title},
-                 {"DefaultExt", &FileDialogObj::defaultExt}}) {
-            auto [get, set] = text(field);
-            b.property(name, "String", get, set);
-        }
-        b.property(
-            "FilterIndex", "Integer", [dlg](HostCall &c) { c.result = Value::integer(dlg(c).filterIndex); },
-            [dlg](HostCall &c) { dlg(c).filterIndex = int(c.args[0].toInt()); });
-        b.method("function Execute: Boolean", [dlg](HostCall &c) {
-            FileDialogObj &d = dlg(c);
-            QString dir = d.initialDir;
-            if (!d.fileName.isEmpty())
-                dir = dir.isEmpty() ? d.fileName : dir + QLatin1Char('/') + d.fileName;
-            QWidget *owner = qobject_cast<QWidget *>(d.parent());
-            constexpr int ofAllowMultiSelect = 1 << 6;
-            QString chosen;
-            d.files.clear();
-            if (!d.save && (d.options & ofAllowMultiSelect) && dynamic_cast<WidgetDialogs *>(&Dialogs::instance())) {
-                // Only the desktop's own dialog can pick several files at once.
-                d.files = QFileDialog::getOpenFileNames(owner, d.title, dir, qtFilter(d.filter));
-                chosen = d.files.value(0);
-            } else {
-                chosen = d.save ? Dialogs::instance().saveFileName(owner, d.title, dir, qtFilter(d.filter))
-                                : Dialogs::instance().openFileName(owner, d.title, dir, qtFilter(d.filter));
-                // A dialog service may answer several files, one per line.
-                if (!d.save && chosen.contains(QLatin1Char('\n'))) {
-                    d.files = chosen.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                    chosen = d.files.value(0);
-                } else if (!chosen.isEmpty()) {
-                    d.files = QStringList{chosen};
-                }
-            }
-            if (!chosen.isEmpty() && d.save && !d.defaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
-                chosen += QLatin1Char('.') + QString(d.defaultExt).remove(QLatin1Char('.'));
-            if (!chosen.isEmpty())
-                d.fileName = chosen;
-            c.result = Value::boolean(!chosen.isEmpty());
-        });
-        b.property(
-            "Options", "TOpenOptions", [dlg](HostCall &c) { c.result = Value::integer(dlg(c).options); },
-            [dlg](HostCall &c) { dlg(c).options = int(c.args[0].toInt()); });
-        b.property("Files", "TStrings", [&objects, dlg](HostCall &c) {
-            // A string list of the dialog's own, refilled with the chosen files on every read.
-            FileDialogObj &d = dlg(c);
-            Value list =
-                d.property("_orvFiles").isValid() ? Value::object(d.property("_orvFiles").toUInt()) : Value::object(0);
-            if (!c.engine.isValid(list.toHandle())) {
-                list = c.engine.evaluate("TStringList.Create");
-                d.setProperty("_orvFiles", uint(list.toHandle()));
-            }
-            std::vector<std::u16string> lines;
-            for (const QString &f : d.files)
-                lines.push_back(f.toStdU16String());
-            if (!c.engine.writeStrings(list, lines))
-                throw ScriptError("The file list is not available", "EInvalidOperation");
-            c.result = list;
-        });
-    }
     RegisterScriptTreeView(e, objects, alive);
 }

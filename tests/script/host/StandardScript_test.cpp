@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -314,6 +315,53 @@ TEST_F(StandardScript, FileDialogsAskThePlayersDialogs)
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Pick"));
     EXPECT_EQ(dialogs->shown[1].kind, QStringLiteral("save"));
     Dialogs::install(nullptr);
+}
+
+// A project form outlives the engines that bind events to it, and a second engine comes and
+// goes while the first one runs: the first engine's events (a form's own, a tree view's) reach
+// it while it lives, and nothing once it is gone.
+TEST(StandardScriptEngines, EventsReachTheirOwnEngineOnlyWhileItLives)
+{
+    auto form = std::make_unique<TAForm>();
+    form->setObjectName(QStringLiteral("frmA"));
+    auto setUp = [&form](Engine &e, HostObjects &objects) {
+        objects.bindClass(&QObject::staticMetaObject, "TComponent", "TPersistent");
+        objects.bindClass(&TAForm::staticMetaObject, "TAForm", "TComponent");
+        RegisterStandardClasses(e, objects);
+        e.addObject("frmA", objects.handleOf(form.get()));
+    };
+    auto first = std::make_unique<Engine>();
+    auto firstObjects = std::make_unique<HostObjects>(*first);
+    setUp(*first, *firstObjects);
+    {
+        Engine second;
+        HostObjects secondObjects(second);
+        setUp(second, secondObjects);
+        ASSERT_TRUE(second.compile("var T: TTreeView; begin T := TTreeView.Create(frmA); end.") && second.execute());
+        ASSERT_TRUE(first->compile("var Shown, Changed: Integer; T: TTreeView;\n"
+                                   "procedure Show(Sender: TObject); begin Shown := Shown + 1; end;\n"
+                                   "procedure Change(Sender: TObject; Node: TTreeNode);\n"
+                                   "begin Changed := Changed + 1; end;\n"
+                                   "begin frmA.OnShow := @Show;\n"
+                                   "  T := TTreeView.Create(frmA); T.Items.Add(nil, 'a'); T.Items.Add(nil, 'b');\n"
+                                   "  T.OnChange := @Change; end.")
+                    && first->execute())
+            << first->lastError().message;
+    }
+    auto *tree = qobject_cast<QTreeWidget *>(firstObjects->objectOf(first->variable("T").toHandle()));
+    ASSERT_TRUE(tree);
+
+    tree->setCurrentItem(tree->topLevelItem(1));
+    tree->setCurrentItem(tree->topLevelItem(0));
+    form->show();
+    EXPECT_EQ(first->variable("Changed").toInt(), 2);
+    EXPECT_EQ(first->variable("Shown").toInt(), 1);
+    form->hide();
+
+    firstObjects.reset();
+    first.reset();
+    form->show(); // would run a procedure of the engine that is gone
+    EXPECT_TRUE(form->isVisible());
 }
 
 } // namespace
