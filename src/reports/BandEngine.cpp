@@ -1152,7 +1152,7 @@ QVariant Runner::refValue(int index)
     }
     case Ref::System:
         switch (r.sys) {
-        case Sys::Date: return QVariant(QDateTime(m_in.startTime.date(), QTime(0, 0)));
+        case Sys::Date: return QVariant(m_in.startTime.date());
         case Sys::Time: return QVariant(m_in.startTime.time());
         case Sys::Page: return QVariant(qlonglong(m_pageNo));
         case Sys::PageN: return QVariant(qlonglong(m_sheet + 1));
@@ -1709,6 +1709,11 @@ bool Runner::setupScript()
     }
     if (script.trimmed().isEmpty())
         script = QStringLiteral("begin end.");
+    // Scripts read report values as `<DS."FIELD">` and `<Line#>` too.
+    ExpressionTranslator tr;
+    tr.scriptCode = true;
+    tr.reference = [this](const ExpressionRef &r) { return refFor(r); };
+    script = tr.translate(script);
     if (!m_engine.compile(script.toStdString())) {
         const auto &err = m_engine.lastError();
         m_error = QStringLiteral("script error at %1: %2")
@@ -2214,19 +2219,18 @@ bool Runner::printBand(RBand *b, bool exemptNewPage, std::optional<double> atX, 
     if (b->startNewPage && b->visible && !exemptNewPage && !m_inPageBand && !pageBand
         && b->type != BandType::ReportTitle)
         newPage(false);
-    callEvent(b->evBefore, b);
-    if (m_stop)
-        return false;
-    if (!b->visible) {
-        if (b->child && b->printChildIfInvisible)
-            printBand(b->child);
-        return false;
-    }
     RBand *savedLine = m_lineBand;
     if (b->type == BandType::Data)
         m_lineBand = b;
     else if (b->dataBand)
         m_lineBand = b->dataBand->type == BandType::Data ? b->dataBand : b->dataBand->dataBand;
+    callEvent(b->evBefore, b);
+    if (m_stop || !b->visible) {
+        m_lineBand = savedLine;
+        if (!m_stop && b->child && b->printChildIfInvisible)
+            printBand(b->child);
+        return false;
+    }
     double h = layoutBand(b);
     callEvent(b->evAfterCalcHeight, b);
     if (!m_inPageBand && !pageBand && advance && h > freeSpace() + 0.01 && m_curY > m_contentTop + 0.5)
@@ -2690,6 +2694,10 @@ bool Runner::run(PreparedReport *out, QStringList *warnings, QString *error)
         return finish(false);
     if (!setupScript())
         return finish(false);
+    // Aggregates are found before the run, so that they count from the first record.
+    for (const auto &v : m_views)
+        if (v->kind == ViewKind::Memo && v->band && v->dataField.isEmpty())
+            compileMemo(v.get());
     if (!m_engine.execute()) {
         const auto &err = m_engine.lastError();
         m_error = QStringLiteral("script error at %1: %2")

@@ -130,7 +130,12 @@ QString PlainValueText(const QVariant &value, const QLocale &locale)
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDate: return locale.toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QDateTime: return locale.toString(value.toDateTime(), QLocale::ShortFormat);
-    case QMetaType::QTime: return locale.toString(value.toTime(), QLocale::LongFormat);
+    case QMetaType::QTime: {
+        // The long time form without the time zone Qt adds to it.
+        QString f = locale.timeFormat(QLocale::LongFormat);
+        f.remove(u't');
+        return locale.toString(value.toTime(), f.trimmed());
+    }
     case QMetaType::QByteArray: return QString::fromUtf8(value.toByteArray());
     default: return value.toString();
     }

@@ -221,9 +221,14 @@ QString ExpressionTranslator::translate(const QString &s, int depth) const
             afterDot = false;
             continue;
         }
-        if (c == u'{') { // a comment
-            qsizetype end = s.indexOf(u'}', i);
-            i = end < 0 ? n : end + 1;
+        if (c == u'{' || (c == u'(' && i + 1 < n && s[i + 1] == u'*') || (c == u'/' && i + 1 < n && s[i + 1] == u'/')) {
+            // Comments: kept in scripts, dropped from expressions.
+            const QString end = c == u'{' ? QStringLiteral("}") : c == u'(' ? QStringLiteral("*)") : QStringLiteral("\n");
+            qsizetype stop = s.indexOf(end, i + 1);
+            stop = stop < 0 ? n : stop + end.size();
+            if (scriptCode)
+                out += s.mid(i, stop - i);
+            i = stop;
             continue;
         }
         if (c == u'<') {
@@ -254,6 +259,11 @@ QString ExpressionTranslator::translate(const QString &s, int depth) const
             while (j < n && identChar(s[j]))
                 ++j;
             QString name = s.mid(i, j - i);
+            if (scriptCode) {
+                out += name;
+                i = j;
+                continue;
+            }
             // DS."FIELD"
             if (!afterDot && j + 1 < n && s[j] == u'.' && s[j + 1] == u'"') {
                 qsizetype end = s.indexOf(u'"', j + 2);

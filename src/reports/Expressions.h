@@ -47,6 +47,9 @@ public:
     std::function<int(const AggregateCall &)> aggregate;
     QString referenceFunction = QStringLiteral("__RV");
     QString aggregateFunction = QStringLiteral("__AG");
+    // Script code rather than an expression: only `<...>` references are report values;
+    // names, aggregates and comments stay as written.
+    bool scriptCode = false;
 
     // The script form of an expression.
     QString translate(const QString &expression) const;
