@@ -40,11 +40,10 @@ QColor reportColor(qint64 v)
         return {};
     if (v < 0) {
         // System colours map to fixed values: a report prints the same everywhere.
-        static const QRgb kSystem[] = {
-            0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
-            0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000,
-            0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF,
-            0xF0F0F0};
+        static const QRgb kSystem[] = {0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+                                       0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
+                                       0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+                                       0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
         const int idx = int(v & 0xFF);
         return idx < int(std::size(kSystem)) ? QColor(kSystem[idx]) : QColor(Qt::black);
     }
@@ -60,11 +59,11 @@ qint64 parseColor(const QString &s, qint64 fallback)
     qint64 v = s.startsWith(u'$') ? s.mid(1).toLongLong(&ok, 16) : s.toLongLong(&ok);
     if (ok)
         return v;
-    static const QHash<QString, qint64> names {
-        {QStringLiteral("clblack"), 0},       {QStringLiteral("clwhite"), 0xFFFFFF},
-        {QStringLiteral("clred"), 0x0000FF},  {QStringLiteral("clgreen"), 0x008000},
-        {QStringLiteral("clblue"), 0xFF0000}, {QStringLiteral("clnone"), kClNone},
-        {QStringLiteral("clgray"), 0x808080}, {QStringLiteral("clsilver"), 0xC0C0C0},
+    static const QHash<QString, qint64> names{
+        {QStringLiteral("clblack"), 0},         {QStringLiteral("clwhite"), 0xFFFFFF},
+        {QStringLiteral("clred"), 0x0000FF},    {QStringLiteral("clgreen"), 0x008000},
+        {QStringLiteral("clblue"), 0xFF0000},   {QStringLiteral("clnone"), kClNone},
+        {QStringLiteral("clgray"), 0x808080},   {QStringLiteral("clsilver"), 0xC0C0C0},
         {QStringLiteral("clyellow"), 0x00FFFF}, {QStringLiteral("clnavy"), 0x800000},
         {QStringLiteral("clmaroon"), 0x000080}};
     return names.value(s.toLower(), fallback);
@@ -486,7 +485,7 @@ qint64 readFill(const Node &n, const QString &prefix = {})
 BandType bandTypeOf(const QString &cls, int *level)
 {
     *level = 0;
-    static const QHash<QString, BandType> kTypes {
+    static const QHash<QString, BandType> kTypes{
         {QStringLiteral("TfrxReportTitle"), BandType::ReportTitle},
         {QStringLiteral("TfrxReportSummary"), BandType::ReportSummary},
         {QStringLiteral("TfrxPageHeader"), BandType::PageHeader},
@@ -500,10 +499,10 @@ BandType bandTypeOf(const QString &cls, int *level)
         {QStringLiteral("TfrxChild"), BandType::Child},
         {QStringLiteral("TfrxOverlay"), BandType::Overlay},
     };
-    static const QHash<QString, int> kLevels {
-        {QStringLiteral("TfrxMasterData"), 1},   {QStringLiteral("TfrxDetailData"), 2},
+    static const QHash<QString, int> kLevels{
+        {QStringLiteral("TfrxMasterData"), 1},    {QStringLiteral("TfrxDetailData"), 2},
         {QStringLiteral("TfrxSubdetailData"), 3}, {QStringLiteral("TfrxDataBand4"), 4},
-        {QStringLiteral("TfrxDataBand5"), 5},    {QStringLiteral("TfrxDataBand6"), 6},
+        {QStringLiteral("TfrxDataBand5"), 5},     {QStringLiteral("TfrxDataBand6"), 6},
     };
     auto l = kLevels.constFind(cls);
     if (l != kLevels.cend()) {
@@ -515,7 +514,7 @@ BandType bandTypeOf(const QString &cls, int *level)
 
 ViewKind viewKindOf(const QString &cls)
 {
-    static const QHash<QString, ViewKind> kKinds {
+    static const QHash<QString, ViewKind> kKinds{
         {QStringLiteral("TfrxMemoView"), ViewKind::Memo},
         {QStringLiteral("TfrxSysMemoView"), ViewKind::Memo},
         {QStringLiteral("TfrxDMPMemoView"), ViewKind::Memo},
@@ -574,7 +573,7 @@ RView *Runner::buildView(const Node &n, RBand *band, RPage *page)
     v->height = qBound(-1e5, v->height, 1e5);
     v->visible = n.boolean(u"Visible", true);
     v->printable = n.boolean(u"Printable", true);
-    static const QStringList kAligns {"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baClient", "baBottom"};
+    static const QStringList kAligns{"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baClient", "baBottom"};
     v->align = qMax(0, int(kAligns.indexOf(n.attr(u"Align"))));
     const QString shift = n.attr(u"ShiftMode");
     v->shiftMode = shift == u"smWhenOverlapped" ? 1 : shift == u"smDontShift" ? 2 : 0;
@@ -592,8 +591,10 @@ RView *Runner::buildView(const Node &n, RBand *band, RPage *page)
     v->dataSet = n.attr(u"DataSetName", n.attr(u"DataSet"));
     v->dataField = n.attr(u"DataField");
     const QString ha = n.attr(u"HAlign");
-    v->hAlign = ha == u"haRight" ? HAlign::Right : ha == u"haCenter" ? HAlign::Center : ha == u"haBlock" ? HAlign::Block
-                                                                                                         : HAlign::Left;
+    v->hAlign = ha == u"haRight" ? HAlign::Right
+        : ha == u"haCenter"      ? HAlign::Center
+        : ha == u"haBlock"       ? HAlign::Block
+                                 : HAlign::Left;
     const QString va = n.attr(u"VAlign");
     v->vAlign = va == u"vaBottom" ? VAlign::Bottom : va == u"vaCenter" ? VAlign::Center : VAlign::Top;
     v->wordWrap = n.boolean(u"WordWrap", true);
@@ -632,8 +633,9 @@ RView *Runner::buildView(const Node &n, RBand *band, RPage *page)
         RFont red;
         red.color = 0x0000FF;
         hl.font = readFont(h, p + QLatin1String("Font."), red);
-        hl.fill = h.has(p + QLatin1String("Fill.BackColor")) ? parseColor(h.attr(p + QLatin1String("Fill.BackColor")), kClNone)
-                                                : parseColor(h.attr(p + QLatin1String("Color")), kClNone);
+        hl.fill = h.has(p + QLatin1String("Fill.BackColor"))
+            ? parseColor(h.attr(p + QLatin1String("Fill.BackColor")), kClNone)
+            : parseColor(h.attr(p + QLatin1String("Color")), kClNone);
         hl.frame = readFrame(h, p + QLatin1String("Frame."));
         return hl;
     };
@@ -644,8 +646,8 @@ RView *Runner::buildView(const Node &n, RBand *band, RPage *page)
             if (!item->attr(u"Condition").isEmpty())
                 v->highlights << readHighlight(*item, QString());
     v->diagonal = n.boolean(u"Diagonal", false);
-    static const QStringList kShapes {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
-                                      "skDiamond",   "skDiagonal1",      "skDiagonal2"};
+    static const QStringList kShapes{"skRectangle", "skRoundRectangle", "skEllipse",  "skTriangle",
+                                     "skDiamond",   "skDiagonal1",      "skDiagonal2"};
     v->shape = qMax(0, int(kShapes.indexOf(n.attr(u"Shape"))));
     v->curve = n.number(u"Curve", 0);
     v->fileLink = n.attr(u"FileLink");
@@ -654,7 +656,7 @@ RView *Runner::buildView(const Node &n, RBand *band, RPage *page)
     v->center = n.boolean(u"Center", false);
     v->checked = n.boolean(u"Checked", false);
     v->expression = n.attr(u"Expression");
-    static const QStringList kChecks {"csCross", "csCheck", "csLineCross", "csPlus"};
+    static const QStringList kChecks{"csCross", "csCheck", "csLineCross", "csPlus"};
     v->checkStyle = qMax(0, int(kChecks.indexOf(n.attr(u"CheckStyle"))));
     v->checkColor = parseColor(n.attr(u"CheckColor"), 0);
     v->subPage = n.attr(u"Page");
@@ -780,8 +782,8 @@ bool Runner::build()
         p->resetPageNumbers = pn->boolean(u"ResetPageNumbers", false);
         p->columns = qBound(1, pn->integer(u"Columns", 1), 50);
         p->columnWidth = pn->number(u"ColumnWidth", 0);
-        for (const QString &pos : pn->attr(u"ColumnPositions.Text").split(QRegularExpression(QStringLiteral("[\r\n]+")),
-                                                                         Qt::SkipEmptyParts)) {
+        for (const QString &pos : pn->attr(u"ColumnPositions.Text")
+                                      .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
             double d;
             if (ParseTemplateNumber(pos, &d))
                 p->columnPositions << d;
@@ -994,11 +996,15 @@ int Runner::refFor(const ExpressionRef &r)
         }
     } else {
         const QString u = r.name.toUpper();
-        static const QHash<QString, Sys> kSys {
-            {QStringLiteral("DATE"), Sys::Date},          {QStringLiteral("TIME"), Sys::Time},
-            {QStringLiteral("PAGE"), Sys::Page},          {QStringLiteral("PAGE#"), Sys::PageN},
-            {QStringLiteral("TOTALPAGES"), Sys::TotalPages}, {QStringLiteral("TOTALPAGES#"), Sys::TotalPagesN},
-            {QStringLiteral("LINE"), Sys::Line},          {QStringLiteral("LINE#"), Sys::LineN},
+        static const QHash<QString, Sys> kSys{
+            {QStringLiteral("DATE"), Sys::Date},
+            {QStringLiteral("TIME"), Sys::Time},
+            {QStringLiteral("PAGE"), Sys::Page},
+            {QStringLiteral("PAGE#"), Sys::PageN},
+            {QStringLiteral("TOTALPAGES"), Sys::TotalPages},
+            {QStringLiteral("TOTALPAGES#"), Sys::TotalPagesN},
+            {QStringLiteral("LINE"), Sys::Line},
+            {QStringLiteral("LINE#"), Sys::LineN},
             {QStringLiteral("COPYNAME#"), Sys::CopyName},
         };
         if (u == u"VALUE" && m_compileHighlight && m_compileView) {
@@ -1407,8 +1413,8 @@ std::optional<orvanta::script::DynamicMember> objectMember(std::string_view uppe
                     b->fill = c;
             });
     }
-    if (name == "STARTNEWPAGE" || name == "KEEPTOGETHER" || name == "PRINTCHILDIFINVISIBLE"
-        || name == "ALLOWSPLIT" || name == "STRETCHED") {
+    if (name == "STARTNEWPAGE" || name == "KEEPTOGETHER" || name == "PRINTCHILDIFINVISIBLE" || name == "ALLOWSPLIT"
+        || name == "STRETCHED") {
         m.type = "Boolean";
         const std::string n = name;
         auto field = [n](RBand *b) -> bool & {
@@ -1436,25 +1442,24 @@ std::optional<orvanta::script::DynamicMember> objectMember(std::string_view uppe
     }
     if (name == "CHECKED") {
         m.type = "Boolean";
-        return prop(
-            [view](HostCall &, RObj *o) { return Value::boolean(view(o) && view(o)->checked); },
-            [view](HostCall &, RObj *o, const Value &val) {
-                if (RView *v = view(o))
-                    try {
-                        v->checked = val.toBool();
-                    } catch (ScriptError &) { }
-            });
+        return prop([view](HostCall &, RObj *o) { return Value::boolean(view(o) && view(o)->checked); },
+                    [view](HostCall &, RObj *o, const Value &val) {
+                        if (RView *v = view(o))
+                            try {
+                                v->checked = val.toBool();
+                            } catch (ScriptError &) { }
+                    });
     }
-    if (name == "FONT" || name == "FRAME" || name == "FILL" || name == "MEMO" || name == "LINES"
-        || name == "PICTURE" || name == "DATASET") {
+    if (name == "FONT" || name == "FRAME" || name == "FILL" || name == "MEMO" || name == "LINES" || name == "PICTURE"
+        || name == "DATASET") {
         m.writable = false;
         const std::string n = name;
-        m.type = n == "FONT"      ? "TfrxFont"
-            : n == "FRAME"       ? "TfrxFrame"
-            : n == "FILL"        ? "TfrxBrushFill"
-            : n == "PICTURE"     ? "TfrxPicture"
-            : n == "DATASET"     ? "TfrxDataSet"
-                                 : "TfrxMemoLines";
+        m.type = n == "FONT" ? "TfrxFont"
+            : n == "FRAME"   ? "TfrxFrame"
+            : n == "FILL"    ? "TfrxBrushFill"
+            : n == "PICTURE" ? "TfrxPicture"
+            : n == "DATASET" ? "TfrxDataSet"
+                             : "TfrxMemoLines";
         m.getter = [n, view, band](HostCall &c) {
             RObj *o = objOf(c);
             if (!o)
@@ -1524,30 +1529,47 @@ void Runner::registerScriptClasses()
     };
 
     e.addClass("TfrxFont", "TPersistent")
-        .property("Color", "Integer", [](HostCall &c) { c.result = Value::integer(static_cast<RFont *>(c.instance)->color); },
-                  [](HostCall &c) { static_cast<RFont *>(c.instance)->color = qint64(num(c.args[0])); })
-        .property("Name", "String", [](HostCall &c) { c.result = qstr(static_cast<RFont *>(c.instance)->name); },
-                  [](HostCall &c) { static_cast<RFont *>(c.instance)->name = str(c.args[0]); })
-        .property("Size", "Integer",
-                  [](HostCall &c) { c.result = Value::integer(qRound(static_cast<RFont *>(c.instance)->height * 72 / 96)); },
-                  [](HostCall &c) { static_cast<RFont *>(c.instance)->height = qBound(1.0, num(c.args[0]), 500.0) * 96 / 72; })
-        .property("Height", "Integer", [](HostCall &c) { c.result = Value::integer(-qRound(static_cast<RFont *>(c.instance)->height)); },
-                  [](HostCall &c) { static_cast<RFont *>(c.instance)->height = qBound(1.0, std::fabs(num(c.args[0])), 1000.0); })
-        .property("Style", "Integer", [](HostCall &c) { c.result = Value::integer(static_cast<RFont *>(c.instance)->style); },
-                  [](HostCall &c) { static_cast<RFont *>(c.instance)->style = int(num(c.args[0])) & 15; });
+        .property(
+            "Color", "Integer", [](HostCall &c) { c.result = Value::integer(static_cast<RFont *>(c.instance)->color); },
+            [](HostCall &c) { static_cast<RFont *>(c.instance)->color = qint64(num(c.args[0])); })
+        .property(
+            "Name", "String", [](HostCall &c) { c.result = qstr(static_cast<RFont *>(c.instance)->name); },
+            [](HostCall &c) { static_cast<RFont *>(c.instance)->name = str(c.args[0]); })
+        .property(
+            "Size", "Integer",
+            [](HostCall &c) { c.result = Value::integer(qRound(static_cast<RFont *>(c.instance)->height * 72 / 96)); },
+            [](HostCall &c) {
+                static_cast<RFont *>(c.instance)->height = qBound(1.0, num(c.args[0]), 500.0) * 96 / 72;
+            })
+        .property(
+            "Height", "Integer",
+            [](HostCall &c) { c.result = Value::integer(-qRound(static_cast<RFont *>(c.instance)->height)); },
+            [](HostCall &c) {
+                static_cast<RFont *>(c.instance)->height = qBound(1.0, std::fabs(num(c.args[0])), 1000.0);
+            })
+        .property(
+            "Style", "Integer", [](HostCall &c) { c.result = Value::integer(static_cast<RFont *>(c.instance)->style); },
+            [](HostCall &c) { static_cast<RFont *>(c.instance)->style = int(num(c.args[0])) & 15; });
     e.addClass("TfrxFrame", "TPersistent")
-        .property("Typ", "Integer", [](HostCall &c) { c.result = Value::integer(static_cast<RFrame *>(c.instance)->typ); },
-                  [](HostCall &c) { static_cast<RFrame *>(c.instance)->typ = int(num(c.args[0])) & 15; })
-        .property("Color", "Integer", [](HostCall &c) { c.result = Value::integer(static_cast<RFrame *>(c.instance)->color); },
-                  [](HostCall &c) { static_cast<RFrame *>(c.instance)->color = qint64(num(c.args[0])); })
-        .property("Width", "Extended", [](HostCall &c) { c.result = Value::number(static_cast<RFrame *>(c.instance)->width); },
-                  [](HostCall &c) { static_cast<RFrame *>(c.instance)->width = qBound(0.0, num(c.args[0]), 100.0); });
+        .property(
+            "Typ", "Integer", [](HostCall &c) { c.result = Value::integer(static_cast<RFrame *>(c.instance)->typ); },
+            [](HostCall &c) { static_cast<RFrame *>(c.instance)->typ = int(num(c.args[0])) & 15; })
+        .property(
+            "Color", "Integer",
+            [](HostCall &c) { c.result = Value::integer(static_cast<RFrame *>(c.instance)->color); },
+            [](HostCall &c) { static_cast<RFrame *>(c.instance)->color = qint64(num(c.args[0])); })
+        .property(
+            "Width", "Extended",
+            [](HostCall &c) { c.result = Value::number(static_cast<RFrame *>(c.instance)->width); },
+            [](HostCall &c) { static_cast<RFrame *>(c.instance)->width = qBound(0.0, num(c.args[0]), 100.0); });
     e.addClass("TfrxBrushFill", "TPersistent")
-        .property("BackColor", "Integer", [](HostCall &c) { c.result = Value::integer(*static_cast<qint64 *>(c.instance)); },
-                  [](HostCall &c) { *static_cast<qint64 *>(c.instance) = qint64(num(c.args[0])); });
+        .property(
+            "BackColor", "Integer", [](HostCall &c) { c.result = Value::integer(*static_cast<qint64 *>(c.instance)); },
+            [](HostCall &c) { *static_cast<qint64 *>(c.instance) = qint64(num(c.args[0])); });
     e.addClass("TfrxMemoLines", "TPersistent")
-        .property("Text", "String", [](HostCall &c) { c.result = qstr(*static_cast<QString *>(c.instance)); },
-                  [](HostCall &c) { *static_cast<QString *>(c.instance) = str(c.args[0]); })
+        .property(
+            "Text", "String", [](HostCall &c) { c.result = qstr(*static_cast<QString *>(c.instance)); },
+            [](HostCall &c) { *static_cast<QString *>(c.instance) = str(c.args[0]); })
         .method("procedure Clear", [](HostCall &c) { static_cast<QString *>(c.instance)->clear(); })
         .method("procedure Add(const S: string)", [](HostCall &c) {
             QString &t = *static_cast<QString *>(c.instance);
@@ -1597,10 +1619,12 @@ void Runner::registerScriptClasses()
                       double d = DaysFromDateTime(m_in.startTime);
                       c.result = Value::number(d - std::floor(d));
                   })
-        .property("CurY", "Extended", [this](HostCall &c) { c.result = Value::number(m_curY); },
-                  [this](HostCall &c) { m_curY = qBound(0.0, num(c.args[0]), m_pageHeight); })
-        .property("CurX", "Extended", [this](HostCall &c) { c.result = Value::number(m_curX); },
-                  [this](HostCall &c) { m_curX = qBound(0.0, num(c.args[0]), m_pageWidth); })
+        .property(
+            "CurY", "Extended", [this](HostCall &c) { c.result = Value::number(m_curY); },
+            [this](HostCall &c) { m_curY = qBound(0.0, num(c.args[0]), m_pageHeight); })
+        .property(
+            "CurX", "Extended", [this](HostCall &c) { c.result = Value::number(m_curX); },
+            [this](HostCall &c) { m_curX = qBound(0.0, num(c.args[0]), m_pageWidth); })
         .method("procedure ShowBand(Band: TfrxBand)",
                 [this](HostCall &c) {
                     RObj *o = static_cast<RObj *>(c.engine.resolve(c.args[0].isObject() ? c.args[0].rawHandle() : 0));
@@ -1614,14 +1638,13 @@ void Runner::registerScriptClasses()
     e.addObject("Engine", e.registerObject(this, "TfrxEngine"), "TfrxEngine");
 
     e.addClass("TfrxReport", "TPersistent")
-        .indexedProperty(
-            "Variables", "String", "Variant",
-            [this](HostCall &c) {
-                if (c.name == "VARIABLES.GET")
-                    c.result = toScript(variableValue(str(c.args[0])));
-                else if (c.args.size() >= 2)
-                    setVariableValue(str(c.args[0]), c.args[1]);
-            })
+        .indexedProperty("Variables", "String", "Variant",
+                         [this](HostCall &c) {
+                             if (c.name == "VARIABLES.GET")
+                                 c.result = toScript(variableValue(str(c.args[0])));
+                             else if (c.args.size() >= 2)
+                                 setVariableValue(str(c.args[0]), c.args[1]);
+                         })
         .method("function Calc(const Expr: string): Variant",
                 [this](HostCall &c) { c.result = toScript(calc(str(c.args[0]))); })
         .method("function FindObject(const Name: string): TfrxComponent",
@@ -1629,12 +1652,13 @@ void Runner::registerScriptClasses()
                     RObj *o = m_byName.value(str(c.args[0]).toLower());
                     c.result = Value::object(o ? o->handle : 0);
                 })
-        .property("Terminated", "Boolean", [this](HostCall &c) { c.result = Value::boolean(m_stop); },
-                  [this](HostCall &c) {
-                      try {
-                          m_stop = c.args[0].toBool();
-                      } catch (ScriptError &) { }
-                  });
+        .property(
+            "Terminated", "Boolean", [this](HostCall &c) { c.result = Value::boolean(m_stop); },
+            [this](HostCall &c) {
+                try {
+                    m_stop = c.args[0].toBool();
+                } catch (ScriptError &) { }
+            });
     static int reportTag;
     e.addObject("Report", e.registerObject(&reportTag, "TfrxReport"), "TfrxReport");
 
@@ -1688,7 +1712,7 @@ void Runner::registerScriptClasses()
         add(p.get(), "TfrxPage");
     for (const auto &b : m_bands) {
         add(b.get(), "TfrxBand");
-        m_bandDataSets.push_back(std::make_unique<BandDataSet>(BandDataSet {this, b.get()}));
+        m_bandDataSets.push_back(std::make_unique<BandDataSet>(BandDataSet{this, b.get()}));
         b->dataSetObject = m_bandDataSets.back().get();
     }
     for (const auto &v : m_views)
@@ -1828,8 +1852,8 @@ QString Runner::memoText(RView *v)
             continue;
         }
         v->lastValue = value;
-        const DisplayFormat &f = p.inlineFormat ? p.format
-                                                : v->formats.value(qMin(exprIndex, int(v->formats.size()) - 1));
+        const DisplayFormat &f =
+            p.inlineFormat ? p.format : v->formats.value(qMin(exprIndex, int(v->formats.size()) - 1));
         ++exprIndex;
         double d;
         if (v->hideZeros && ValueToNumber(value, &d) && d == 0)
@@ -1906,7 +1930,8 @@ void Runner::computeView(RView *v)
             int field = c ? c->data->fieldIndex(v->dataField) : -1;
             QVariant value = field >= 0 ? c->data->value(c->row, field) : QVariant();
             double d;
-            v->checked = ValueToNumber(value, &d) ? d != 0 : value.toString().compare(u"true", Qt::CaseInsensitive) == 0;
+            v->checked =
+                ValueToNumber(value, &d) ? d != 0 : value.toString().compare(u"true", Qt::CaseInsensitive) == 0;
         }
         break;
     case ViewKind::Plugged: {
@@ -2121,8 +2146,8 @@ double Runner::layoutBand(RBand *b)
         double grow = 0;
         if (v->kind == ViewKind::Memo && v->autoWidth && !v->outText.isEmpty()) {
             const quint32 si = styleFor(v, true);
-            v->outWidth = TextWidth(v->html ? StripHtmlTags(v->outText) : v->outText, m_out->styles[si].font())
-                + 2 * v->gapX + 1;
+            v->outWidth =
+                TextWidth(v->html ? StripHtmlTags(v->outText) : v->outText, m_out->styles[si].font()) + 2 * v->gapX + 1;
         }
         if (v->kind == ViewKind::Memo && v->stretchMode == 1) {
             const quint32 si = styleFor(v, true);
@@ -2456,7 +2481,7 @@ void Runner::newColumnOrPage()
 
 void Runner::reportProgress()
 {
-    if (!m_in.progress)
+    if (!m_in.progress || m_stop)
         return;
     PrepareProgress p;
     p.pagesDone = int(m_out->pages.size());

@@ -141,8 +141,8 @@ QString PlainValueText(const QVariant &value, const QLocale &locale)
     }
 }
 
-QString FormatNumberPrintf(const QString &format, double value, const QString &decimalSep,
-                           const QString &thousandSep, const QLocale &locale)
+QString FormatNumberPrintf(const QString &format, double value, const QString &decimalSep, const QString &thousandSep,
+                           const QLocale &locale)
 {
     QString out;
     const qsizetype n = format.size();
@@ -306,9 +306,7 @@ QString FormatDelphiDateTime(const QDateTime &dt, const QString &format, const Q
             if (t.msecsSinceStartOfDay())
                 out += u' ' + locale.toString(t, QLocale::LongFormat);
             break;
-        case 't':
-            out += locale.toString(t, run == 1 ? QLocale::ShortFormat : QLocale::LongFormat);
-            break;
+        case 't': out += locale.toString(t, run == 1 ? QLocale::ShortFormat : QLocale::LongFormat); break;
         case '/': {
             QString f = locale.dateFormat(QLocale::ShortFormat);
             QChar sep = u'/';

@@ -25,8 +25,8 @@ QString FormatDisplayValue(const QVariant &value, const DisplayFormat &format, c
 // decimal separator, dates in the locale's short form.
 QString PlainValueText(const QVariant &value, const QLocale &locale);
 // Delphi-style printf number formats: "%2.2n", "R$ %2.2m", "%g", "%d", "%.3f".
-QString FormatNumberPrintf(const QString &format, double value, const QString &decimalSep,
-                           const QString &thousandSep, const QLocale &locale);
+QString FormatNumberPrintf(const QString &format, double value, const QString &decimalSep, const QString &thousandSep,
+                           const QLocale &locale);
 // Date-time picture codes: d dd ddd dddd ddddd, m mm mmm mmmm, yy yyyy, h hh, n nn, s ss,
 // z zzz, am/pm, c, t, tt, / and : separators, quoted literals.
 QString FormatDelphiDateTime(const QDateTime &dt, const QString &format, const QLocale &locale);

@@ -223,7 +223,9 @@ QString ExpressionTranslator::translate(const QString &s, int depth) const
         }
         if (c == u'{' || (c == u'(' && i + 1 < n && s[i + 1] == u'*') || (c == u'/' && i + 1 < n && s[i + 1] == u'/')) {
             // Comments: kept in scripts, dropped from expressions.
-            const QString end = c == u'{' ? QStringLiteral("}") : c == u'(' ? QStringLiteral("*)") : QStringLiteral("\n");
+            const QString end = c == u'{' ? QStringLiteral("}")
+                : c == u'('               ? QStringLiteral("*)")
+                                          : QStringLiteral("\n");
             qsizetype stop = s.indexOf(end, i + 1);
             stop = stop < 0 ? n : stop + end.size();
             if (scriptCode)

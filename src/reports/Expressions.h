@@ -13,9 +13,9 @@ namespace reports {
 
 struct TextPart {
     bool expression = false;
-    QString text;        // literal text, or the expression without its delimiters
-    QChar formatKind;    // inline format after " #": n, d, b (lower case); null when none
-    QString formatText;  // the format string that follows the kind letter
+    QString text;       // literal text, or the expression without its delimiters
+    QChar formatKind;   // inline format after " #": n, d, b (lower case); null when none
+    QString formatText; // the format string that follows the kind letter
 };
 
 // Splits a memo text. Delimiters nest and do not count inside quotes; an opening delimiter
@@ -32,7 +32,7 @@ struct ExpressionRef {
 };
 
 struct AggregateCall {
-    QString function; // SUM, COUNT, AVG, MIN, MAX (upper case)
+    QString function;   // SUM, COUNT, AVG, MIN, MAX (upper case)
     QString expression; // empty for COUNT
     QString band;       // empty: the band the footer belongs to
     int flags = 0;

@@ -19,7 +19,7 @@ enum class HAlign : quint8 { Left, Right, Center, Block };
 enum class VAlign : quint8 { Top, Bottom, Center };
 
 struct FrameStyle {
-    quint8 typ = 0; // edges: 1 left, 2 right, 4 top, 8 bottom
+    quint8 typ = 0;   // edges: 1 left, 2 right, 4 top, 8 bottom
     quint8 style = 0; // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 double
     bool shadow = false;
     float width = 1;
@@ -79,8 +79,8 @@ struct PreparedItem {
     quint8 extra = 0; // CheckBox: check style
     quint32 style = 0;
     float x = 0, y = 0, w = 0, h = 0;
-    float curve = 0;    // rounded rectangle radius
-    quint32 index = 0;  // Picture / Custom
+    float curve = 0;   // rounded rectangle radius
+    quint32 index = 0; // Picture / Custom
     QString text;
     QString name; // object name, for outlines and tests; shares the template's string
 };

@@ -109,9 +109,7 @@ struct StreamReader {
             return true;
         }
         case 6:
-        case 7:
-            v->type = tag == 6 ? PropValue::String : PropValue::Ident;
-            return shortString(&v->str);
+        case 7: v->type = tag == 6 ? PropValue::String : PropValue::Ident; return shortString(&v->str);
         case 8: v->type = PropValue::False; return true;
         case 9: v->type = PropValue::True; return true;
         case 10:
@@ -237,7 +235,7 @@ bool HexToBytes(QStringView hex, QByteArray *bytes)
 
 bool DecodePropStream(const QByteArray &bytes, QList<PropEntry> *out, QString *error)
 {
-    StreamReader r {reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), 0, {}};
+    StreamReader r{reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), 0, {}};
     bool ok = r.properties(out, 0);
     if (!ok && error)
         *error = r.error;

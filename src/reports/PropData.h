@@ -15,9 +15,9 @@ struct PropValue {
     Type type = Null;
     qint64 i = 0;
     double d = 0;
-    QString str;         // String, Ident; Set: the identifiers joined by ','
-    QByteArray bytes;    // Binary
-    QList<PropValue> items;            // List
+    QString str;                        // String, Ident; Set: the identifiers joined by ','
+    QByteArray bytes;                   // Binary
+    QList<PropValue> items;             // List
     QList<QList<PropEntry>> collection; // Collection: each item's properties
 };
 

@@ -34,7 +34,10 @@ QVariant BufferedDataSet::value(int record, int field) const
     return i < m_cells.size() ? m_cells[i] : QVariant();
 }
 
-bool BufferedDataSet::numericField(int field) const { return field >= 0 && size_t(field) < m_numeric.size() && m_numeric[size_t(field)]; }
+bool BufferedDataSet::numericField(int field) const
+{
+    return field >= 0 && size_t(field) < m_numeric.size() && m_numeric[size_t(field)];
+}
 
 std::shared_ptr<BufferedDataSet> BufferResultSet(ResultSet &result)
 {

@@ -36,7 +36,7 @@ using ReportEngineSetup = void (*)(orvanta::script::Engine &);
 void AddReportEngineSetup(ReportEngineSetup setup);
 
 struct PrepareProgress {
-    int pagesDone = 0;  // sheets finished so far
+    int pagesDone = 0; // sheets finished so far
     bool firstPageReady = false;
     bool finalPass = true;
 };

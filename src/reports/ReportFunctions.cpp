@@ -24,8 +24,8 @@ QString text(const Value &v) { return QString::fromStdU16String(v.toStr()); }
 void toWords(HostCall &c, const QString &language)
 {
     try {
-        const QString words
-            = AmountInWords(c.args[0].toFloat(), text(c.args[1]), int(c.args[2].toInt()), c.args[3].toBool(), language);
+        const QString words =
+            AmountInWords(c.args[0].toFloat(), text(c.args[1]), int(c.args[2].toInt()), c.args[3].toBool(), language);
         c.result = Value::string(words.toStdU16String());
     } catch (const AmountInWordsError &e) {
         throw ScriptError(e.text.toStdString());

@@ -66,7 +66,7 @@ Node *Node::child(QStringView cls) const
 Node *Node::findByName(QStringView objectName)
 {
     // Iterative: a hostile template may nest deeply.
-    std::vector<Node *> stack {this};
+    std::vector<Node *> stack{this};
     while (!stack.empty()) {
         Node *n = stack.back();
         stack.pop_back();

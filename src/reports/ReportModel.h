@@ -45,7 +45,7 @@ struct TemplateDataSet {
 
 struct TemplateVariable {
     QString name;
-    QString value;     // an expression in text form
+    QString value;         // an expression in text form
     bool category = false; // a designer folder (name begins with a space); no value
 };
 

@@ -218,8 +218,8 @@ void drawCheck(QPainter &p, const PreparedItem &it, const ItemStyle &s)
     p.setPen(QPen(s.textColor, qMax(1.0, it.w / 10)));
     switch (it.extra) {
     case 1: // check mark
-        p.drawPolyline(QPolygonF({QPointF(r.left(), r.center().y()), QPointF(r.center().x(), r.bottom()),
-                                  r.topRight()}));
+        p.drawPolyline(
+            QPolygonF({QPointF(r.left(), r.center().y()), QPointF(r.center().x(), r.bottom()), r.topRight()}));
         break;
     case 3: // plus
         p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));

@@ -60,11 +60,40 @@ int guessCodePage(const QByteArray &data)
     return 1252;
 }
 
+// Strict UTF-8: well-formed sequences only (no overlongs, surrogates or values past U+10FFFF).
 bool isUtf8(const char *p, qsizetype n)
 {
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)dec.decode(QByteArrayView(p, n));
-    return !dec.hasError();
+    const auto *s = reinterpret_cast<const uchar *>(p);
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        char32_t cp;
+        if ((c & 0xE0) == 0xC0)
+            len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            len = 4, cp = c & 0x07;
+        else
+            return false;
+        if (n - i < len)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (s[i + k] & 0x3F);
+        }
+        static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
 }
 
 struct Scanner {
@@ -383,13 +412,13 @@ void collectPropData(ReportTemplate &t, int codePage)
             Node tmp;
             tmp.attrs = parseFragment(fragment, codePage);
             if (ds) {
-                TemplateDataSet d {tmp.attr(u"DataSet"), tmp.attr(u"DataSetName")};
+                TemplateDataSet d{tmp.attr(u"DataSet"), tmp.attr(u"DataSetName")};
                 if (d.name.isEmpty())
                     d.name = d.dataSet;
                 if (!d.name.isEmpty())
                     t.dataSets.append(d);
             } else {
-                TemplateVariable v {tmp.attr(u"Name"), tmp.attr(u"Value")};
+                TemplateVariable v{tmp.attr(u"Name"), tmp.attr(u"Value")};
                 v.category = v.name.startsWith(u' ');
                 if (!v.name.isEmpty())
                     t.variables.append(v);
@@ -403,7 +432,7 @@ void collectLists(ReportTemplate &t, int codePage)
     collectPropData(t, codePage);
     if (Node *ds = t.root->child(u"Datasets"))
         for (const auto &item : ds->children) {
-            TemplateDataSet d {item->attr(u"DataSet"), item->attr(u"DataSetName")};
+            TemplateDataSet d{item->attr(u"DataSet"), item->attr(u"DataSetName")};
             if (d.name.isEmpty())
                 d.name = d.dataSet;
             if (!d.name.isEmpty())
@@ -411,7 +440,7 @@ void collectLists(ReportTemplate &t, int codePage)
         }
     if (Node *vars = t.root->child(u"Variables"))
         for (const auto &item : vars->children) {
-            TemplateVariable v {item->attr(u"Name"), item->attr(u"Value")};
+            TemplateVariable v{item->attr(u"Name"), item->attr(u"Value")};
             v.category = v.name.startsWith(u' ');
             if (!v.name.isEmpty())
                 t.variables.append(v);
@@ -485,7 +514,7 @@ std::unique_ptr<ReportTemplate> readTemplate(const QByteArray &input, const QStr
         return failWith(QStringLiteral("file too large"));
     if (data.startsWith("\x1F\x8B")) {
         // gzip: inflate with a cap, so a small bomb cannot take the memory.
-        z_stream zs {};
+        z_stream zs{};
         if (inflateInit2(&zs, 15 + 16) != Z_OK)
             return failWith(QStringLiteral("cannot decompress"));
         QByteArray out;

@@ -67,8 +67,8 @@ std::shared_ptr<reports::BufferedDataSet> SqliteScript::dataSet(const QString &t
             case SQLITE_INTEGER: row.emplace_back(qlonglong(sqlite3_column_int64(st, c))); break;
             case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, c)); break;
             case SQLITE_BLOB:
-                row.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
-                                            sqlite3_column_bytes(st, c)));
+                row.emplace_back(
+                    QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
                 break;
             case SQLITE_NULL: row.emplace_back(); break;
             default:
