@@ -40,7 +40,7 @@ if(Qt6Keychain_FOUND)
   target_compile_definitions(orvanta_settings PRIVATE ORVANTA_HAVE_KEYCHAIN=1)
 endif()
 orvanta_layer(orvanta_controls controls orvanta_settings Qt6::Widgets)
-orvanta_layer(orvanta_reports reports orvanta_controls Qt6::PrintSupport)
+orvanta_layer(orvanta_reports reports orvanta_controls orvanta_script_engine Qt6::PrintSupport)
 orvanta_layer(orvanta_loader loader orvanta_reports Qt6::Xml)
 orvanta_layer(orvanta_actions actions orvanta_loader PkgConfig::XLSXWRITER)
 orvanta_layer(orvanta_script_lib script/lib orvanta_actions orvanta_script_engine)
@@ -70,6 +70,17 @@ gtest_discover_tests(orvanta_tests
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+
+# The public report template corpus, rendered from where it lives, as its own test; it skips
+# with a message when the corpus is not there.
+add_executable(orvanta_report_corpus ${CMAKE_SOURCE_DIR}/tests/reports/corpus/ReportCorpus.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/support/ReportFixtures.cpp)
+set_target_properties(orvanta_report_corpus PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_include_directories(orvanta_report_corpus PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(orvanta_report_corpus PRIVATE orvanta_reports GTest::gtest PkgConfig::SQLITE3)
+target_compile_options(orvanta_report_corpus PRIVATE ${ORVANTA_WARNINGS})
+add_test(NAME report-corpus COMMAND orvanta_report_corpus)
+set_tests_properties(report-corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # The structure checks: no include runs up a layer, and the database dialect is asked
 # nowhere outside src/db; the whole tree keeps its clang-format style.

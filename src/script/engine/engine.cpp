@@ -668,7 +668,7 @@ Value Engine::evaluate(std::string_view expression)
     EngineImpl &E = *impl_;
     std::unique_ptr<Expr> e;
     try {
-        e = compileExpression(E, std::string(expression));
+        e = orvanta::script::compileExpression(E, std::string(expression));
     } catch (ScriptError &ex) {
         if (E.ctx.running) {
             ex.hasPos = false;
@@ -679,6 +679,37 @@ Value Engine::evaluate(std::string_view expression)
     }
     Value result = Value::null();
     guarded(E, [&] { result = e->eval(E.ctx); });
+    return result;
+}
+
+class CompiledExpression {
+public:
+    std::unique_ptr<Expr> expr;
+    const Program *program = nullptr;
+};
+
+std::shared_ptr<const CompiledExpression> Engine::compileExpression(std::string_view expression)
+{
+    EngineImpl &E = *impl_;
+    auto compiled = std::make_shared<CompiledExpression>();
+    try {
+        compiled->expr = orvanta::script::compileExpression(E, std::string(expression));
+    } catch (ScriptError &ex) {
+        ex.hasPos = false;
+        setError(E, ex, false);
+        return nullptr;
+    }
+    compiled->program = E.prog.get();
+    return compiled;
+}
+
+Value Engine::evaluate(const CompiledExpression &expression)
+{
+    EngineImpl &E = *impl_;
+    if (!expression.expr || expression.program != E.prog.get())
+        return Value::null();
+    Value result = Value::null();
+    guarded(E, [&] { result = expression.expr->eval(E.ctx); });
     return result;
 }
 

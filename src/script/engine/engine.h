@@ -17,6 +17,7 @@ namespace orvanta::script {
 
 class Engine;
 struct EngineImpl;
+class CompiledExpression;
 
 // Everything a host callback sees. Arguments come in declaration order, with
 // omitted optional arguments already filled from their defaults. Writing to an
@@ -185,6 +186,12 @@ public:
     // Evaluates an expression against the program's globals and the registered
     // vocabulary. Errors behave as for call().
     Value evaluate(std::string_view expression);
+    // The same in two steps, for hosts that evaluate one expression many times (report
+    // memos, once per record). Compiling fails with nullptr and lastError(). A compiled
+    // expression belongs to the program it was compiled against: after the next compile
+    // it evaluates to Null.
+    std::shared_ptr<const CompiledExpression> compileExpression(std::string_view expression);
+    Value evaluate(const CompiledExpression &expression);
     // Script global (or host variable) by name; Unassigned when unknown.
     Value variable(std::string_view name) const;
     bool setVariable(std::string_view name, const Value &v);

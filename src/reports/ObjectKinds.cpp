@@ -1,0 +1,30 @@
+#include "reports/ObjectKinds.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace reports {
+
+namespace {
+QMutex g_mutex;
+QHash<QString, std::shared_ptr<const ObjectKind>> &kinds()
+{
+    static QHash<QString, std::shared_ptr<const ObjectKind>> k;
+    return k;
+}
+} // namespace
+
+void RegisterObjectKind(const QString &className, std::shared_ptr<const ObjectKind> kind)
+{
+    QMutexLocker lock(&g_mutex);
+    kinds().insert(className.toLower(), std::move(kind));
+}
+
+const ObjectKind *FindObjectKind(const QString &className)
+{
+    QMutexLocker lock(&g_mutex);
+    auto it = kinds().constFind(className.toLower());
+    return it == kinds().cend() ? nullptr : it->get();
+}
+
+} // namespace reports

@@ -1,0 +1,335 @@
+#include "reports/ReportRenderer.h"
+
+#include "reports/FontMap.h"
+#include "reports/TextLayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <cmath>
+
+namespace reports {
+
+namespace {
+
+constexpr double kPxPerMm = 96.0 / 25.4;
+
+Qt::PenStyle penStyle(int style)
+{
+    switch (style) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+QPen framePen(const FrameStyle &f)
+{
+    QPen pen(f.color, qMax(0.1f, f.width), penStyle(f.style));
+    pen.setCapStyle(Qt::SquareCap);
+    return pen;
+}
+
+void drawFrame(QPainter &p, const QRectF &r, const FrameStyle &f)
+{
+    if (f.shadow) {
+        const double s = f.shadowWidth;
+        p.fillRect(QRectF(r.right(), r.top() + s, s, r.height()), f.shadowColor);
+        p.fillRect(QRectF(r.left() + s, r.bottom(), r.width(), s), f.shadowColor);
+    }
+    if (!f.typ)
+        return;
+    p.setPen(framePen(f));
+    p.setBrush(Qt::NoBrush);
+    auto edge = [&](QPointF a, QPointF b, QPointF inward) {
+        if (f.style == 5) { // double: two thin lines
+            QPen thin = framePen(f);
+            thin.setWidthF(qMax(0.1, f.width / 3.0));
+            p.setPen(thin);
+            p.drawLine(a, b);
+            p.drawLine(a + inward * f.width, b + inward * f.width);
+            p.setPen(framePen(f));
+        } else {
+            p.drawLine(a, b);
+        }
+    };
+    if (f.typ & 1)
+        edge(r.topLeft(), r.bottomLeft(), {1, 0});
+    if (f.typ & 2)
+        edge(r.topRight(), r.bottomRight(), {-1, 0});
+    if (f.typ & 4)
+        edge(r.topLeft(), r.topRight(), {0, 1});
+    if (f.typ & 8)
+        edge(r.bottomLeft(), r.bottomRight(), {0, -1});
+}
+
+void drawHtml(QPainter &p, const QRectF &area, const QString &text, const ItemStyle &s, const QFont &font)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    QString html = text;
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>")).replace(u'\n', QStringLiteral("<br>"));
+    const char *align = s.hAlign == HAlign::Right ? "right" : s.hAlign == HAlign::Center ? "center" : "left";
+    doc.setHtml(QStringLiteral("<div align=\"%1\" style=\"color:%2\">%3</div>")
+                    .arg(QLatin1String(align), s.textColor.name(), html));
+    doc.setTextWidth(area.width());
+    double h = doc.size().height();
+    double y = area.top();
+    if (s.vAlign == VAlign::Bottom)
+        y = area.bottom() - h;
+    else if (s.vAlign == VAlign::Center)
+        y = area.top() + (area.height() - h) / 2;
+    p.save();
+    p.translate(area.left(), y);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, s.textColor);
+    doc.documentLayout()->draw(&p, ctx);
+    p.restore();
+}
+
+void drawText(QPainter &p, const PreparedItem &it, const ItemStyle &s)
+{
+    if (it.text.isEmpty())
+        return;
+    QFont font = s.font();
+    QRectF box(it.x, it.y, it.w, it.h);
+    p.save();
+    p.setClipRect(box.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    // Rotated text is laid out in an unrotated box of swapped sides.
+    int rot = ((s.rotation % 360) + 360) % 360;
+    if (rot) {
+        p.translate(box.center());
+        p.rotate(-rot);
+        if (rot == 90 || rot == 270)
+            box = QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width());
+        else
+            box = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+    }
+    QRectF area = box.adjusted(s.gapX, s.gapY, -s.gapX, -s.gapY);
+    if (s.html) {
+        drawHtml(p, area, it.text, s, font);
+        p.restore();
+        return;
+    }
+    p.setFont(font);
+    p.setPen(s.textColor);
+    QFontMetricsF fm(font);
+    const QStringList lines = WrapText(it.text, font, area.width() + 0.01, s.wordWrap);
+    const double lh = fm.height() + s.lineSpacing;
+    const double total = lines.size() * lh - s.lineSpacing;
+    double y = area.top();
+    if (s.vAlign == VAlign::Bottom)
+        y = area.bottom() - total;
+    else if (s.vAlign == VAlign::Center)
+        y = area.top() + (area.height() - total) / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i, y += lh) {
+        const QString &line = lines[i];
+        if (s.underlines) {
+            p.save();
+            p.setPen(QPen(s.textColor, 0.5));
+            p.drawLine(QPointF(box.left(), y + lh), QPointF(box.right(), y + lh));
+            p.restore();
+        }
+        if (line.isEmpty())
+            continue;
+        double w = fm.horizontalAdvance(line);
+        double x = area.left();
+        if (s.hAlign == HAlign::Right)
+            x = area.right() - w;
+        else if (s.hAlign == HAlign::Center)
+            x = area.left() + (area.width() - w) / 2;
+        else if (s.hAlign == HAlign::Block && i + 1 < lines.size() && !lines[i + 1].isEmpty()) {
+            const qsizetype spaces = line.count(u' ');
+            if (spaces > 0 && w < area.width()) {
+                QFont spaced = font;
+                spaced.setWordSpacing((area.width() - w) / double(spaces));
+                p.setFont(spaced);
+                p.drawText(QPointF(x, y + fm.ascent()), line);
+                p.setFont(font);
+                continue;
+            }
+        }
+        p.drawText(QPointF(x, y + fm.ascent()), line);
+    }
+    p.restore();
+}
+
+void drawShape(QPainter &p, const PreparedItem &it, const ItemStyle &s)
+{
+    QRectF r(it.x, it.y, it.w, it.h);
+    p.setBrush(s.fill.isValid() ? QBrush(s.fill) : QBrush(Qt::NoBrush));
+    p.setPen(framePen(s.frame));
+    switch (it.shape) {
+    case 1: p.drawRoundedRect(r, it.curve, it.curve); break;
+    case 2: p.drawEllipse(r); break;
+    case 3: p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()})); break;
+    case 4:
+        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                 QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        break;
+    case 5: p.drawLine(r.bottomLeft(), r.topRight()); break;
+    case 6: p.drawLine(r.topLeft(), r.bottomRight()); break;
+    default: p.drawRect(r);
+    }
+}
+
+void drawPicture(QPainter &p, const PreparedReport &rep, const PreparedItem &it)
+{
+    if (it.index >= rep.images.size())
+        return;
+    const QImage &img = rep.images[it.index];
+    if (img.isNull())
+        return;
+    QRectF r(it.x, it.y, it.w, it.h);
+    QRectF target;
+    if (it.flags & PreparedItem::Stretch) {
+        target = r;
+        if (it.flags & PreparedItem::KeepAspect) {
+            QSizeF sz = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            target = QRectF(r.topLeft(), sz);
+            if (it.flags & PreparedItem::Center)
+                target.moveCenter(r.center());
+        }
+    } else {
+        target = QRectF(r.topLeft(), QSizeF(img.size()));
+        if (it.flags & PreparedItem::Center)
+            target.moveCenter(r.center());
+    }
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.drawImage(target, img);
+    p.restore();
+}
+
+void drawCheck(QPainter &p, const PreparedItem &it, const ItemStyle &s)
+{
+    if (!(it.flags & PreparedItem::Checked))
+        return;
+    QRectF r = QRectF(it.x, it.y, it.w, it.h).adjusted(it.w * 0.2, it.h * 0.2, -it.w * 0.2, -it.h * 0.2);
+    p.setPen(QPen(s.textColor, qMax(1.0, it.w / 10)));
+    switch (it.extra) {
+    case 1: // check mark
+        p.drawPolyline(
+            QPolygonF({QPointF(r.left(), r.center().y()), QPointF(r.center().x(), r.bottom()), r.topRight()}));
+        break;
+    case 3: // plus
+        p.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+        p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+        break;
+    default: // cross
+        p.drawLine(r.topLeft(), r.bottomRight());
+        p.drawLine(r.bottomLeft(), r.topRight());
+    }
+}
+
+} // namespace
+
+void RenderItem(const PreparedReport &report, const PreparedItem &it, QPainter &p)
+{
+    const ItemStyle &s = it.style < report.styles.size() ? report.styles[it.style] : ItemStyle();
+    QRectF r(it.x, it.y, it.w, it.h);
+    switch (it.kind) {
+    case PreparedItem::Text:
+    case PreparedItem::Box:
+    case PreparedItem::Picture:
+    case PreparedItem::CheckBox:
+    case PreparedItem::Custom:
+        if (s.fill.isValid())
+            p.fillRect(r, s.fill);
+        break;
+    default: break;
+    }
+    switch (it.kind) {
+    case PreparedItem::Text: drawText(p, it, s); break;
+    case PreparedItem::Line:
+        p.setPen(framePen(s.frame));
+        p.drawLine(QPointF(it.x, it.y), QPointF(it.x + it.w, it.y + it.h));
+        return;
+    case PreparedItem::Shape: drawShape(p, it, s); return;
+    case PreparedItem::Picture: drawPicture(p, report, it); break;
+    case PreparedItem::CheckBox: drawCheck(p, it, s); break;
+    case PreparedItem::Custom:
+        if (it.index < report.customs.size() && report.customs[it.index]) {
+            p.save();
+            report.customs[it.index]->paint(p, r);
+            p.restore();
+        }
+        break;
+    case PreparedItem::Box: break;
+    }
+    drawFrame(p, r, s.frame);
+}
+
+void RenderPage(const PreparedReport &report, int page, QPainter &painter)
+{
+    if (page < 0 || page >= report.pageCount())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PreparedItem &it : report.pages[size_t(page)].items)
+        RenderItem(report, it, painter);
+    painter.restore();
+}
+
+bool ExportPdf(const PreparedReport &report, const QString &path, QString *error)
+{
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = path + QStringLiteral(": ") + probe.errorString();
+            return false;
+        }
+    }
+    QPdfWriter writer(path);
+    constexpr int kResolution = 600;
+    writer.setResolution(kResolution);
+    writer.setTitle(report.title);
+    writer.setCreator(QStringLiteral("Orvanta Player"));
+    auto layoutOf = [](const PreparedPage &pg) {
+        double w = qBound(1.0, pg.paperWidthMm, 5000.0), h = qBound(1.0, pg.paperHeightMm, 5000.0);
+        const bool landscape = w > h;
+        QPageSize size(QSizeF(qMin(w, h), qMax(w, h)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+        return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    };
+    if (report.pages.empty()) {
+        writer.setPageLayout(layoutOf(PreparedPage()));
+        QPainter painter(&writer); // one blank page: an empty report is still a document
+        painter.end();
+        return true;
+    }
+    writer.setPageLayout(layoutOf(report.pages.front()));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = path + QStringLiteral(": cannot write the PDF");
+        return false;
+    }
+    const double scale = kResolution / 96.0;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const PreparedPage &pg = report.pages[size_t(i)];
+        if (i > 0) {
+            writer.setPageLayout(layoutOf(pg));
+            writer.newPage();
+        }
+        painter.save();
+        painter.scale(scale, scale);
+        painter.translate(pg.leftMm * kPxPerMm, pg.topMm * kPxPerMm);
+        RenderPage(report, i, painter);
+        painter.restore();
+    }
+    painter.end();
+    return true;
+}
+
+} // namespace reports

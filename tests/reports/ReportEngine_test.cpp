@@ -1,0 +1,166 @@
+// Templates of our own rendered to PDF and read back with pdftotext: the texts, their order
+// and the page count are what a user sees.
+#include "reports/ReportEngine.h"
+#include "support/ReportFixtures.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString templatePath(const char *name)
+{
+    return QStringLiteral(ORVANTA_SOURCE_DIR "/tests/reports/templates/") + QString::fromLatin1(name);
+}
+
+struct Rendered {
+    QStringList pages; // pdftotext, one string per page
+    QStringList warnings;
+    QString all() const { return PdfLines(pages.join(u'\n')).join(u'\n'); }
+};
+
+Rendered render(reports::ReportEngine &engine)
+{
+    Rendered r;
+    QString error;
+    EXPECT_TRUE(engine.prepare({}, &error)) << error.toStdString();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    EXPECT_TRUE(engine.exportPdf(pdf, &error)) << error.toStdString();
+    r.pages = PdfPages(pdf);
+    r.warnings = engine.warnings();
+    return r;
+}
+
+void expectInOrder(const QString &text, const QStringList &needles)
+{
+    QString missing;
+    EXPECT_TRUE(ContainsInOrder(text, needles, &missing))
+        << "missing or out of order: " << missing.toStdString() << "\n"
+        << text.toStdString();
+}
+
+class ReportPdf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        ASSERT_TRUE(db.run(QStringLiteral(
+            "CREATE TABLE People(Name TEXT, City TEXT);"
+            "CREATE TABLE Sales(Region TEXT, Item TEXT, Amount REAL);"
+            "INSERT INTO Sales VALUES('North','Apples',10.5),('North','Pears',1000),('South','Plums',2.25),"
+            "('South','Figs',3),('South','Dates',4.25);"
+            "CREATE TABLE Customers(Id INTEGER, Name TEXT);"
+            "INSERT INTO Customers VALUES(1,'Acme'),(2,'Nobody'),(3,'Zenith');"
+            "CREATE TABLE Orders(No INTEGER, CustomerId INTEGER, Total REAL);"
+            "INSERT INTO Orders VALUES(501,1,50),(502,1,150),(503,3,99);")));
+        QString people = QStringLiteral("INSERT INTO People VALUES");
+        for (int i = 1; i <= 40; ++i)
+            people += QStringLiteral("%1('Person %2','City %3')").arg(i > 1 ? "," : "").arg(i).arg(i % 7);
+        ASSERT_TRUE(db.run(people));
+    }
+    SqliteScript db;
+    reports::ReportEngine engine;
+};
+
+TEST_F(ReportPdf, ListBreaksPagesAndFillsThePageCountAtTheEnd)
+{
+    QString error;
+    ASSERT_TRUE(engine.loadFromFile(templatePath("list.fr3"), &error)) << error.toStdString();
+    // The template calls its dataset "People"; the player hands over "Report".
+    engine.setDataSet(QStringLiteral("Report"), db.dataSet(QStringLiteral("People")));
+    Rendered r = render(engine);
+    // A5: 20 rows below the title on page 1, the other 20 under the repeated page header.
+    ASSERT_EQ(r.pages.size(), 2);
+    expectInOrder(PdfLines(r.pages[0]).join(u'\n'),
+                  {"People list", "Name", "City", "Person 1", "City 1", "Person 20", "Page 1 of 2"});
+    expectInOrder(PdfLines(r.pages[1]).join(u'\n'), {"Name", "City", "Person 21", "Person 40", "Page 2 of 2"});
+    EXPECT_FALSE(r.pages[1].contains(QStringLiteral("People list"))) << "the title prints on the first page only";
+    EXPECT_EQ(engine.prepared().pages.front().paperHeightMm, 148);
+}
+
+TEST_F(ReportPdf, GroupsPrintHeadersFootersAndTotals)
+{
+    QString error;
+    ASSERT_TRUE(engine.loadFromFile(templatePath("groups.fr3"), &error)) << error.toStdString();
+    engine.setDataSet(QStringLiteral("Sales"), db.dataSet(QStringLiteral("Sales")));
+    Rendered r = render(engine);
+    ASSERT_EQ(r.pages.size(), 1);
+    // Line restarts with every group; totals reset after their footer.
+    expectInOrder(r.all(),
+                  {"Region: North", "1. Apples", "10.50", "2. Pears", "1,000.00", "Subtotal 2 items: 1,010.50",
+                   "Region: South", "1. Plums", "2.25", "2. Figs", "3. Dates", "Subtotal 3 items: 9.50",
+                   "Grand total 1,020,00 avg 204 max 1000"});
+}
+
+TEST_F(ReportPdf, MasterDetailFollowsTheHostLinkAndScriptsChangeObjects)
+{
+    QString error;
+    ASSERT_TRUE(engine.loadFromFile(templatePath("masterdetail.fr3"), &error)) << error.toStdString();
+    engine.setDataSet(QStringLiteral("Customers"), db.dataSet(QStringLiteral("Customers")));
+    engine.setDataSet(QStringLiteral("Orders"), db.dataSet(QStringLiteral("Orders")));
+    engine.setDetailLink(QStringLiteral("Orders"), QStringLiteral("CustomerId"), QStringLiteral("Customers"),
+                         QStringLiteral("Id"));
+    Rendered r = render(engine);
+    ASSERT_EQ(r.pages.size(), 1);
+    const QString all = r.all();
+    // A customer without orders is not printed; the second pass knows the page count.
+    expectInOrder(all,
+                  {"Customer Acme (1/1)", "Order 501 normal", "Order 502 BIG ORDER 2", "Customer Zenith (1/1)",
+                   "Order 503 normal"});
+    EXPECT_FALSE(all.contains(QStringLiteral("Nobody")));
+    // Text set in an object's own event is undone after it prints.
+    EXPECT_EQ(all.count(QStringLiteral("BIG ORDER")), 1);
+}
+
+TEST_F(ReportPdf, MissingDatasetIsNamedAndUnknownNamesPrintEmpty)
+{
+    QString error;
+    ASSERT_TRUE(engine.loadFromData(
+        "<TfrxReport><TfrxReportPage Name=\"P\">"
+        "<TfrxMasterData Name=\"M\" Height=\"20\" Top=\"10\" DataSet=\"Ghost\" DataSetName=\"Ghost\">"
+        "<TfrxMemoView Name=\"A\" Width=\"300\" Height=\"18\" Text=\"[Ghost.&#34;X&#34;]\"/></TfrxMasterData>"
+        "<TfrxMemoView Name=\"B\" Width=\"300\" Height=\"18\" Text=\"x[NoSuchName]y\"/>"
+        "</TfrxReportPage></TfrxReport>",
+        QStringLiteral("ghost.fr3"), &error))
+        << error.toStdString();
+    Rendered r = render(engine);
+    EXPECT_TRUE(r.all().contains(QStringLiteral("xy")));
+    EXPECT_TRUE(r.warnings.join(u'\n').contains(QStringLiteral("dataset Ghost is not available")));
+    EXPECT_TRUE(r.warnings.join(u'\n').contains(QStringLiteral("NoSuchName")));
+}
+
+TEST_F(ReportPdf, ScriptErrorsStopThePrepareWithTheObjectAndEvent)
+{
+    QString error;
+    ASSERT_TRUE(engine.loadFromData(
+        "<TfrxReport ScriptText.Text=\"procedure Boom(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;  "
+        "RaiseException('bad data');&#13;&#10;end;&#13;&#10;begin end.\"><TfrxReportPage Name=\"P\">"
+        "<TfrxReportTitle Name=\"T\" Height=\"20\"><TfrxMemoView Name=\"Memo1\" Width=\"100\" Height=\"18\" "
+        "OnBeforePrint=\"Boom\" Text=\"x\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>",
+        QStringLiteral("boom.fr3"), &error));
+    EXPECT_FALSE(engine.prepare({}, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("boom.fr3: Memo1: Boom"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("bad data"))) << error.toStdString();
+}
+
+TEST_F(ReportPdf, ProgressTellsWhenPageOneIsReadyAndCanCancel)
+{
+    QString error;
+    ASSERT_TRUE(engine.loadFromFile(templatePath("list.fr3"), &error));
+    engine.setDataSet(QStringLiteral("People"), db.dataSet(QStringLiteral("People")));
+    int calls = 0;
+    bool firstReady = false;
+    EXPECT_FALSE(engine.prepare(
+        [&](const reports::PrepareProgress &p) {
+            ++calls;
+            firstReady = p.firstPageReady;
+            return false;
+        },
+        &error));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(firstReady);
+    EXPECT_TRUE(error.contains(QStringLiteral("cancelled")));
+}
+
+} // namespace

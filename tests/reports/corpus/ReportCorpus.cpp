@@ -1,0 +1,269 @@
+// Renders the public template corpus to PDF and checks, through pdftotext, the texts its
+// notes promise. The corpus is read where it lives (ORVANTA_REPORT_CORPUS, by default the
+// team's shared folder); without it every case is skipped with a plain message.
+#include "reports/ReportEngine.h"
+#include "support/ReportFixtures.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString corpusDir()
+{
+    const QByteArray env = qgetenv("ORVANTA_REPORT_CORPUS");
+    return env.isEmpty() ? QStringLiteral("/work/shared/report-corpus") : QString::fromLocal8Bit(env);
+}
+
+struct Link {
+    const char *detail, *detailField, *master, *masterField;
+};
+
+struct CorpusCase {
+    const char *file;
+    const char *mainDataSet; // the template's name for table "Report"; nullptr: none
+    std::vector<Link> links;
+    std::vector<const char *> variables; // name=value expression pairs as "name=value"
+    // Texts the whole document shows, in this order.
+    std::vector<const char *> texts;
+    int pages = 0; // 0: not checked
+    // Per page: texts a given page shows (page number, text).
+    std::vector<std::pair<int, const char *>> onPage;
+    std::vector<const char *> absent; // texts that must not appear
+};
+
+std::vector<CorpusCase> cases()
+{
+    // Texts are checked in document order; page counts only where metrics cannot move them.
+    return {
+        {"RelClientes.fr3",
+         "frxDBClientes",
+         {},
+         {},
+         {"Relatorio de Clientes", "ID", "Nome", "Telefone", "João Lima", "Assinatura", "Pagina 1 de 2"},
+         2,
+         {{2, "Pagina 2 de 2"}, {2, "João Souza"}},
+         {}},
+        {"KOSTiK133-Untitled.fr3",
+         "frxDBDataset1",
+         {},
+         {},
+         {"Отчет от", "Имя организации", "Блокировка", "ООО «Ромашка»", "2023-10-26", "ООО «Импульс»"},
+         1,
+         {},
+         {}},
+        {"relTeste.fr3", "Mestre", {}, {}, {"TITULO DO RELATÓRIO", "1000", "1007"}, 2, {}, {}},
+        {"Pedido_GPessoa.fr3",
+         "frxPedido_GPessoa",
+         {},
+         {},
+         {"Pedidos Faturados Por Cliente / Unidade", "Cliente: CALÇADOS BEIRA RIO", "Unidade: Matriz", "REF-1010",
+          "Total Por Unidade: 10,359.0000", "Unidade: Filial Novo Hamburgo", "Cliente: GRENDENE S/A"},
+         0,
+         {{1, "Pág: 1 of"}},
+         {}},
+        {"consommation_par_agent.fr3",
+         "group",
+         {},
+         {},
+         {"Consommation pour une désignation par agent", "PAPIER A4 80G (RAMETTE)", "Benali Karim", "2024-03-06", "53",
+          "45", "43", "50", "53"},
+         2,
+         {},
+         {}},
+        {"Cupom Fiscal Analitico.fr3",
+         "frxCupomFiscalAnalitico",
+         {},
+         {},
+         {"RELATÓRIO DE CUPONS EMITIDOS", "Nome Produto", "MEIA CANO ALTO (PAR)", "TOTAIS: 166 23082.9"},
+         2,
+         {},
+         {}},
+        {"LISTA_PRODUTOS.fr3",
+         "frxDBPRODUTOS",
+         {},
+         {},
+         {"LISTAGEM DE PRODUTOS REFERENTE A PRODUÇÃO", "MATÉRIA PRIMA", "FARINHA DE TRIGO"},
+         2,
+         {{2, "FARINHA DE TRIGO"}},
+         {}},
+        {"docmanger-report.fr3",
+         "frxDBDataset1",
+         {},
+         {},
+         {"目录", "文件名称", "办发〔2023〕17号", "关于做好年度考核工作的意见", "1/3", "2/3", "3/3"},
+         3,
+         {},
+         {}},
+        {"vLonac-report.fr3",
+         "frxPoslovnice",
+         {{"frxZaposlenici", "PoslovnicaID", "frxPoslovnice", "ID"}},
+         {},
+         {"Izvještaj o poslovnicama i zaposlenicima", "Poslovnica Zagreb", "Maja Pavlović", "Poslovnica Split"},
+         0,
+         {},
+         {}},
+        {"02-CustomerSales-MasterDetail.fr3",
+         "Customers",
+         {{"Orders", "CUSTOMERID", "Customers", "CUSTOMERID"}, {"OrderDetails", "ORDERID", "Orders", "ORDERID"}},
+         {},
+         {"strona: 1 / 8", "Bottom-Dollar Markets (BOTTO), Location: Tsawassen / Canada", "2019-07-25", "10248",
+          "Nancy Davolio"},
+         8,
+         {},
+         {"Argentina"}},
+        {"Huron-Relatorio.fr3",
+         "Pedido",
+         {{"PedidoProduto", "PEDIDO_ID", "Pedido", "ID"}},
+         {},
+         {"Dados do pedido", "Razão social: Oliveira & Costa Livraria Ltda", "Vidas Secas", "R$ 34.90", "R$ 209.40",
+          "R$ 18,399.90"},
+         0,
+         {},
+         {}},
+        {"RelatorioPecasEstoque.fr3",
+         "tblRelPecasEstoque",
+         {},
+         {},
+         {"Concessionária Autorizada", "Página: 1 de 1", "Relatório estoque de peças:", "Ribeirão Preto",
+          "Sequência:", "Total:"},
+         1,
+         {},
+         {}},
+        {"Cennic.fr3", "dsGoodList", {}, {}, {"Цена:", "Артикул:"}, 1, {}, {}},
+        {"Etiq_ItemPedido_Sem_Cor.fr3",
+         "frxmEtiq_Individual",
+         {},
+         {},
+         {"Referência:", "Qtde.:", "Dt.Entrega:"},
+         0,
+         {},
+         {}},
+        {"06-WplatomatQRCode.fr3", nullptr, {}, {}, {}, 1, {}, {}},
+        {"etiquetaCliente.fr3",
+         "frxDBDataset1",
+         {},
+         {},
+         {"Ferretería Sánchez S.L.", "CONTACTO: Carmen Ruiz", "Agencia: SEUR", "PORTES:", "PAGADOS", "EXP: A - 1000"},
+         1,
+         {},
+         {"DEBIDOS"}},
+        {"Fins-cross-11.fr3", "frxDBDS_base", {}, {}, {"Дата печати:"}, 0, {}, {}},
+        {"RelBase.fr3", nullptr, {}, {}, {"WK Technology"}, 1, {}, {}},
+        {"RelClientesUF.fr3",
+         "frxdtsClienteContrato",
+         {},
+         {},
+         {"WK Technology", "Relatório de clientes por UF", "BA", "Salvador", "CODIGO", "NOME", "VALORTOTAL",
+          "Total: 275922.47", "Total BA: 275922.47"},
+         0,
+         {},
+         {}},
+        {"Grafico.fr3", "frxdtsBiolife", {}, {}, {"WK Technology"}, 0, {}, {}},
+        {"Fins-111.fr3",
+         "frxDBDataset69",
+         {},
+         {},
+         {"Список задолжников на 2016-03-01", "ЖЭО: ЖЭО-1", "Итого по отчёту 3008470.67", "Стр. 2 из 2"},
+         2,
+         {},
+         {}},
+        {"DANFE.fr3", "DadosProdutos", {}, {}, {"DANFE", "FERRAGENS MODELO LTDA"}, 0, {}, {}},
+        {"MapaPedido_Proc.fr3",
+         "frxPedido_Itens",
+         {{"frxProcesso", "ITEM_ID", "frxPedido_Itens", "ITEM_ID"},
+          {"frxBaixaPed", "ITEM_ID", "frxPedido_Itens", "ITEM_ID"}},
+         {},
+         {"Cliente", "Pedido", "Dt.Entrega", "PICCADILLY", "PC-86080"},
+         0,
+         {},
+         {}},
+    };
+}
+
+void PrintTo(const CorpusCase &c, std::ostream *os) { *os << c.file; }
+
+class ReportCorpus : public ::testing::TestWithParam<CorpusCase> { };
+
+TEST_P(ReportCorpus, RendersWhatItsNotesPromise)
+{
+    const CorpusCase &c = GetParam();
+    const QDir dir(corpusDir());
+    if (!dir.exists()) {
+        GTEST_SKIP() << "report corpus not found at " << dir.path().toStdString() << ": skipped";
+    }
+    const QString fr3 = dir.filePath(QString::fromUtf8(c.file));
+    QString sqlPath = fr3;
+    sqlPath.replace(QStringLiteral(".fr3"), QStringLiteral(".sql"));
+    SqliteScript db;
+    QString error;
+    ASSERT_TRUE(db.runFile(sqlPath, &error)) << error.toStdString();
+
+    reports::ReportEngine engine;
+    engine.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(engine.loadFromFile(fr3, &error)) << error.toStdString();
+    for (const QString &table : db.tables()) {
+        auto ds = db.dataSet(table);
+        engine.setDataSet(table, ds);
+        if (table == u"Report" && c.mainDataSet)
+            engine.setDataSet(QString::fromUtf8(c.mainDataSet), ds);
+    }
+    for (const Link &l : c.links)
+        engine.setDetailLink(QString::fromUtf8(l.detail), QString::fromUtf8(l.detailField), QString::fromUtf8(l.master),
+                             QString::fromUtf8(l.masterField));
+    for (const char *v : c.variables) {
+        const QString s = QString::fromUtf8(v);
+        engine.setVariable(s.section(u'=', 0, 0), s.section(u'=', 1));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(engine.prepare({}, &error)) << error.toStdString();
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("out.pdf"));
+    ASSERT_TRUE(engine.exportPdf(pdf, &error)) << error.toStdString();
+    std::printf("%s: %d pages in %lld ms\n", c.file, engine.pageCount(), qint64(timer.elapsed()));
+    for (const QString &w : engine.warnings())
+        std::printf("  note: %s\n", qPrintable(w));
+
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_FALSE(pages.isEmpty()) << "pdftotext read nothing";
+    const QString all = PdfLines(pages.join(u'\n')).join(u'\n');
+    if (qEnvironmentVariableIsSet("ORVANTA_CORPUS_DUMP"))
+        std::printf("%s\n", qPrintable(pages.join(QStringLiteral("\n=== page ===\n"))));
+    QStringList expected;
+    for (const char *t : c.texts)
+        expected << QString::fromUtf8(t);
+    QString missing;
+    EXPECT_TRUE(ContainsInOrder(all, expected, &missing)) << "missing or out of order: " << missing.toStdString();
+    if (c.pages) {
+        EXPECT_EQ(pages.size(), c.pages);
+    }
+    for (const auto &[page, text] : c.onPage) {
+        ASSERT_LE(page, pages.size());
+        EXPECT_TRUE(PdfLines(pages[page - 1]).join(u'\n').contains(QString::fromUtf8(text)))
+            << "page " << page << " lacks " << text;
+    }
+    for (const char *t : c.absent)
+        EXPECT_FALSE(all.contains(QString::fromUtf8(t))) << "unexpected " << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, ReportCorpus, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<CorpusCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.file; *p && *p != '.'; ++p)
+                                 name += std::isalnum(uchar(*p)) ? *p : '_';
+                             return name;
+                         });
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
