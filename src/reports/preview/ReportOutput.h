@@ -2,28 +2,14 @@
 // Where a report action's report goes: the template of the button, its data, the search
 // values as variables, and the output the button asks for (preview, print, quick print, a
 // file, the designer).
+#include "controls/TdbButton.h" // TReportOpenIn
+
 #include <QList>
 #include <QPair>
 #include <QString>
 
 class QWidget;
 class ResultSet;
-
-// TReportOpenIn, the button's dbReportOpenIn.
-enum ReportOpenIn {
-    rpoPreview,
-    rpoPrint,
-    rpoPrintQuick,
-    rpoExcel,
-    rpoWord,
-    rpoPDF,
-    rpoHTML,
-    rpoODT,
-    rpoODS,
-    rpoJPEG,
-    rpoTIFF,
-    rpoDesigner,
-};
 
 using ReportVariables = QList<QPair<QString, QString>>; // name, value as shown
 
