@@ -6,6 +6,7 @@
 #include "core/Dialogs.h"
 #include "db/SqlLiterals.h"
 #include "loader/ComponentLoader.h"
+#include "script/host/MemberTable.h"
 #include "script/host/ScriptEvents.h"
 #include "util/VclColor.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 
+using orvanta::script::ClassBuilder;
 using orvanta::script::Engine;
 using orvanta::script::HostCall;
 using orvanta::script::ScriptError;
@@ -375,10 +377,11 @@ using Run = std::function<bool(std::vector<Value> &args)>;
 // grid or one of its columns).
 using Install = std::function<void(TdbStringGridEx *grid, QObject *owner, QObject *adapter, Run run)>;
 
-orvanta::script::EventFn gridEvent(HostObjects &objects, std::weak_ptr<int> alive, Install install)
+orvanta::script::EventFn gridEvent(Install install)
 {
-    return [&objects, alive, install](orvanta::script::EventSet &ev) {
-        QObject *o = objects.objectOf(ev.self);
+    return [install](orvanta::script::EventSet &ev) {
+        HostObjects *objects = &HostObjects::of(ev.engine);
+        QObject *o = objects->objectOf(ev.self);
         TdbStringGridEx *g = qobject_cast<TdbStringGridEx *>(o);
         if (!g)
             if (auto *p = qobject_cast<GridPart *>(o))
@@ -400,10 +403,12 @@ orvanta::script::EventFn gridEvent(HostObjects &objects, std::weak_ptr<int> aliv
         adapter->setObjectName(key);
         Engine *engine = &ev.engine;
         QPointer<QObject> self(o);
-        Run run = [engine, &objects, alive, self, handler = ev.handler](std::vector<Value> &args) {
+        // The adapter outlives the run; once the engine's host side is gone, an event the grid
+        // still raises finds the token expired and calls nothing.
+        Run run = [engine, objects, alive = objects->alive(), self, handler = ev.handler](std::vector<Value> &args) {
             if (alive.expired() || !self)
                 return false;
-            args.insert(args.begin(), Value::object(objects.handleOf(self)));
+            args.insert(args.begin(), Value::object(objects->handleOf(self)));
             const bool ok = RunScriptEvent(*engine, handler, args);
             args.erase(args.begin());
             return ok;
@@ -448,25 +453,29 @@ int formulaKind(FooterFormula f)
     return 0;
 }
 
-using Getter = std::function<Value(TdbStringGridEx *, GridPart *)>;
-using Setter = std::function<void(TdbStringGridEx *, GridPart *, const Value &)>;
+// ---- the parts' properties: the grid and the part are checked before the body runs
 
-// A property of a part: the grid and the part are checked before the body runs.
-void partProperty(orvanta::script::ClassBuilder &b, const char *name, const char *type, Getter get, Setter set = {})
+using PartGetter = Value (*)(TdbStringGridEx *, GridPart *);
+using PartSetter = void (*)(TdbStringGridEx *, GridPart *, const Value &);
+using PartObject = QObject *(*)(TdbStringGridEx *, GridPart *);
+
+template<PartGetter Get> void partGet(HostCall &c)
 {
-    orvanta::script::HostFn setter;
-    if (set)
-        setter = [set](HostCall &c) {
-            GridPart *p = partOf(c);
-            set(p->grid(), p, c.args.back());
-        };
-    b.property(
-        name, type,
-        [get](HostCall &c) {
-            GridPart *p = partOf(c);
-            c.result = get(p->grid(), p);
-        },
-        setter);
+    GridPart *p = partOf(c);
+    c.result = Get(p->grid(), p);
+}
+
+template<PartSetter Set> void partSet(HostCall &c)
+{
+    GridPart *p = partOf(c);
+    Set(p->grid(), p, c.args.back());
+}
+
+// A property whose value is another part of the grid, or nil.
+template<PartObject Get> void partObject(HostCall &c)
+{
+    GridPart *p = partOf(c);
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(Get(p->grid(), p)));
 }
 
 // A cell part names its cell; a row part its row. Both may outlive rows that a script removes.
@@ -494,515 +503,908 @@ QScrollBar *scrollBarOf(TdbStringGridEx *g, GridPart *p)
     return p->a == 0 ? g->verticalScrollBar() : g->horizontalScrollBar();
 }
 
-void registerCell(Engine &e)
-{
-    auto b = e.addClass("TCell", "TObject");
-    partProperty(
-        b, "AsString", "string",
-        [](TdbStringGridEx *g, GridPart *p) {
-            auto [c, r] = cellOf(g, p);
-            return str(g->model().text(r, c));
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            auto [c, r] = cellOf(g, p);
-            setCellText(g, c, r, qstr(v));
-        });
-    partProperty(
-        b, "AsFloat", "Double",
-        [](TdbStringGridEx *g, GridPart *p) {
-            auto [c, r] = cellOf(g, p);
-            return Value::number(cellFloat(g, c, r));
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            auto [c, r] = cellOf(g, p);
-            setCellFloat(g, c, r, v.toFloat());
-        });
-    partProperty(
-        b, "AsInteger", "Integer",
-        [](TdbStringGridEx *g, GridPart *p) {
-            auto [c, r] = cellOf(g, p);
-            const double v = cellFloat(g, c, r);
-            if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
-                fail(QStringLiteral("%1 is not a valid integer value").arg(v), "EConvertError");
-            return Value::integer(int64_t(std::llround(v)));
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            auto [c, r] = cellOf(g, p);
-            setCellFloat(g, c, r, double(v.toInt()));
-        });
-    partProperty(
-        b, "AsBoolean", "Boolean",
-        [](TdbStringGridEx *g, GridPart *p) {
-            auto [c, r] = cellOf(g, p);
-            const GridModel::Column &col = g->model().column(c);
-            if (isNumeric(col.kind))
-                return Value::boolean(!g->model().isEmpty(r, c) && g->model().number(r, c) != 0.0);
-            return Value::boolean(truthy(g->model().text(r, c)));
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            auto [c, r] = cellOf(g, p);
-            if (isNumeric(g->model().column(c).kind))
-                g->model().setNumber(r, c, v.toBool() ? 1.0 : 0.0);
-            else
-                setCellText(g, c, r, v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-        });
-    partProperty(
-        b, "AsDateTime", "TDateTime",
-        [](TdbStringGridEx *g, GridPart *p) {
-            auto [c, r] = cellOf(g, p);
-            const GridModel &m = g->model();
-            if (isNumeric(m.column(c).kind))
-                return Value::number(m.isEmpty(r, c) ? 0.0 : m.number(r, c));
-            const QString t = m.text(r, c);
-            return Value::number(t.trimmed().isEmpty() ? 0.0 : parseDate(t));
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            auto [c, r] = cellOf(g, p);
-            if (isNumeric(g->model().column(c).kind))
-                g->model().setNumber(r, c, v.toFloat());
-            else
-                setCellText(g, c, r, FromTDateTime(v.toFloat()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        });
-    partProperty(
-        b, "Empty", "Boolean",
-        [](TdbStringGridEx *g, GridPart *p) {
-            auto [c, r] = cellOf(g, p);
-            return Value::boolean(g->model().isEmpty(r, c));
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            auto [c, r] = cellOf(g, p);
-            if (v.toBool())
-                g->model().setEmpty(r, c);
-        });
+// ---- TCell
 
-    // The cell's own look, kept sparsely by the model. Unset colours read as what the cell
-    // shows: the column's colour (else clWindow) and clWindowText.
-    using Style = GridModel::CellStyle;
-    auto styleOf = [](TdbStringGridEx *g, int c, int r) {
-        const Style *s = g->model().cellStyle(r, c);
-        return s ? *s : Style();
-    };
-    auto styleProperty = [&b, styleOf](const char *name, const char *type,
-                                       std::function<Value(const Style &, TdbStringGridEx *, int)> get,
-                                       std::function<void(Style &, const Value &)> set) {
-        partProperty(
-            b, name, type,
-            [get, styleOf](TdbStringGridEx *g, GridPart *p) {
-                auto [c, r] = cellOf(g, p);
-                return get(styleOf(g, c, r), g, c);
-            },
-            [set, styleOf](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                auto [c, r] = cellOf(g, p);
-                Style s = styleOf(g, c, r);
-                set(s, v);
-                g->model().setCellStyle(r, c, s);
-            });
-    };
-    auto toColor = [](const Value &v) { return int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX)); };
-    styleProperty(
-        "Color", "TColor",
-        [](const Style &s, TdbStringGridEx *g, int c) {
-            if (s.color != VclColor::clNone)
-                return Value::integer(s.color);
-            const int col = g->model().column(c).color;
-            return Value::integer(col != VclColor::clNone ? col : VclColor::clWindow);
-        },
-        [toColor](Style &s, const Value &v) { s.color = toColor(v); });
-    styleProperty(
-        "TextColor", "TColor",
-        [](const Style &s, TdbStringGridEx *, int) {
-            return Value::integer(s.textColor != VclColor::clNone ? s.textColor : VclColor::clWindowText);
-        },
-        [toColor](Style &s, const Value &v) { s.textColor = toColor(v); });
-    styleProperty(
-        "FontStyle", "TFontStyles", [](const Style &s, TdbStringGridEx *, int) { return Value::integer(s.fontStyle); },
-        [](Style &s, const Value &v) { s.fontStyle = int(v.toInt() & 15); });
-    styleProperty(
-        "Hint", "string", [](const Style &s, TdbStringGridEx *, int) { return str(s.hint); },
-        [](Style &s, const Value &v) { s.hint = qstr(v); });
-    // The handle of an object a script keeps with the cell; nil once that object is freed.
-    b.property(
-        "ObjectReference", "TObject",
-        [styleOf](HostCall &c) {
-            GridPart *p = partOf(c);
-            auto [col, row] = cellOf(p->grid(), p);
-            const quint32 h = styleOf(p->grid(), col, row).object;
-            c.result = Value::object(h && c.engine.isValid(h) ? h : 0);
-        },
-        [styleOf](HostCall &c) {
-            GridPart *p = partOf(c);
-            auto [col, row] = cellOf(p->grid(), p);
-            Style s = styleOf(p->grid(), col, row);
-            const Value &v = c.args.back();
-            s.object = v.isObject() ? quint32(v.toHandle()) : 0;
-            p->grid()->model().setCellStyle(row, col, s);
-        });
+Value cellString(TdbStringGridEx *g, GridPart *p)
+{
+    auto [c, r] = cellOf(g, p);
+    return str(g->model().text(r, c));
+}
+void setCellString(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    auto [c, r] = cellOf(g, p);
+    setCellText(g, c, r, qstr(v));
 }
 
-void registerRow(Engine &e)
+Value cellDouble(TdbStringGridEx *g, GridPart *p)
 {
-    auto b = e.addClass("TRow", "TObject");
-    partProperty(
-        b, "Visible", "Boolean",
-        [](TdbStringGridEx *g, GridPart *p) { return Value::boolean(!g->isRowHidden(rowOf(g, p))); },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) { g->setRowHidden(rowOf(g, p), !v.toBool()); });
-    auto height = [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->rowHeight(rowOf(g, p))); };
-    auto setHeight = [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-        g->setRowHeight(rowOf(g, p), int(std::clamp<int64_t>(v.toInt(), 0, 10000)));
-    };
-    partProperty(b, "RowHeight", "Integer", height, setHeight);
-    partProperty(b, "Height", "Integer", height, setHeight);
-    partProperty(
-        b, "Selected", "Boolean",
-        [](TdbStringGridEx *g, GridPart *p) {
-            const int r = rowOf(g, p);
-            return Value::boolean(g->selectionModel() && g->selectionModel()->isRowSelected(r, QModelIndex()));
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            const int r = rowOf(g, p);
-            if (!g->selectionModel())
-                return;
-            g->selectionModel()->select(
-                g->model().index(r, 0),
-                QItemSelectionModel::Rows | (v.toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect));
-        });
-    partProperty(b, "ID", "Integer",
-                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->dbIndexToID(rowOf(g, p))); });
+    auto [c, r] = cellOf(g, p);
+    return Value::number(cellFloat(g, c, r));
+}
+void setCellDouble(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    auto [c, r] = cellOf(g, p);
+    setCellFloat(g, c, r, v.toFloat());
 }
 
-void registerColumns(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
+Value cellInteger(TdbStringGridEx *g, GridPart *p)
 {
-    auto list = e.addClass("TNxColumns", "TComponent");
-    partProperty(list, "Count", "Integer",
-                 [](TdbStringGridEx *g, GridPart *) { return Value::integer(g->model().columnCountTotal()); });
-    list.indexedProperty(
-        "Item", "Integer", "TNxCustomColumn",
-        [&objects](HostCall &c) {
-            GridPart *p = partOf(c);
-            const int i = intArg(c, 0);
-            checkColumn(p->grid(), i);
-            c.result = Value::object(objects.handleOf(columnPart(p->grid(), i)));
-        },
-        true, true);
-    partProperty(list, "LastAdded", "TNxCustomColumn", [&objects](TdbStringGridEx *g, GridPart *) {
-        const int n = g->model().columnCountTotal();
-        const QVariant added = g->property("_orvLastAddedColumn");
-        const int c = added.isValid() ? added.toInt() : n - 1;
-        return Value::object(c >= 0 && c < n ? objects.handleOf(columnPart(g, c)) : 0);
+    auto [c, r] = cellOf(g, p);
+    const double v = cellFloat(g, c, r);
+    if (!std::isfinite(v) || std::fabs(v) > 9.2e18)
+        fail(QStringLiteral("%1 is not a valid integer value").arg(v), "EConvertError");
+    return Value::integer(int64_t(std::llround(v)));
+}
+void setCellInteger(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    auto [c, r] = cellOf(g, p);
+    setCellFloat(g, c, r, double(v.toInt()));
+}
+
+Value cellBoolean(TdbStringGridEx *g, GridPart *p)
+{
+    auto [c, r] = cellOf(g, p);
+    const GridModel::Column &col = g->model().column(c);
+    if (isNumeric(col.kind))
+        return Value::boolean(!g->model().isEmpty(r, c) && g->model().number(r, c) != 0.0);
+    return Value::boolean(truthy(g->model().text(r, c)));
+}
+void setCellBoolean(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    auto [c, r] = cellOf(g, p);
+    if (isNumeric(g->model().column(c).kind))
+        g->model().setNumber(r, c, v.toBool() ? 1.0 : 0.0);
+    else
+        setCellText(g, c, r, v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+Value cellDateTime(TdbStringGridEx *g, GridPart *p)
+{
+    auto [c, r] = cellOf(g, p);
+    const GridModel &m = g->model();
+    if (isNumeric(m.column(c).kind))
+        return Value::number(m.isEmpty(r, c) ? 0.0 : m.number(r, c));
+    const QString t = m.text(r, c);
+    return Value::number(t.trimmed().isEmpty() ? 0.0 : parseDate(t));
+}
+void setCellDateTime(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    auto [c, r] = cellOf(g, p);
+    if (isNumeric(g->model().column(c).kind))
+        g->model().setNumber(r, c, v.toFloat());
+    else
+        setCellText(g, c, r, FromTDateTime(v.toFloat()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+Value cellEmpty(TdbStringGridEx *g, GridPart *p)
+{
+    auto [c, r] = cellOf(g, p);
+    return Value::boolean(g->model().isEmpty(r, c));
+}
+void setCellEmpty(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    auto [c, r] = cellOf(g, p);
+    if (v.toBool())
+        g->model().setEmpty(r, c);
+}
+
+// The cell's own look, kept sparsely by the model. Unset colours read as what the cell
+// shows: the column's colour (else clWindow) and clWindowText.
+using Style = GridModel::CellStyle;
+
+Style styleOf(TdbStringGridEx *g, int c, int r)
+{
+    const Style *s = g->model().cellStyle(r, c);
+    return s ? *s : Style();
+}
+
+// A property of the cell's look: `Get` reads it from the style (with the grid and column for
+// what an unset value shows), `Set` changes the style that is stored back.
+template<Value (*Get)(const Style &, TdbStringGridEx *, int)> Value styleGet(TdbStringGridEx *g, GridPart *p)
+{
+    auto [c, r] = cellOf(g, p);
+    return Get(styleOf(g, c, r), g, c);
+}
+
+template<void (*Set)(Style &, const Value &)> void styleSet(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    auto [c, r] = cellOf(g, p);
+    Style s = styleOf(g, c, r);
+    Set(s, v);
+    g->model().setCellStyle(r, c, s);
+}
+
+Value styleColor(const Style &s, TdbStringGridEx *g, int c)
+{
+    if (s.color != VclColor::clNone)
+        return Value::integer(s.color);
+    const int col = g->model().column(c).color;
+    return Value::integer(col != VclColor::clNone ? col : VclColor::clWindow);
+}
+Value styleTextColor(const Style &s, TdbStringGridEx *, int)
+{
+    return Value::integer(s.textColor != VclColor::clNone ? s.textColor : VclColor::clWindowText);
+}
+Value styleFontStyle(const Style &s, TdbStringGridEx *, int) { return Value::integer(s.fontStyle); }
+Value styleHint(const Style &s, TdbStringGridEx *, int) { return str(s.hint); }
+
+template<int Style::*Member> void setStyleColor(Style &s, const Value &v)
+{
+    s.*Member = int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX));
+}
+void setStyleFontStyle(Style &s, const Value &v) { s.fontStyle = int(v.toInt() & 15); }
+void setStyleHint(Style &s, const Value &v) { s.hint = qstr(v); }
+
+// The handle of an object a script keeps with the cell; nil once that object is freed.
+void cellObject(HostCall &c)
+{
+    GridPart *p = partOf(c);
+    auto [col, row] = cellOf(p->grid(), p);
+    const quint32 h = styleOf(p->grid(), col, row).object;
+    c.result = Value::object(h && c.engine.isValid(h) ? h : 0);
+}
+void setCellObject(HostCall &c)
+{
+    GridPart *p = partOf(c);
+    auto [col, row] = cellOf(p->grid(), p);
+    Style s = styleOf(p->grid(), col, row);
+    const Value &v = c.args.back();
+    s.object = v.isObject() ? quint32(v.toHandle()) : 0;
+    p->grid()->model().setCellStyle(row, col, s);
+}
+
+const ScriptMember kCellMembers[] = {
+    ScriptMember::property("AsString", "string", partGet<cellString>, partSet<setCellString>),
+    ScriptMember::property("AsFloat", "Double", partGet<cellDouble>, partSet<setCellDouble>),
+    ScriptMember::property("AsInteger", "Integer", partGet<cellInteger>, partSet<setCellInteger>),
+    ScriptMember::property("AsBoolean", "Boolean", partGet<cellBoolean>, partSet<setCellBoolean>),
+    ScriptMember::property("AsDateTime", "TDateTime", partGet<cellDateTime>, partSet<setCellDateTime>),
+    ScriptMember::property("Empty", "Boolean", partGet<cellEmpty>, partSet<setCellEmpty>),
+    ScriptMember::property("Color", "TColor", partGet<styleGet<styleColor>>,
+                           partSet<styleSet<setStyleColor<&Style::color>>>),
+    ScriptMember::property("TextColor", "TColor", partGet<styleGet<styleTextColor>>,
+                           partSet<styleSet<setStyleColor<&Style::textColor>>>),
+    ScriptMember::property("FontStyle", "TFontStyles", partGet<styleGet<styleFontStyle>>,
+                           partSet<styleSet<setStyleFontStyle>>),
+    ScriptMember::property("Hint", "string", partGet<styleGet<styleHint>>, partSet<styleSet<setStyleHint>>),
+    ScriptMember::property("ObjectReference", "TObject", cellObject, setCellObject),
+};
+
+// ---- TRow
+
+Value rowVisible(TdbStringGridEx *g, GridPart *p) { return Value::boolean(!g->isRowHidden(rowOf(g, p))); }
+void setRowVisible(TdbStringGridEx *g, GridPart *p, const Value &v) { g->setRowHidden(rowOf(g, p), !v.toBool()); }
+
+Value rowPartHeight(TdbStringGridEx *g, GridPart *p) { return Value::integer(g->rowHeight(rowOf(g, p))); }
+void setRowPartHeight(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    g->setRowHeight(rowOf(g, p), int(std::clamp<int64_t>(v.toInt(), 0, 10000)));
+}
+
+Value rowSelected(TdbStringGridEx *g, GridPart *p)
+{
+    const int r = rowOf(g, p);
+    return Value::boolean(g->selectionModel() && g->selectionModel()->isRowSelected(r, QModelIndex()));
+}
+void setRowSelected(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    const int r = rowOf(g, p);
+    if (!g->selectionModel())
+        return;
+    g->selectionModel()->select(g->model().index(r, 0),
+                                QItemSelectionModel::Rows
+                                    | (v.toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect));
+}
+
+Value rowId(TdbStringGridEx *g, GridPart *p) { return Value::integer(g->dbIndexToID(rowOf(g, p))); }
+
+const ScriptMember kRowMembers[] = {
+    ScriptMember::property("Visible", "Boolean", partGet<rowVisible>, partSet<setRowVisible>),
+    ScriptMember::property("RowHeight", "Integer", partGet<rowPartHeight>, partSet<setRowPartHeight>),
+    ScriptMember::property("Height", "Integer", partGet<rowPartHeight>, partSet<setRowPartHeight>),
+    ScriptMember::property("Selected", "Boolean", partGet<rowSelected>, partSet<setRowSelected>),
+    ScriptMember::property("ID", "Integer", partGet<rowId>),
+};
+
+// ---- TNxColumns
+
+Value columnCount(TdbStringGridEx *g, GridPart *) { return Value::integer(g->model().columnCountTotal()); }
+
+void columnItem(HostCall &c)
+{
+    GridPart *p = partOf(c);
+    const int i = intArg(c, 0);
+    checkColumn(p->grid(), i);
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(columnPart(p->grid(), i)));
+}
+
+QObject *lastAddedColumn(TdbStringGridEx *g, GridPart *)
+{
+    const int n = g->model().columnCountTotal();
+    const QVariant added = g->property("_orvLastAddedColumn");
+    const int c = added.isValid() ? added.toInt() : n - 1;
+    return c >= 0 && c < n ? columnPart(g, c) : nullptr;
+}
+
+void deleteColumn(HostCall &c)
+{
+    GridPart *p = partOf(c);
+    TdbStringGridEx *g = p->grid();
+    const int i = intArg(c, 0);
+    checkColumn(g, i);
+    columnsChanged(g, [i](int col) { return col == i ? -1 : col > i ? col - 1 : col; });
+    g->removeColumn(i);
+}
+
+void clearColumns(HostCall &c)
+{
+    TdbStringGridEx *g = partOf(c)->grid();
+    columnsChanged(g, [](int) { return -1; });
+    g->setProperty("_orvLastAddedColumn", QVariant());
+    g->clearColumns();
+}
+
+void addColumn(HostCall &c)
+{
+    TdbStringGridEx *g = partOf(c)->grid();
+    HostObjects &objects = HostObjects::of(c.engine);
+    auto *source =
+        c.args.at(0).isObject() ? qobject_cast<GridColumnPart *>(objects.objectOf(c.args[0].toHandle())) : nullptr;
+    if (!source || !source->grid())
+        fail(QStringLiteral("Columns.Add needs an existing column to copy"), "EInvalidOperation");
+    const int from = columnOf(source->grid(), source);
+    const GridModel::Column copy = columnLike(source->grid()->model().column(from));
+    const int at = g->model().columnCountTotal();
+    insertColumn(g, at, copy);
+    c.result = Value::object(objects.handleOf(columnPart(g, at)));
+}
+
+// A new empty column of one kind at a position.
+template<Kind K, bool CheckBox, bool Tree> void insertNewColumn(HostCall &c)
+{
+    TdbStringGridEx *g = partOf(c)->grid();
+    const int pos = intArg(c, 0);
+    GridModel::Column col;
+    col.kind = K;
+    col.checkBox = CheckBox;
+    col.tree = Tree;
+    insertColumn(g, pos, col);
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(columnPart(g, pos)));
+}
+
+const ScriptMember kColumnsMembers[] = {
+    ScriptMember::property("Count", "Integer", partGet<columnCount>),
+    ScriptMember::indexed("Item", "Integer", "TNxCustomColumn", columnItem, true),
+    ScriptMember::property("LastAdded", "TNxCustomColumn", partObject<lastAddedColumn>),
+    ScriptMember::method("procedure Delete(Index: Integer)", deleteColumn),
+    ScriptMember::method("procedure Clear", clearColumns),
+    ScriptMember::method("function Add(Source: TNxCustomColumn): TNxCustomColumn", addColumn),
+    ScriptMember::method("function InsertGraphicColumn(Pos: Integer): TNxCustomColumn",
+                         insertNewColumn<Kind::Graphic, false, false>),
+    ScriptMember::method("function InsertCheckBoxColumn(Pos: Integer): TNxCustomColumn",
+                         insertNewColumn<Kind::Number, true, false>),
+    ScriptMember::method("function InsertTreeColumn(Pos: Integer): TNxCustomColumn",
+                         insertNewColumn<Kind::Text, false, true>),
+};
+
+// ---- TNxCustomColumn
+
+using Column = GridModel::Column;
+
+// The column's text settings (its field, table, type, format, and the text around a value).
+template<QString Column::*Member> Value columnText(TdbStringGridEx *g, GridPart *p)
+{
+    return str(g->model().column(columnOf(g, p)).*Member);
+}
+template<QString Column::*Member> void setColumnText(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    g->model().column(columnOf(g, p)).*Member = qstr(v);
+    g->viewport()->update();
+}
+template<QString Column::*Member> constexpr ScriptMember columnTextProperty(const char *name)
+{
+    return ScriptMember::property(name, "string", partGet<columnText<Member>>, partSet<setColumnText<Member>>);
+}
+
+Value columnIndex(TdbStringGridEx *g, GridPart *p) { return Value::integer(columnOf(g, p)); }
+void setColumnIndex(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    const int from = columnOf(g, p);
+    const int to = int(v.toInt());
+    checkColumn(g, to);
+    if (to == from)
+        return;
+    columnsChanged(g, [from, to](int c) {
+        if (c == from)
+            return to;
+        if (from < to && c > from && c <= to)
+            return c - 1;
+        if (to < from && c >= to && c < from)
+            return c + 1;
+        return c;
     });
-    list.method("procedure Delete(Index: Integer)", [](HostCall &c) {
-        GridPart *p = partOf(c);
-        TdbStringGridEx *g = p->grid();
-        const int i = intArg(c, 0);
-        checkColumn(g, i);
-        columnsChanged(g, [i](int col) { return col == i ? -1 : col > i ? col - 1 : col; });
-        g->removeColumn(i);
+    g->moveColumn(from, to);
+}
+
+Value columnColor(TdbStringGridEx *g, GridPart *p)
+{
+    const int color = g->model().column(columnOf(g, p)).color;
+    return Value::integer(color != VclColor::clNone ? color : VclColor::clWindow);
+}
+void setColumnColor(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    g->model().column(columnOf(g, p)).color = int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX));
+    g->viewport()->update();
+}
+
+// Slides (cells spanning a row's full width below it) are not drawn by this grid.
+Value slideWidth(TdbStringGridEx *g, GridPart *p)
+{
+    columnOf(g, p);
+    return Value::integer(0);
+}
+
+Value columnPosition(TdbStringGridEx *g, GridPart *p)
+{
+    return Value::integer(g->horizontalHeader()->visualIndex(columnOf(g, p)));
+}
+void setColumnPosition(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    const int c = columnOf(g, p);
+    const int to = int(std::clamp<int64_t>(v.toInt(), 0, g->model().columnCountTotal() - 1));
+    g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(c), to);
+}
+
+Value columnWidth(TdbStringGridEx *g, GridPart *p) { return Value::integer(g->columnWidth(columnOf(g, p))); }
+void setColumnWidth(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    g->setColumnWidth(columnOf(g, p), int(std::clamp<int64_t>(v.toInt(), 0, 100000)));
+}
+
+Value columnVisible(TdbStringGridEx *g, GridPart *p)
+{
+    return Value::boolean(g->model().column(columnOf(g, p)).visible);
+}
+void setColumnVisible(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    const int c = columnOf(g, p);
+    g->model().column(c).visible = v.toBool();
+    g->setColumnHidden(c, !v.toBool());
+}
+
+QObject *columnHeader(TdbStringGridEx *g, GridPart *p) { return partOf<GridHeaderPart>(g, pkHeader, columnOf(g, p)); }
+QObject *columnFooter(TdbStringGridEx *g, GridPart *p) { return partOf<GridFooterPart>(g, pkFooter, columnOf(g, p)); }
+
+const ScriptMember kColumnMembers[] = {
+    columnTextProperty<&Column::FieldName>("FieldName"),
+    columnTextProperty<&Column::TableName>("TableName"),
+    columnTextProperty<&Column::FieldType>("FieldType"),
+    columnTextProperty<&Column::formatMask>("FormatMask"),
+    columnTextProperty<&Column::textBefore>("TextBefore"),
+    columnTextProperty<&Column::textAfter>("TextAfter"),
+    ScriptMember::property("Index", "Integer", partGet<columnIndex>, partSet<setColumnIndex>),
+    ScriptMember::property("Color", "TColor", partGet<columnColor>, partSet<setColumnColor>),
+    ScriptMember::property("SlideWidth", "Integer", partGet<slideWidth>),
+    ScriptMember::property("Position", "Integer", partGet<columnPosition>, partSet<setColumnPosition>),
+    ScriptMember::property("Width", "Integer", partGet<columnWidth>, partSet<setColumnWidth>),
+    ScriptMember::property("Visible", "Boolean", partGet<columnVisible>, partSet<setColumnVisible>),
+    ScriptMember::property("Header", "TColumnHeader", partObject<columnHeader>),
+    ScriptMember::property("Footer", "TColumnFooter", partObject<columnFooter>),
+};
+
+// A check box column's OnChange: a cell of that column the user changed.
+void installCheckBoxChange(TdbStringGridEx *g, QObject *owner, QObject *a, Run run)
+{
+    QPointer<GridPart> part(qobject_cast<GridPart *>(owner));
+    QObject::connect(g, &TdbStringGridEx::OnCellChange, a, [run, part](int column, int) {
+        if (!part || part->a != column)
+            return;
+        std::vector<Value> args;
+        run(args);
     });
-    list.method("procedure Clear", [](HostCall &c) {
-        TdbStringGridEx *g = partOf(c)->grid();
-        columnsChanged(g, [](int) { return -1; });
-        g->setProperty("_orvLastAddedColumn", QVariant());
-        g->clearColumns();
-    });
-    list.method("function Add(Source: TNxCustomColumn): TNxCustomColumn", [&objects](HostCall &c) {
-        TdbStringGridEx *g = partOf(c)->grid();
-        auto *source =
-            c.args.at(0).isObject() ? qobject_cast<GridColumnPart *>(objects.objectOf(c.args[0].toHandle())) : nullptr;
-        if (!source || !source->grid())
-            fail(QStringLiteral("Columns.Add needs an existing column to copy"), "EInvalidOperation");
-        const int from = columnOf(source->grid(), source);
-        const GridModel::Column copy = columnLike(source->grid()->model().column(from));
-        const int at = g->model().columnCountTotal();
-        insertColumn(g, at, copy);
-        c.result = Value::object(objects.handleOf(columnPart(g, at)));
-    });
-    struct Insert {
-        const char *decl;
-        GridModel::Kind kind;
-        bool checkBox, tree;
-    };
-    for (const Insert &ins :
-         {Insert{"function InsertGraphicColumn(Pos: Integer): TNxCustomColumn", Kind::Graphic, false, false},
-          Insert{"function InsertCheckBoxColumn(Pos: Integer): TNxCustomColumn", Kind::Number, true, false},
-          Insert{"function InsertTreeColumn(Pos: Integer): TNxCustomColumn", Kind::Text, false, true}}) {
-        list.method(ins.decl, [&objects, ins](HostCall &c) {
-            TdbStringGridEx *g = partOf(c)->grid();
-            const int pos = intArg(c, 0);
-            GridModel::Column col;
-            col.kind = ins.kind;
-            col.checkBox = ins.checkBox;
-            col.tree = ins.tree;
-            insertColumn(g, pos, col);
-            c.result = Value::object(objects.handleOf(columnPart(g, pos)));
-        });
+}
+
+// ---- TColumnHeader, TColumnFooter
+
+Value headerCaption(TdbStringGridEx *g, GridPart *p) { return str(g->model().column(columnOf(g, p)).caption); }
+void setHeaderCaption(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    g->model().setHeaderData(columnOf(g, p), Qt::Horizontal, qstr(v));
+}
+
+const ScriptMember kHeaderMembers[] = {
+    ScriptMember::property("Caption", "string", partGet<headerCaption>, partSet<setHeaderCaption>),
+};
+
+Value footerCaption(TdbStringGridEx *g, GridPart *p) { return str(g->footerText(columnOf(g, p))); }
+
+Value footerFormulaKind(TdbStringGridEx *g, GridPart *p)
+{
+    const int c = columnOf(g, p);
+    for (const GridFooter &f : g->footers())
+        if (f.column == c)
+            return Value::integer(formulaKind(f.formula));
+    return Value::integer(0);
+}
+
+Value footerValue(TdbStringGridEx *g, GridPart *p) { return Value::number(g->footerValue(columnOf(g, p))); }
+void setFooterValue(TdbStringGridEx *g, GridPart *p, const Value &v) { g->setFooterValue(columnOf(g, p), v.toFloat()); }
+
+const ScriptMember kFooterMembers[] = {
+    ScriptMember::property("Caption", "string", partGet<footerCaption>),
+    ScriptMember::property("FormulaKind", "TFormulaKind", partGet<footerFormulaKind>),
+    ScriptMember::property("FormulaValue", "Double", partGet<footerValue>, partSet<setFooterValue>),
+};
+
+// ---- TNxScrollBar
+
+Value barPosition(TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->value()); }
+void setBarPosition(TdbStringGridEx *g, GridPart *p, const Value &v)
+{
+    scrollBarOf(g, p)->setValue(int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX)));
+}
+Value barMax(TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->maximum()); }
+Value barMin(TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->minimum()); }
+Value barPageSize(TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->pageStep()); }
+
+const ScriptMember kScrollBarMembers[] = {
+    ScriptMember::property("Position", "Integer", partGet<barPosition>, partSet<setBarPosition>),
+    ScriptMember::property("Max", "Integer", partGet<barMax>),
+    ScriptMember::property("Min", "Integer", partGet<barMin>),
+    ScriptMember::property("PageSize", "Integer", partGet<barPageSize>),
+};
+
+// ---- TdbStringGridEx: files, trees, row moves, sizes, scripts' own grids
+
+void createGrid(HostCall &c)
+{
+    HostObjects &objects = HostObjects::of(c.engine);
+    QObject *owner = nullptr;
+    if (!c.args.empty() && c.args[0].isObject() && c.args[0].toHandle()) {
+        owner = objects.objectOf(c.args[0].toHandle());
+        if (!owner)
+            fail(QStringLiteral("The owner no longer exists"), "EAccessViolation");
     }
-
-    auto col = e.addClass("TNxCustomColumn", "TComponent");
-    e.addClass("TNxCustomNumberColumn", "TNxCustomColumn");
-    e.addClass("TNxStringsColumn", "TNxCustomColumn");
-    e.addClass("TNxPopupColumn", "TNxCustomColumn");
-    auto text = [](const char *name, QString GridModel::Column::*member) { return std::make_tuple(name, member); };
-    for (auto [name, member] :
-         {text("FieldName", &GridModel::Column::FieldName), text("TableName", &GridModel::Column::TableName),
-          text("FieldType", &GridModel::Column::FieldType), text("FormatMask", &GridModel::Column::formatMask),
-          text("TextBefore", &GridModel::Column::textBefore), text("TextAfter", &GridModel::Column::textAfter)}) {
-        partProperty(
-            col, name, "string",
-            [member = member](TdbStringGridEx *g, GridPart *p) {
-                return str(g->model().column(columnOf(g, p)).*member);
-            },
-            [member = member](TdbStringGridEx *g, GridPart *p, const Value &v) {
-                g->model().column(columnOf(g, p)).*member = qstr(v);
-                g->viewport()->update();
-            });
-    }
-    partProperty(
-        col, "Index", "Integer", [](TdbStringGridEx *g, GridPart *p) { return Value::integer(columnOf(g, p)); },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            const int from = columnOf(g, p);
-            const int to = int(v.toInt());
-            checkColumn(g, to);
-            if (to == from)
-                return;
-            columnsChanged(g, [from, to](int c) {
-                if (c == from)
-                    return to;
-                if (from < to && c > from && c <= to)
-                    return c - 1;
-                if (to < from && c >= to && c < from)
-                    return c + 1;
-                return c;
-            });
-            g->moveColumn(from, to);
-        });
-    partProperty(
-        col, "Color", "TColor",
-        [](TdbStringGridEx *g, GridPart *p) {
-            const int color = g->model().column(columnOf(g, p)).color;
-            return Value::integer(color != VclColor::clNone ? color : VclColor::clWindow);
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            g->model().column(columnOf(g, p)).color = int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX));
-            g->viewport()->update();
-        });
-    // Slides (cells spanning a row's full width below it) are not drawn by this grid.
-    partProperty(col, "SlideWidth", "Integer", [](TdbStringGridEx *g, GridPart *p) {
-        columnOf(g, p);
-        return Value::integer(0);
-    });
-    e.addClass("TNxCheckBoxColumn", "TNxCustomColumn")
-        .event("OnChange", gridEvent(objects, alive, [](TdbStringGridEx *g, QObject *owner, QObject *a, Run run) {
-                   QPointer<GridPart> part(qobject_cast<GridPart *>(owner));
-                   QObject::connect(g, &TdbStringGridEx::OnCellChange, a, [run, part](int column, int) {
-                       if (!part || part->a != column)
-                           return;
-                       std::vector<Value> args;
-                       run(args);
-                   });
-               }));
-    e.addClass("TNxTreeColumn", "TNxTextColumn");
-    partProperty(
-        col, "Position", "Integer",
-        [](TdbStringGridEx *g, GridPart *p) {
-            return Value::integer(g->horizontalHeader()->visualIndex(columnOf(g, p)));
-        },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            const int c = columnOf(g, p);
-            const int to = int(std::clamp<int64_t>(v.toInt(), 0, g->model().columnCountTotal() - 1));
-            g->horizontalHeader()->moveSection(g->horizontalHeader()->visualIndex(c), to);
-        });
-    partProperty(
-        col, "Width", "Integer",
-        [](TdbStringGridEx *g, GridPart *p) { return Value::integer(g->columnWidth(columnOf(g, p))); },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            g->setColumnWidth(columnOf(g, p), int(std::clamp<int64_t>(v.toInt(), 0, 100000)));
-        });
-    partProperty(
-        col, "Visible", "Boolean",
-        [](TdbStringGridEx *g, GridPart *p) { return Value::boolean(g->model().column(columnOf(g, p)).visible); },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            const int c = columnOf(g, p);
-            g->model().column(c).visible = v.toBool();
-            g->setColumnHidden(c, !v.toBool());
-        });
-    partProperty(col, "Header", "TColumnHeader", [&objects](TdbStringGridEx *g, GridPart *p) {
-        return Value::object(objects.handleOf(partOf<GridHeaderPart>(g, pkHeader, columnOf(g, p))));
-    });
-    partProperty(col, "Footer", "TColumnFooter", [&objects](TdbStringGridEx *g, GridPart *p) {
-        return Value::object(objects.handleOf(partOf<GridFooterPart>(g, pkFooter, columnOf(g, p))));
-    });
-
-    e.addClass("TColumnPart", "TPersistent");
-    auto header = e.addClass("TColumnHeader", "TColumnPart");
-    partProperty(
-        header, "Caption", "string",
-        [](TdbStringGridEx *g, GridPart *p) { return str(g->model().column(columnOf(g, p)).caption); },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            g->model().setHeaderData(columnOf(g, p), Qt::Horizontal, qstr(v));
-        });
-    auto footer = e.addClass("TColumnFooter", "TComponent");
-    partProperty(footer, "Caption", "string",
-                 [](TdbStringGridEx *g, GridPart *p) { return str(g->footerText(columnOf(g, p))); });
-    partProperty(footer, "FormulaKind", "TFormulaKind", [](TdbStringGridEx *g, GridPart *p) {
-        const int c = columnOf(g, p);
-        for (const GridFooter &f : g->footers())
-            if (f.column == c)
-                return Value::integer(formulaKind(f.formula));
-        return Value::integer(0);
-    });
-    partProperty(
-        footer, "FormulaValue", "Double",
-        [](TdbStringGridEx *g, GridPart *p) { return Value::number(g->footerValue(columnOf(g, p))); },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) { g->setFooterValue(columnOf(g, p), v.toFloat()); });
-
-    auto bar = e.addClass("TNxScrollBar", "TNxCustomScrollBar");
-    partProperty(
-        bar, "Position", "Integer",
-        [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->value()); },
-        [](TdbStringGridEx *g, GridPart *p, const Value &v) {
-            scrollBarOf(g, p)->setValue(int(std::clamp<int64_t>(v.toInt(), INT_MIN, INT_MAX)));
-        });
-    partProperty(bar, "Max", "Integer",
-                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->maximum()); });
-    partProperty(bar, "Min", "Integer",
-                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->minimum()); });
-    partProperty(bar, "PageSize", "Integer",
-                 [](TdbStringGridEx *g, GridPart *p) { return Value::integer(scrollBarOf(g, p)->pageStep()); });
+    QWidget *parent = qobject_cast<QWidget *>(owner);
+    if (auto *form = qobject_cast<TAForm *>(parent))
+        parent = form->clientArea();
+    auto *g = new TdbStringGridEx(parent);
+    // As for the other controls scripts make: shown once the script gives it its Parent.
+    g->hide();
+    g->setProperty("_orvScript", true);
+    c.engine.registerObject(g, "TdbStringGridEx", releaseGrid);
+    c.result = Value::object(objects.handleOf(g));
 }
 
-// Members beyond cells and rows: files, trees, row moves, sizes, scripts' own grids, events.
-void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects, std::shared_ptr<int> alive)
+// Free on a grid of a project form: gone from the form as from the script.
+void freeFormGrid(void *p)
 {
-    b.constructor("constructor Create(AOwner: TComponent)", [&objects](HostCall &c) {
-        QObject *owner = nullptr;
-        if (!c.args.empty() && c.args[0].isObject() && c.args[0].toHandle()) {
-            owner = objects.objectOf(c.args[0].toHandle());
-            if (!owner)
-                fail(QStringLiteral("The owner no longer exists"), "EAccessViolation");
+    auto *g = static_cast<QObject *>(p);
+    if (auto *w = qobject_cast<QWidget *>(g))
+        w->hide();
+    g->deleteLater();
+}
+
+void loadFromTextFile(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const QString path = qstr(c.args.at(0));
+    QList<QStringList> rows;
+    QString error;
+    if (!ReadGridTextFile(path, charArg(c, 1, QLatin1Char(',')), charArg(c, 2, QLatin1Char('|')),
+                          int(std::clamp<int64_t>(c.args.at(3).toInt(), 0, INT_MAX)), rows, &error))
+        fail(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
+             "EFOpenError");
+    const int columns = g->model().columnCountTotal();
+    if (rows.isEmpty() || columns == 0)
+        return;
+    const int first = appendRows(g, int(rows.size())) - int(rows.size()) + 1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList &fields = rows[i];
+        for (int col = 0; col < columns && col < fields.size(); ++col) {
+            const Kind k = g->model().column(col).kind;
+            if (fields[col].isEmpty() || k == Kind::Graphic || k == Kind::Increment)
+                continue;
+            // A field the column cannot hold (a word in a number column) stays empty
+            // rather than ending the load halfway.
+            try {
+                if (g->model().column(col).checkBox)
+                    g->model().setNumber(first + int(i), col, truthy(fields[col]) ? 1.0 : 0.0);
+                else
+                    setCellText(g, col, first + int(i), fields[col]);
+            } catch (const ScriptError &) { }
         }
-        QWidget *parent = qobject_cast<QWidget *>(owner);
-        if (auto *form = qobject_cast<TAForm *>(parent))
-            parent = form->clientArea();
-        auto *g = new TdbStringGridEx(parent);
-        // As for the other controls scripts make: shown once the script gives it its Parent.
-        g->hide();
-        g->setProperty("_orvScript", true);
-        c.engine.registerObject(g, "TdbStringGridEx", releaseGrid);
-        c.result = Value::object(objects.handleOf(g));
-    });
-    // Free on a grid of a project form: gone from the form as from the script.
-    b.destroyer([](void *p) {
-        auto *g = static_cast<QObject *>(p);
-        if (auto *w = qobject_cast<QWidget *>(g))
-            w->hide();
-        g->deleteLater();
-    });
+    }
+}
 
-    b.method("procedure LoadFromTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = "
-             "'|'; StartRow: Integer = 0)",
-             [](HostCall &c) {
-                 TdbStringGridEx *g = gridOf(c);
-                 const QString path = qstr(c.args.at(0));
-                 QList<QStringList> rows;
-                 QString error;
-                 if (!ReadGridTextFile(path, charArg(c, 1, QLatin1Char(',')), charArg(c, 2, QLatin1Char('|')),
-                                       int(std::clamp<int64_t>(c.args.at(3).toInt(), 0, INT_MAX)), rows, &error))
-                     fail(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
-                          "EFOpenError");
-                 const int columns = g->model().columnCountTotal();
-                 if (rows.isEmpty() || columns == 0)
-                     return;
-                 const int first = appendRows(g, int(rows.size())) - int(rows.size()) + 1;
-                 for (qsizetype i = 0; i < rows.size(); ++i) {
-                     const QStringList &fields = rows[i];
-                     for (int col = 0; col < columns && col < fields.size(); ++col) {
-                         const Kind k = g->model().column(col).kind;
-                         if (fields[col].isEmpty() || k == Kind::Graphic || k == Kind::Increment)
-                             continue;
-                         // A field the column cannot hold (a word in a number column) stays empty
-                         // rather than ending the load halfway.
-                         try {
-                             if (g->model().column(col).checkBox)
-                                 g->model().setNumber(first + int(i), col, truthy(fields[col]) ? 1.0 : 0.0);
-                             else
-                                 setCellText(g, col, first + int(i), fields[col]);
-                         } catch (const ScriptError &) { }
-                     }
-                 }
-             });
-    b.method("procedure SaveToTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = '|')",
-             [](HostCall &c) {
-                 TdbStringGridEx *g = gridOf(c);
-                 const QString path = qstr(c.args.at(0));
-                 QString error;
-                 if (!SaveGridTextFile(g->model(), path, charArg(c, 1, QLatin1Char(',')),
-                                       charArg(c, 2, QLatin1Char('|')), &error))
-                     fail(
-                         QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
-                         "EFCreateError");
-             });
-    b.method("procedure SaveToHtml(FileName: String; SaveHeaders: boolean = True; AllRows: boolean = False; "
-             "CreateStyleSheet: boolean = True; SaveFooter: boolean = False; SaveCaption: boolean = False)",
-             [](HostCall &c) {
-                 TdbStringGridEx *g = gridOf(c);
-                 const QString path = qstr(c.args.at(0));
-                 GridHtmlOptions o;
-                 o.headers = c.args.at(1).toBool();
-                 o.allRows = c.args.at(2).toBool();
-                 o.styleSheet = c.args.at(3).toBool();
-                 o.footer = c.args.at(4).toBool();
-                 o.caption = c.args.at(5).toBool();
-                 QString error;
-                 if (!SaveGridHtml(*g, path, o, &error))
-                     fail(
-                         QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
-                         "EFCreateError");
-             });
+void saveToTextFile(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const QString path = qstr(c.args.at(0));
+    QString error;
+    if (!SaveGridTextFile(g->model(), path, charArg(c, 1, QLatin1Char(',')), charArg(c, 2, QLatin1Char('|')), &error))
+        fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
+             "EFCreateError");
+}
 
-    b.indexedProperty("Expanded", "Integer", "Boolean", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int row = intArg(c, 0);
-        checkRow(g, row);
-        if (c.name == "EXPANDED.SET")
-            g->setRowExpanded(row, c.args.back().toBool());
-        else
-            c.result = Value::boolean(g->isRowExpanded(row));
-    });
-    b.method("procedure AddChildRow(const Index: Integer; Position: TChildRowPosition)", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int parent = intArg(c, 0);
-        checkRow(g, parent);
-        const int row = g->addChildRow(parent, c.args.at(1).toInt() == 1);
-        g->setProperty("_orvLastAddedRow", row);
-    });
-    b.method("procedure MoveRow(FromPos, ToPos: Integer)", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        checkRow(g, intArg(c, 0));
-        checkRow(g, intArg(c, 1));
-        g->moveRow(intArg(c, 0), intArg(c, 1));
-    });
-    b.property(
-        "ClientWidth", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().width()); },
-        [](HostCall &c) {
-            TdbStringGridEx *g = gridOf(c);
-            g->setClientSize(
-                QSize(int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000)), g->clientSize().height()));
-        });
-    b.property(
-        "ClientHeight", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().height()); },
-        [](HostCall &c) {
-            TdbStringGridEx *g = gridOf(c);
-            g->setClientSize(
-                QSize(g->clientSize().width(), int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000))));
-        });
-    // Runs the grid's query again, as a search or its free SQL; the empty text is success.
-    b.method("function dbUpdate: string", [alive](HostCall &c) {
-        gridOf(c)->refresh();
-        c.result = str(QString());
-    });
+void saveToHtml(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const QString path = qstr(c.args.at(0));
+    GridHtmlOptions o;
+    o.headers = c.args.at(1).toBool();
+    o.allRows = c.args.at(2).toBool();
+    o.styleSheet = c.args.at(3).toBool();
+    o.footer = c.args.at(4).toBool();
+    o.caption = c.args.at(5).toBool();
+    QString error;
+    if (!SaveGridHtml(*g, path, o, &error))
+        fail(QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), error),
+             "EFCreateError");
+}
 
-    // The events scripts assign, from the controls' event list; a grid's OnChange is a cell
-    // the user changed (the form's dbOnChange, by contrast, follows each fill).
+void expanded(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    checkRow(g, row);
+    if (c.name == "EXPANDED.SET")
+        g->setRowExpanded(row, c.args.back().toBool());
+    else
+        c.result = Value::boolean(g->isRowExpanded(row));
+}
+
+void addChildRow(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int parent = intArg(c, 0);
+    checkRow(g, parent);
+    const int row = g->addChildRow(parent, c.args.at(1).toInt() == 1);
+    g->setProperty("_orvLastAddedRow", row);
+}
+
+void moveRow(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    checkRow(g, intArg(c, 0));
+    checkRow(g, intArg(c, 1));
+    g->moveRow(intArg(c, 0), intArg(c, 1));
+}
+
+void clientWidth(HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().width()); }
+void setClientWidth(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    g->setClientSize(QSize(int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000)), g->clientSize().height()));
+}
+
+void clientHeight(HostCall &c) { c.result = Value::integer(gridOf(c)->clientSize().height()); }
+void setClientHeight(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    g->setClientSize(QSize(g->clientSize().width(), int(std::clamp<int64_t>(c.args.back().toInt(), 0, 100000))));
+}
+
+// Runs the grid's query again, as a search or its free SQL; the empty text is success.
+void dbUpdate(HostCall &c)
+{
+    gridOf(c)->refresh();
+    c.result = str(QString());
+}
+
+const ScriptMember kGridMembers[] = {
+    ScriptMember::constructor("constructor Create(AOwner: TComponent)", createGrid),
+    ScriptMember::method("procedure LoadFromTextFile(const FileName: String; Separator: Char = ','; "
+                         "MultiLineSeparator: Char = '|'; StartRow: Integer = 0)",
+                         loadFromTextFile),
+    ScriptMember::method("procedure SaveToTextFile(const FileName: String; Separator: Char = ','; "
+                         "MultiLineSeparator: Char = '|')",
+                         saveToTextFile),
+    ScriptMember::method("procedure SaveToHtml(FileName: String; SaveHeaders: boolean = True; AllRows: boolean = "
+                         "False; CreateStyleSheet: boolean = True; SaveFooter: boolean = False; SaveCaption: boolean "
+                         "= False)",
+                         saveToHtml),
+    ScriptMember::indexedWritable("Expanded", "Integer", "Boolean", expanded),
+    ScriptMember::method("procedure AddChildRow(const Index: Integer; Position: TChildRowPosition)", addChildRow),
+    ScriptMember::method("procedure MoveRow(FromPos, ToPos: Integer)", moveRow),
+    ScriptMember::property("ClientWidth", "Integer", clientWidth, setClientWidth),
+    ScriptMember::property("ClientHeight", "Integer", clientHeight, setClientHeight),
+    ScriptMember::method("function dbUpdate: string", dbUpdate),
+};
+
+// ---- TdbStringGridEx: cells, rows, selection, columns, scroll bars, updates
+
+void cellsAt(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int col = intArg(c, 0), row = intArg(c, 1);
+    checkCell(g, col, row);
+    if (c.name == "CELLS.SET")
+        setCellText(g, col, row, qstr(c.args.back()));
+    else
+        c.result = str(g->model().text(row, col));
+}
+
+void cellAt(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int col = intArg(c, 0), row = intArg(c, 1);
+    checkCell(g, col, row);
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(partOf<GridCellPart>(g, pkCell, col, row)));
+}
+
+void rowAt(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    checkRow(g, row);
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(partOf<GridRowPart>(g, pkRow, row)));
+}
+
+void rowVisibleAt(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    checkRow(g, row);
+    if (c.name == "ROWVISIBLE.SET")
+        g->setRowHidden(row, !c.args.back().toBool());
+    else
+        c.result = Value::boolean(!g->isRowHidden(row));
+}
+
+void rowHeightAt(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    checkRow(g, row);
+    if (c.name == "ROWHEIGHT.SET")
+        g->setRowHeight(row, int(std::clamp<int64_t>(c.args.back().toInt(), 0, 10000)));
+    else
+        c.result = Value::integer(g->rowHeight(row));
+}
+
+void selectedAt(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    checkRow(g, row);
+    QItemSelectionModel *s = g->selectionModel();
+    if (c.name == "SELECTED.SET") {
+        if (s)
+            s->select(g->model().index(row, 0),
+                      QItemSelectionModel::Rows
+                          | (c.args.back().toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect));
+    } else {
+        c.result = Value::boolean(s && s->isRowSelected(row, QModelIndex()));
+    }
+}
+
+void gridRowCount(HostCall &c) { c.result = Value::integer(gridOf(c)->model().rowCount()); }
+void setGridRowCount(HostCall &c) { setRowCount(gridOf(c), intArg(c, 0)); }
+
+void selectedRow(HostCall &c) { c.result = Value::integer(gridOf(c)->selectedRow()); }
+void setSelectedRow(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    if (row < 0)
+        g->clearSelection();
+    else
+        g->selectRow(row);
+}
+
+void selectedColumn(HostCall &c) { c.result = Value::integer(gridOf(c)->currentIndex().column()); }
+void setSelectedColumn(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int col = intArg(c, 0);
+    checkColumn(g, col);
+    g->setCurrentIndex(g->model().index(qMax(0, g->currentIndex().row()), col));
+}
+
+void selectedCount(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    c.result = Value::integer(g->selectionModel() ? g->selectionModel()->selectedRows().size() : 0);
+}
+
+void lastAddedRow(HostCall &c)
+{
+    const QVariant v = gridOf(c)->property("_orvLastAddedRow");
+    c.result = Value::integer(v.isValid() ? v.toInt() : -1);
+}
+
+void visibleRows(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int first = g->rowAt(0);
+    if (first < 0) {
+        c.result = Value::integer(0);
+        return;
+    }
+    int last = g->rowAt(g->viewport()->height() - 1);
+    if (last < 0)
+        last = g->model().rowCount() - 1;
+    c.result = Value::integer(last - first + 1);
+}
+
+// The grid's one column list, or one of its scroll bars (0 vertical, 1 horizontal).
+template<class T, PartKind K, int Index> void gridPart(HostCall &c)
+{
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(partOf<T>(gridOf(c), K, Index)));
+}
+
+void sortedColumn(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int s = g->sortedColumn();
+    c.result = Value::object(
+        s >= 0 && s < g->model().columnCountTotal() ? HostObjects::of(c.engine).handleOf(columnPart(g, s)) : 0);
+}
+
+void addRow(HostCall &c)
+{
+    c.result = Value::integer(appendRows(gridOf(c), int(std::clamp<int64_t>(c.args.at(0).toInt(), 0, 10000000))));
+}
+
+void insertRow(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int n = g->model().rowCount();
+    const int pos = intArg(c, 0);
+    const int count = int(std::clamp<int64_t>(c.args.at(1).toInt(), 0, 10000000));
+    if (pos < 0 || pos > n)
+        fail(QStringLiteral("Row index out of bounds (%1); the grid has %2 rows").arg(pos).arg(n));
+    std::vector<int> order;
+    order.reserve(size_t(n + count));
+    for (int r = 0; r < pos; ++r)
+        order.push_back(r);
+    order.insert(order.end(), size_t(count), -1);
+    for (int r = pos; r < n; ++r)
+        order.push_back(r);
+    rebuildRows(g, order);
+}
+
+void deleteRow(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    checkRow(g, row);
+    std::vector<int> order;
+    order.reserve(size_t(g->model().rowCount()));
+    for (int r = 0; r < g->model().rowCount(); ++r)
+        if (r != row)
+            order.push_back(r);
+    rebuildRows(g, order);
+}
+
+void clearRows(HostCall &c) { gridOf(c)->model().clearRows(); }
+
+void scrollToRow(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    if (row >= 0 && row < g->model().rowCount())
+        g->scrollTo(g->model().index(row, qMax(0, g->currentIndex().column())));
+}
+
+// Nested BeginUpdate/EndUpdate pairs paint once, at the outermost EndUpdate.
+void beginUpdate(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int depth = g->property("_orvUpdateDepth").toInt();
+    g->setProperty("_orvUpdateDepth", depth + 1);
+    if (depth == 0)
+        g->setUpdatesEnabled(false);
+}
+
+void endUpdate(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int depth = g->property("_orvUpdateDepth").toInt();
+    if (depth <= 0)
+        return;
+    g->setProperty("_orvUpdateDepth", depth - 1);
+    if (depth == 1)
+        g->setUpdatesEnabled(true);
+}
+
+// Footers compute their values when they paint, so recalculating is repainting.
+void calculateFooter(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    g->viewport()->update();
+    for (QWidget *w : g->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        w->update();
+}
+
+void bestFitColumns(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    for (int col = 0; col < g->model().columnCountTotal(); ++col)
+        if (!g->isColumnHidden(col))
+            g->resizeColumnToContents(col);
+}
+
+void bestFitRow(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const int row = intArg(c, 0);
+    checkRow(g, row);
+    g->resizeRowToContents(row);
+}
+
+void refresh(HostCall &c) { gridOf(c)->refresh(); }
+
+void sortColumn(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const Value &v = c.args.at(0);
+    int col = -1;
+    if (v.isObject()) {
+        auto *p = qobject_cast<GridColumnPart *>(HostObjects::of(c.engine).objectOf(v.rawHandle()));
+        if (!p || p->grid() != g)
+            fail(QStringLiteral("SortColumn needs a column of this grid"), "EInvalidOperation");
+        col = p->a;
+    } else {
+        col = int(v.toInt());
+    }
+    checkColumn(g, col);
+    g->sortColumn(col, c.args.at(1).toBool());
+}
+
+void rowAtPos(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const QPoint at = g->viewport()->mapFrom(g, QPoint(intArg(c, 0), intArg(c, 1)));
+    c.result = Value::integer(g->rowAt(at.y()));
+}
+
+void columnAtPos(HostCall &c)
+{
+    TdbStringGridEx *g = gridOf(c);
+    const QPoint at = g->viewport()->mapFrom(g, QPoint(intArg(c, 0), intArg(c, 1)));
+    const int col = g->columnAt(at.x());
+    c.result = Value::object(col >= 0 ? HostObjects::of(c.engine).handleOf(columnPart(g, col)) : 0);
+}
+
+const ScriptMember kGridCellMembers[] = {
+    ScriptMember::indexedWritable("Cells", "Integer, Integer", "string", cellsAt),
+    ScriptMember::indexed("Cell", "Integer, Integer", "TCell", cellAt),
+    ScriptMember::indexed("Row", "Integer", "TRow", rowAt),
+    ScriptMember::indexedWritable("RowVisible", "Integer", "Boolean", rowVisibleAt),
+    ScriptMember::indexedWritable("RowHeight", "Integer", "Integer", rowHeightAt),
+    ScriptMember::indexedWritable("Selected", "Integer", "Boolean", selectedAt),
+    ScriptMember::property("RowCount", "Integer", gridRowCount, setGridRowCount),
+    ScriptMember::property("SelectedRow", "Integer", selectedRow, setSelectedRow),
+    ScriptMember::property("SelectedColumn", "Integer", selectedColumn, setSelectedColumn),
+    ScriptMember::property("SelectedCount", "Integer", selectedCount),
+    ScriptMember::property("LastAddedRow", "Integer", lastAddedRow),
+    ScriptMember::property("VisibleRows", "Integer", visibleRows),
+    ScriptMember::property("Columns", "TNxColumns", gridPart<GridColumnsPart, pkColumns, 0>),
+    ScriptMember::property("VertScrollBar", "TNxScrollBar", gridPart<GridScrollBarPart, pkVertScroll, 0>),
+    ScriptMember::property("HorzScrollBar", "TNxScrollBar", gridPart<GridScrollBarPart, pkHorzScroll, 1>),
+    ScriptMember::property("SortedColumn", "TNxCustomColumn", sortedColumn),
+    ScriptMember::method("function AddRow(Count: Integer = 1): Integer", addRow),
+    ScriptMember::method("procedure InsertRow(Pos: Integer; Count: Integer = 1)", insertRow),
+    ScriptMember::method("procedure DeleteRow(Index: Integer)", deleteRow),
+    ScriptMember::method("procedure ClearRows", clearRows),
+    ScriptMember::method("procedure ScrollToRow(Index: Integer)", scrollToRow),
+    ScriptMember::method("procedure BeginUpdate", beginUpdate),
+    ScriptMember::method("procedure EndUpdate", endUpdate),
+    ScriptMember::method("procedure CalculateFooter(VisibleOnly: Boolean = False)", calculateFooter),
+    ScriptMember::method("procedure BestFitColumns(BestFitMode: TBestFitMode = bfCells)", bestFitColumns),
+    ScriptMember::method("procedure BestFitRow(const Index: Integer)", bestFitRow),
+    ScriptMember::method("procedure Refresh", refresh),
+    ScriptMember::method("procedure SortColumn(AColumn: TNxCustomColumn; Asending: Boolean)", sortColumn),
+    ScriptMember::method("function GetRowAtPos(X, Y: Integer): Integer", rowAtPos),
+    ScriptMember::method("function GetColumnAtPos(X, Y: Integer): TNxCustomColumn", columnAtPos),
+};
+
+// The events scripts assign, from the controls' event list; a grid's OnChange is a cell the
+// user changed (the form's dbOnChange, by contrast, follows each fill).
+void addGridEvents(ClassBuilder b)
+{
     using E = ControlEventId;
     const ComponentKind *kind = KindOfClass(&TdbStringGridEx::staticMetaObject);
     if (!kind)
@@ -1011,227 +1413,6 @@ void registerGridMembers(orvanta::script::ClassBuilder &b, HostObjects &objects,
                      {E::CellClick, E::Expand, E::KeyUp, E::RowMove, E::AfterRowMove, E::BeforeEdit, E::ApplyEditText,
                       E::EditAccept, E::InputAccept, E::InputSelectCell});
     AddControlEventAs(b, *kind, "OnChange", E::CellChange);
-}
-
-void registerGrid(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
-{
-    auto b = e.addClass("TdbStringGridEx", "TWinControl");
-    registerGridMembers(b, objects, alive);
-    b.indexedProperty("Cells", "Integer, Integer", "string", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int col = intArg(c, 0), row = intArg(c, 1);
-        checkCell(g, col, row);
-        if (c.name == "CELLS.SET")
-            setCellText(g, col, row, qstr(c.args.back()));
-        else
-            c.result = str(g->model().text(row, col));
-    });
-    b.indexedProperty(
-        "Cell", "Integer, Integer", "TCell",
-        [&objects](HostCall &c) {
-            TdbStringGridEx *g = gridOf(c);
-            const int col = intArg(c, 0), row = intArg(c, 1);
-            checkCell(g, col, row);
-            c.result = Value::object(objects.handleOf(partOf<GridCellPart>(g, pkCell, col, row)));
-        },
-        true);
-    b.indexedProperty(
-        "Row", "Integer", "TRow",
-        [&objects](HostCall &c) {
-            TdbStringGridEx *g = gridOf(c);
-            const int row = intArg(c, 0);
-            checkRow(g, row);
-            c.result = Value::object(objects.handleOf(partOf<GridRowPart>(g, pkRow, row)));
-        },
-        true);
-    b.indexedProperty("RowVisible", "Integer", "Boolean", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int row = intArg(c, 0);
-        checkRow(g, row);
-        if (c.name == "ROWVISIBLE.SET")
-            g->setRowHidden(row, !c.args.back().toBool());
-        else
-            c.result = Value::boolean(!g->isRowHidden(row));
-    });
-    b.indexedProperty("RowHeight", "Integer", "Integer", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int row = intArg(c, 0);
-        checkRow(g, row);
-        if (c.name == "ROWHEIGHT.SET")
-            g->setRowHeight(row, int(std::clamp<int64_t>(c.args.back().toInt(), 0, 10000)));
-        else
-            c.result = Value::integer(g->rowHeight(row));
-    });
-    b.indexedProperty("Selected", "Integer", "Boolean", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int row = intArg(c, 0);
-        checkRow(g, row);
-        QItemSelectionModel *s = g->selectionModel();
-        if (c.name == "SELECTED.SET") {
-            if (s)
-                s->select(g->model().index(row, 0),
-                          QItemSelectionModel::Rows
-                              | (c.args.back().toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect));
-        } else {
-            c.result = Value::boolean(s && s->isRowSelected(row, QModelIndex()));
-        }
-    });
-    b.property(
-        "RowCount", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->model().rowCount()); },
-        [](HostCall &c) { setRowCount(gridOf(c), intArg(c, 0)); });
-    b.property(
-        "SelectedRow", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->selectedRow()); },
-        [](HostCall &c) {
-            TdbStringGridEx *g = gridOf(c);
-            const int row = intArg(c, 0);
-            if (row < 0)
-                g->clearSelection();
-            else
-                g->selectRow(row);
-        });
-    b.property(
-        "SelectedColumn", "Integer", [](HostCall &c) { c.result = Value::integer(gridOf(c)->currentIndex().column()); },
-        [](HostCall &c) {
-            TdbStringGridEx *g = gridOf(c);
-            const int col = intArg(c, 0);
-            checkColumn(g, col);
-            g->setCurrentIndex(g->model().index(qMax(0, g->currentIndex().row()), col));
-        });
-    b.property("SelectedCount", "Integer", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        c.result = Value::integer(g->selectionModel() ? g->selectionModel()->selectedRows().size() : 0);
-    });
-    b.property("LastAddedRow", "Integer", [](HostCall &c) {
-        const QVariant v = gridOf(c)->property("_orvLastAddedRow");
-        c.result = Value::integer(v.isValid() ? v.toInt() : -1);
-    });
-    b.property("VisibleRows", "Integer", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int first = g->rowAt(0);
-        if (first < 0) {
-            c.result = Value::integer(0);
-            return;
-        }
-        int last = g->rowAt(g->viewport()->height() - 1);
-        if (last < 0)
-            last = g->model().rowCount() - 1;
-        c.result = Value::integer(last - first + 1);
-    });
-    b.property("Columns", "TNxColumns", [&objects](HostCall &c) {
-        c.result = Value::object(objects.handleOf(partOf<GridColumnsPart>(gridOf(c), pkColumns, 0)));
-    });
-    b.property("VertScrollBar", "TNxScrollBar", [&objects](HostCall &c) {
-        c.result = Value::object(objects.handleOf(partOf<GridScrollBarPart>(gridOf(c), pkVertScroll, 0)));
-    });
-    b.property("HorzScrollBar", "TNxScrollBar", [&objects](HostCall &c) {
-        c.result = Value::object(objects.handleOf(partOf<GridScrollBarPart>(gridOf(c), pkHorzScroll, 1)));
-    });
-    b.property("SortedColumn", "TNxCustomColumn", [&objects](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int s = g->sortedColumn();
-        c.result = Value::object(s >= 0 && s < g->model().columnCountTotal() ? objects.handleOf(columnPart(g, s)) : 0);
-    });
-
-    b.method("function AddRow(Count: Integer = 1): Integer", [](HostCall &c) {
-        c.result = Value::integer(appendRows(gridOf(c), int(std::clamp<int64_t>(c.args.at(0).toInt(), 0, 10000000))));
-    });
-    b.method("procedure InsertRow(Pos: Integer; Count: Integer = 1)", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int n = g->model().rowCount();
-        const int pos = intArg(c, 0);
-        const int count = int(std::clamp<int64_t>(c.args.at(1).toInt(), 0, 10000000));
-        if (pos < 0 || pos > n)
-            fail(QStringLiteral("Row index out of bounds (%1); the grid has %2 rows").arg(pos).arg(n));
-        std::vector<int> order;
-        order.reserve(size_t(n + count));
-        for (int r = 0; r < pos; ++r)
-            order.push_back(r);
-        order.insert(order.end(), size_t(count), -1);
-        for (int r = pos; r < n; ++r)
-            order.push_back(r);
-        rebuildRows(g, order);
-    });
-    b.method("procedure DeleteRow(Index: Integer)", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int row = intArg(c, 0);
-        checkRow(g, row);
-        std::vector<int> order;
-        order.reserve(size_t(g->model().rowCount()));
-        for (int r = 0; r < g->model().rowCount(); ++r)
-            if (r != row)
-                order.push_back(r);
-        rebuildRows(g, order);
-    });
-    b.method("procedure ClearRows", [](HostCall &c) { gridOf(c)->model().clearRows(); });
-    b.method("procedure ScrollToRow(Index: Integer)", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int row = intArg(c, 0);
-        if (row >= 0 && row < g->model().rowCount())
-            g->scrollTo(g->model().index(row, qMax(0, g->currentIndex().column())));
-    });
-    // Nested BeginUpdate/EndUpdate pairs paint once, at the outermost EndUpdate.
-    b.method("procedure BeginUpdate", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int depth = g->property("_orvUpdateDepth").toInt();
-        g->setProperty("_orvUpdateDepth", depth + 1);
-        if (depth == 0)
-            g->setUpdatesEnabled(false);
-    });
-    b.method("procedure EndUpdate", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int depth = g->property("_orvUpdateDepth").toInt();
-        if (depth <= 0)
-            return;
-        g->setProperty("_orvUpdateDepth", depth - 1);
-        if (depth == 1)
-            g->setUpdatesEnabled(true);
-    });
-    // Footers compute their values when they paint, so recalculating is repainting.
-    b.method("procedure CalculateFooter(VisibleOnly: Boolean = False)", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        g->viewport()->update();
-        for (QWidget *w : g->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            w->update();
-    });
-    b.method("procedure BestFitColumns(BestFitMode: TBestFitMode = bfCells)", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        for (int col = 0; col < g->model().columnCountTotal(); ++col)
-            if (!g->isColumnHidden(col))
-                g->resizeColumnToContents(col);
-    });
-    b.method("procedure BestFitRow(const Index: Integer)", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const int row = intArg(c, 0);
-        checkRow(g, row);
-        g->resizeRowToContents(row);
-    });
-    b.method("procedure Refresh", [](HostCall &c) { gridOf(c)->refresh(); });
-    b.method("procedure SortColumn(AColumn: TNxCustomColumn; Asending: Boolean)", [&objects](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const Value &v = c.args.at(0);
-        int col = -1;
-        if (v.isObject()) {
-            auto *p = qobject_cast<GridColumnPart *>(objects.objectOf(v.rawHandle()));
-            if (!p || p->grid() != g)
-                fail(QStringLiteral("SortColumn needs a column of this grid"), "EInvalidOperation");
-            col = p->a;
-        } else {
-            col = int(v.toInt());
-        }
-        checkColumn(g, col);
-        g->sortColumn(col, c.args.at(1).toBool());
-    });
-    b.method("function GetRowAtPos(X, Y: Integer): Integer", [](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const QPoint at = g->viewport()->mapFrom(g, QPoint(intArg(c, 0), intArg(c, 1)));
-        c.result = Value::integer(g->rowAt(at.y()));
-    });
-    b.method("function GetColumnAtPos(X, Y: Integer): TNxCustomColumn", [&objects](HostCall &c) {
-        TdbStringGridEx *g = gridOf(c);
-        const QPoint at = g->viewport()->mapFrom(g, QPoint(intArg(c, 0), intArg(c, 1)));
-        const int col = g->columnAt(at.x());
-        c.result = Value::object(col >= 0 ? objects.handleOf(columnPart(g, col)) : 0);
-    });
 }
 
 } // namespace
@@ -1252,11 +1433,25 @@ void RegisterGridClasses(Engine &e, HostObjects &objects)
     objects.bindClass(&GridScrollBarPart::staticMetaObject, "TNxScrollBar", "TNxCustomScrollBar");
     objects.bindClass(&GridCheckBoxColumnPart::staticMetaObject, "TNxCheckBoxColumn", "TNxCustomColumn");
     objects.bindClass(&GridTreeColumnPart::staticMetaObject, "TNxTreeColumn", "TNxTextColumn");
-    // Event adapters hold a weak reference: once the engine's classes are gone, an event the
-    // grid still raises finds it expired and calls nothing.
-    auto alive = std::make_shared<int>(0);
-    registerCell(e);
-    registerRow(e);
-    registerColumns(e, objects, alive);
-    registerGrid(e, objects, alive);
+
+    AddMembers(e.addClass("TCell", "TObject"), kCellMembers);
+    AddMembers(e.addClass("TRow", "TObject"), kRowMembers);
+    AddMembers(e.addClass("TNxColumns", "TComponent"), kColumnsMembers);
+    ClassBuilder column = e.addClass("TNxCustomColumn", "TComponent");
+    e.addClass("TNxCustomNumberColumn", "TNxCustomColumn");
+    e.addClass("TNxStringsColumn", "TNxCustomColumn");
+    e.addClass("TNxPopupColumn", "TNxCustomColumn");
+    AddMembers(column, kColumnMembers);
+    e.addClass("TNxCheckBoxColumn", "TNxCustomColumn").event("OnChange", gridEvent(installCheckBoxChange));
+    e.addClass("TNxTreeColumn", "TNxTextColumn");
+    e.addClass("TColumnPart", "TPersistent");
+    AddMembers(e.addClass("TColumnHeader", "TColumnPart"), kHeaderMembers);
+    AddMembers(e.addClass("TColumnFooter", "TComponent"), kFooterMembers);
+    AddMembers(e.addClass("TNxScrollBar", "TNxCustomScrollBar"), kScrollBarMembers);
+
+    ClassBuilder grid = e.addClass("TdbStringGridEx", "TWinControl");
+    AddMembers(grid, kGridMembers);
+    grid.destroyer(freeFormGrid);
+    addGridEvents(grid);
+    AddMembers(grid, kGridCellMembers);
 }

@@ -404,6 +404,15 @@ protected:
     }
     static Value s(const QString &text) { return str(text); }
     QString path(const char *name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    // The grid's check box column (AddBox inserts one); -1 when there is none.
+    int checkBoxColumn() const
+    {
+        const GridModel &m = grid->model();
+        for (int c = 0; c < m.columnCountTotal(); ++c)
+            if (m.column(c).checkBox)
+                return c;
+        return -1;
+    }
     static QByteArray read(const QString &file)
     {
         QFile f(file);
@@ -661,10 +670,7 @@ TEST_P(GridScriptMembers, EventsPassTheirArgumentsAndTakeBackVarParameters)
 
     // A check box toggled by the user: the column's event and the grid's change.
     GridModel &m = grid->model();
-    int box = -1;
-    for (int c = 0; c < m.columnCountTotal(); ++c)
-        if (m.column(c).checkBox)
-            box = c;
+    const int box = checkBoxColumn();
     ASSERT_GE(box, 0);
     EXPECT_TRUE(m.setData(m.index(1, box), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(m.text(1, box), QStringLiteral("True"));
@@ -738,9 +744,16 @@ TEST_P(GridScriptMembers, HandlersThatChangeNothingOrFailLeaveTheValues)
 
 TEST_P(GridScriptMembers, EventsOfAnEngineThatIsGoneCallNothing)
 {
+    call("AddBox");
     call("Assign");
+    const int box = checkBoxColumn();
+    ASSERT_GE(box, 0);
     InstallScriptHost(std::make_unique<TScript>()); // the old engine and its handlers go
     script = nullptr;
+    // A check box toggled by the user raises the column's event and the grid's change.
+    GridModel &m = grid->model();
+    EXPECT_TRUE(m.setData(m.index(1, box), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(m.text(1, box), QStringLiteral("True"));
     bool accept = true;
     EXPECT_TRUE(grid->moveRow(0, 1));
     EXPECT_EQ(grid->model().text(0, 0), QStringLiteral("pear"));
