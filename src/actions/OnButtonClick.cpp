@@ -2,8 +2,8 @@
 
 #include "actions/GridToExcelAction.h"
 #include "actions/NewRecord.h"
-#include "actions/ReportActions.h"
 #include "actions/RecordActions.h"
+#include "actions/ReportActions.h"
 #include "actions/SaveRecord.h"
 #include "actions/SearchAction.h"
 #include "actions/ShowRecord.h"

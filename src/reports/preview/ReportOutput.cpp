@@ -114,8 +114,8 @@ bool RunReportJob(const ReportJob &job)
 {
     // The printer and copies held before the template is loaded serve quick print.
     const ReportPrintOptions remembered = CurrentReportPrintOptions();
-    const bool hasRemembered = (!remembered.printer.isEmpty() && remembered.printer != QLatin1String("Default"))
-        || remembered.copies != 1;
+    const bool hasRemembered =
+        (!remembered.printer.isEmpty() && remembered.printer != QLatin1String("Default")) || remembered.copies != 1;
 
     if (job.reportFile.isEmpty() || job.openIn == rpoDesigner) {
         OpenReportDesigner(job.owner);
@@ -140,16 +140,16 @@ bool RunReportJob(const ReportJob &job)
         // The template's own variables give way to the search values, each a text expression.
         engine.clearVariables();
         for (const auto &[name, value] : job.components)
-            engine.setVariable(name, QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''"))
-                                         + QLatin1Char('\''));
+            engine.setVariable(name,
+                               QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''"))
+                                   + QLatin1Char('\''));
     }
 
     switch (job.openIn) {
     case rpoPreview:
     case rpoPrint:
     case rpoPrintQuick:
-    case rpoPDF:
-        break;
+    case rpoPDF: break;
     default:
         tell(job.owner,
              QObject::tr("Reports cannot be exported to this format in this version: choose preview, print or PDF."),
