@@ -129,7 +129,15 @@ QString PlainValueText(const QVariant &value, const QLocale &locale)
     }
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDate: return locale.toString(value.toDate(), QLocale::ShortFormat);
-    case QMetaType::QDateTime: return locale.toString(value.toDateTime(), QLocale::ShortFormat);
+    case QMetaType::QDateTime: {
+        // As a date-time field prints: the date alone at midnight, the time alone on day zero.
+        const QDateTime dt = value.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return locale.toString(dt.date(), QLocale::ShortFormat);
+        if (dt.date() == kDayZero)
+            return PlainValueText(QVariant(dt.time()), locale);
+        return locale.toString(dt, QLocale::ShortFormat);
+    }
     case QMetaType::QTime: {
         // The long time form without the time zone Qt adds to it.
         QString f = locale.timeFormat(QLocale::LongFormat);

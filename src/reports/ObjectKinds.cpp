@@ -1,5 +1,7 @@
 #include "reports/ObjectKinds.h"
 
+#include "reports/objects/QrCodeView.h"
+
 #include <QHash>
 #include <QMutex>
 
@@ -9,7 +11,10 @@ namespace {
 QMutex g_mutex;
 QHash<QString, std::shared_ptr<const ObjectKind>> &kinds()
 {
-    static QHash<QString, std::shared_ptr<const ObjectKind>> k;
+    // The player's own objects are there from the start.
+    static QHash<QString, std::shared_ptr<const ObjectKind>> k{
+        {QStringLiteral("tfrxqrcode"), std::make_shared<QrCodeKind>()},
+    };
     return k;
 }
 } // namespace

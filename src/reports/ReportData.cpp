@@ -1,5 +1,7 @@
 #include "reports/ReportData.h"
 
+#include <QDateTime>
+
 #include "db/Connection.h"
 
 namespace reports {
@@ -39,6 +41,24 @@ bool BufferedDataSet::numericField(int field) const
     return field >= 0 && size_t(field) < m_numeric.size() && m_numeric[size_t(field)];
 }
 
+namespace {
+
+// The player keeps dates, times and date-times in SQLite as text of one exact form
+// ("2026-11-02 00:00:00.000", a time on 1899-12-30); a report reads them as the dates they
+// are, as it does MySQL's temporal columns.
+QVariant storedValue(QVariant v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    const QString s = v.toString();
+    if (s.size() != 23 || s[4] != u'-' || s[7] != u'-' || s[10] != u' ' || s[13] != u':' || s[19] != u'.')
+        return v;
+    const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return dt.isValid() ? QVariant(dt) : v;
+}
+
+} // namespace
+
 std::shared_ptr<BufferedDataSet> BufferResultSet(ResultSet &result)
 {
     QStringList names;
@@ -54,7 +74,7 @@ std::shared_ptr<BufferedDataSet> BufferResultSet(ResultSet &result)
         std::vector<QVariant> row;
         row.reserve(size_t(n));
         for (int c = 0; c < n; ++c)
-            row.push_back(result.isNull(c) ? QVariant() : result.value(c));
+            row.push_back(result.isNull(c) ? QVariant() : storedValue(result.value(c)));
         ds->appendRow(std::move(row));
     }
     return ds;
