@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto back = reports::ReadTemplate(written, QStringLiteral("fuzz.fr3"), &error);
     check(back != nullptr, "a written template does not read");
     check(countNodes(*back->root) == countNodes(*t->root), "a written template reads differently");
+    // FUZZ_REPORT_DUMP=1 keeps both writings of a failing input for comparison.
     if (qEnvironmentVariableIsSet("FUZZ_REPORT_DUMP")) {
         QFile a(QStringLiteral("/tmp/fuzz_a.fr3")), b(QStringLiteral("/tmp/fuzz_b.fr3"));
         a.open(QIODevice::WriteOnly), a.write(written);
