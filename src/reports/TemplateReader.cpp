@@ -195,7 +195,10 @@ struct Scanner {
             qsizetype semi = k + 1;
             while (semi < len && semi - k <= 12 && s[semi] != ';' && s[semi] != '&')
                 ++semi;
+            // U+0000 can only come from "&#0;" (what the writer makes of a NUL), so 0 serves
+            // as "no reference" and NUL is marked apart.
             char32_t ch = 0;
+            bool nul = false;
             if (semi < len && s[semi] == ';') {
                 QByteArrayView ref(s + k + 1, semi - k - 1);
                 if (ref == "amp")
@@ -216,9 +219,10 @@ struct Scanner {
                     uint v = digits.toUInt(&ok, hex ? 16 : 10);
                     if (ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF))
                         ch = v;
+                    nul = ok && v == 0;
                 }
             }
-            if (ch == 0) {
+            if (ch == 0 && !nul) {
                 ++k; // a bare '&': literal
                 continue;
             }

@@ -3,6 +3,7 @@
 #include "reports/ReportEngine.h"
 #include "reports/TemplateReader.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto back = reports::ReadTemplate(written, QStringLiteral("fuzz.fr3"), &error);
     check(back != nullptr, "a written template does not read");
     check(countNodes(*back->root) == countNodes(*t->root), "a written template reads differently");
+    // FUZZ_REPORT_DUMP=1 keeps both writings of a failing input for comparison.
+    if (qEnvironmentVariableIsSet("FUZZ_REPORT_DUMP")) {
+        QFile a(QStringLiteral("/tmp/fuzz_a.fr3")), b(QStringLiteral("/tmp/fuzz_b.fr3"));
+        a.open(QIODevice::WriteOnly), a.write(written);
+        b.open(QIODevice::WriteOnly), b.write(reports::WriteTemplate(*back));
+    }
     check(reports::WriteTemplate(*back) == written, "writing is not stable");
 
     // Small inputs also run through the engine (big ones would only measure layout).

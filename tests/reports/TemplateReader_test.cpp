@@ -87,6 +87,13 @@ TEST(TemplateReader, WritingKeepsEveryAttributeAndElement)
     EXPECT_EQ(back->script(), t->script());
     EXPECT_EQ(back->root->findByName(u"MName")->attr(u"Text"), QStringLiteral("[People.\"Name\"]"));
     EXPECT_EQ(WriteTemplate(*back), written) << "writing is not stable";
+
+    // Characters XML cannot hold as they are come back too (NUL included).
+    Node *m = t->root->findByName(u"MName");
+    m->setAttr(QStringLiteral("Text"), QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b\x01c\td\"e&f<g>\r\n"));
+    auto again = ReadTemplate(WriteTemplate(*t), QStringLiteral("t.fr3"), &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    EXPECT_EQ(again->root->findByName(u"MName")->attr(u"Text"), m->attr(u"Text"));
 }
 
 TEST(TemplateReader, DamagedAndHostileFilesGiveAClearError)
