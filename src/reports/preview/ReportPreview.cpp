@@ -7,12 +7,14 @@
 #include "reports/preview/ReportPrint.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -98,7 +100,11 @@ ReportPreview::ReportPreview(ReportEngine &engine, QWidget *parent) : QDialog(pa
     setWindowTitle(engine.prepared().title.isEmpty() ? tr("Preview") : engine.prepared().title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
-    resize(900, 700);
+    // Most of the screen: a page is read at a useful size from the start.
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        resize(screen->availableSize() * 0.85);
+    else
+        resize(900, 700);
 
     auto *bar = new QToolBar(this);
     bar->addAction(tr("Print"), this, &ReportPreview::printPages);
@@ -152,6 +158,7 @@ ReportPreview::ReportPreview(ReportEngine &engine, QWidget *parent) : QDialog(pa
     connect(m_zoom, &QComboBox::currentIndexChanged, this, [this] { setZoom(m_zoom->currentData().toString()); });
     connect(m_find, &QLineEdit::returnPressed, this, [this] { findNext(m_find->text()); });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::updatePageLabel);
+    m_scroll->viewport()->installEventFilter(this);
     applyZoom();
 }
 
@@ -186,11 +193,13 @@ void ReportPreview::applyZoom()
     showPage(page);
 }
 
-void ReportPreview::resizeEvent(QResizeEvent *event)
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    if (m_zoomMode == QLatin1String("width") || m_zoomMode == QLatin1String("page"))
+    // Page width and whole page follow the visible area, which is known once it is laid out.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize
+        && (m_zoomMode == QLatin1String("width") || m_zoomMode == QLatin1String("page")))
         applyZoom();
+    return QDialog::eventFilter(watched, event);
 }
 
 int ReportPreview::currentPage() const { return m_view->pageAt(m_scroll->verticalScrollBar()->value()); }
