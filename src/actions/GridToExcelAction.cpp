@@ -5,7 +5,6 @@
 #include "controls/TdbStringGridEx.h"
 #include "core/BusyCursor.h"
 #include "core/Dialogs.h"
-#include "core/RunMode.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -16,7 +15,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <xlsxwriter.h>
 
@@ -245,13 +243,7 @@ bool GridToExcelAction(TdbButton *button)
     if (!notice.isEmpty())
         Dialogs::instance().messageBox(form, notice, QStringLiteral("Warning"), Dialogs::Warning, Dialogs::Ok);
 
-    if (RunMode::current().batch) {
-        // A job without a desktop picks the file up from its standard output.
-        const QByteArray line = QFile::encodeName(path) + '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fflush(stdout);
-        return true;
-    }
+    // In batch mode the dialog service names the file for the job instead ("written: ...").
     if (!Dialogs::instance().openWithDesktop(path))
         Dialogs::instance().messageBox(
             form,

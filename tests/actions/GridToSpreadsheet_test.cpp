@@ -336,14 +336,15 @@ TEST_F(GridToSpreadsheet, BatchModePrintsThePathAndOpensNothing)
     insertCustomers();
     OnButtonClick(search);
     RunMode::set({true, false});
-    testing::internal::CaptureStdout();
+    Dialogs::install(std::make_unique<BatchDialogs>());
+    testing::internal::CaptureStderr();
     const bool goOn = GridToExcelAction(exportButton);
-    const QString out = QString::fromUtf8(testing::internal::GetCapturedStdout());
+    const QString out = QString::fromUtf8(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(goOn);
-    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(exports().size(), 1);
-    const QString path = QDir(exportFolder).filePath(exports().first());
-    EXPECT_EQ(out, path + QLatin1Char('\n'));
+    const QString path = QFileInfo(QDir(exportFolder).filePath(exports().first())).absoluteFilePath();
+    // The one line a job reads: nothing else is printed, no box is answered.
+    EXPECT_EQ(out, QStringLiteral("written: ") + path + QLatin1Char('\n'));
     EXPECT_EQ(readSheet(path).row(4), (QStringList{"Smith", "EUR 12.50", Lang().Yes}));
 }
 
