@@ -80,6 +80,7 @@ set_target_properties(orvanta_report_corpus PROPERTIES RUNTIME_OUTPUT_DIRECTORY 
 target_include_directories(orvanta_report_corpus PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(orvanta_report_corpus PRIVATE orvanta_reports GTest::gtest PkgConfig::SQLITE3)
 target_compile_options(orvanta_report_corpus PRIVATE ${ORVANTA_WARNINGS})
+target_compile_definitions(orvanta_report_corpus PRIVATE ORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME report-corpus COMMAND orvanta_report_corpus)
 set_tests_properties(report-corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 

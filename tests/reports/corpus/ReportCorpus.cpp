@@ -7,15 +7,23 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
+// ORVANTA_REPORT_CORPUS, else the shared folder beside the source tree.
 QString corpusDir()
 {
     const QByteArray env = qgetenv("ORVANTA_REPORT_CORPUS");
-    return env.isEmpty() ? QStringLiteral("/work/shared/report-corpus") : QString::fromLocal8Bit(env);
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    const QString beside = QStringLiteral(ORVANTA_SOURCE_DIR "/../shared/report-corpus");
+    if (QFileInfo(beside).isDir())
+        return QDir(beside).absolutePath();
+    return QStringLiteral("/work/shared/report-corpus");
 }
 
 struct Link {
