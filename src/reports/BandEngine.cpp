@@ -1110,6 +1110,10 @@ CExpr *Runner::compile(const QString &text, RView *view, RBand *band, bool highl
         } else if (single.kind == ExpressionRef::Name && u == u"TOTALPAGES" && !m_doublePass) {
             e->mode = CExpr::Placeholder;
             e->placeholder = PlaceholderTotalPagesLogical();
+        } else if (single.kind == ExpressionRef::Field && !cursor(single.dataSet)
+                   && m_byName.contains(single.dataSet.toLower())) {
+            // [Edit1.Text]: a member of a report object (a dialog control, a memo), not a
+            // field: the script code below reads it.
         } else {
             int r = refFor(single);
             if (r >= 0) {

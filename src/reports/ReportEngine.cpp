@@ -120,6 +120,13 @@ bool ReportEngine::prepare(const ProgressCallback &progress, QString *error)
             *error = QStringLiteral("no template loaded");
         return false;
     }
+    if (m_dialogHook && m_template->root)
+        for (const auto &page : m_template->root->children)
+            if (page->className == u"TfrxDialogPage" && page->boolean(u"Visible", true) && !m_dialogHook(*page)) {
+                if (error)
+                    error->clear();
+                return false;
+            }
     RunInput in;
     in.report = m_template.get();
     in.dataSets = m_data->dataSets;

@@ -75,6 +75,13 @@ public:
     // The date and time the report shows as Date and Time (now by default).
     void setStartTime(const QDateTime &when) { m_startTime = when; }
 
+    // Shows a dialog page (a parameter form of the template) and writes what the user chose
+    // into its controls' properties; false when the user cancelled, which stops the report.
+    // Without one, dialog pages keep their design values and never wait (batch mode, tests).
+    using DialogPageHook = bool (*)(Node &dialogPage);
+    void setDialogPageHook(DialogPageHook hook) { m_dialogHook = hook; }
+
+    // False with an empty error when the user cancelled.
     bool prepare(const ProgressCallback &progress, QString *error);
     const PreparedReport &prepared() const { return m_prepared; }
     int pageCount() const { return m_prepared.pageCount(); }
@@ -94,6 +101,7 @@ private:
     QStringList m_warnings;
     QLocale m_locale;
     QDateTime m_startTime;
+    DialogPageHook m_dialogHook = nullptr;
 };
 
 } // namespace reports

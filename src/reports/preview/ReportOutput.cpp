@@ -4,6 +4,7 @@
 #include "core/RunMode.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportFunctions.h"
+#include "reports/preview/DialogPages.h"
 #include "reports/preview/ReportPreview.h"
 #include "reports/preview/ReportPrint.h"
 #include "settings/Lang.h"
@@ -156,6 +157,9 @@ bool RunReportJob(const ReportJob &job)
              Lang().Info);
         return false;
     }
+    // A person fills in the template's parameter forms; a job runs with their design values.
+    if (!RunMode::current().batch)
+        engine.setDialogPageHook(&reports::ShowDialogPage);
     if (!prepare(engine, job.owner))
         return false;
     // Without a person to look or to choose a printer, the pages go to a PDF instead.

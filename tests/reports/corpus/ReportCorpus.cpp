@@ -6,9 +6,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
