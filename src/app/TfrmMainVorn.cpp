@@ -21,6 +21,7 @@
 #include "loader/FormsLoader.h"
 #include "loader/ImagePack.h"
 #include "reports/ReportFunctions.h"
+#include "script/lib/FunctionLibrary.h"
 #include "settings/Lang.h"
 #include "settings/Settings.h"
 #include "settings/TfrmMySQLLogin.h"
@@ -179,6 +180,7 @@ bool TfrmMainVorn::Init()
 
     g.schema = Schema::Load(g.projectFile(QStringLiteral("tables.ini")));
     RegisterReportFunctions();
+    InstallReportSqlExecutor();
     if (g.DatabaseReady)
         FillDictionaries(QString());
     // The main form's show and close procedures learn that the program has just started.

@@ -376,6 +376,7 @@ private:
     bool setupScript();
     void registerScriptClasses();
     bool callEvent(const QString &procedure, RObj *sender);
+    void hostBeforePrint(RObj *o);
 
     // expressions
     CExpr *compile(const QString &text, RView *view, RBand *band, bool highlight = false);
@@ -1772,6 +1773,46 @@ bool Runner::callEvent(const QString &procedure, RObj *sender)
     return true;
 }
 
+// The player's hook sees a copy of the object and may change what the template's script
+// could: text, visibility, position and size (a band only its height).
+void Runner::hostBeforePrint(RObj *o)
+{
+    if (!m_in.beforePrint || m_stop || o->cat == RObj::Page)
+        return;
+    PrintingObject p;
+    p.name = o->name;
+    p.className = o->className;
+    p.isBand = o->cat == RObj::Band;
+    if (p.isBand) {
+        auto *b = static_cast<RBand *>(o);
+        p.visible = b->visible;
+        p.top = b->top, p.width = b->width, p.height = b->height;
+    } else {
+        auto *v = static_cast<RView *>(o);
+        p.text = v->text;
+        p.visible = v->visible;
+        p.left = v->left, p.top = v->top, p.width = v->width, p.height = v->height;
+    }
+    QString why;
+    if (!m_in.beforePrint(p, &why)) {
+        if (m_error.isEmpty())
+            m_error = why;
+        m_stop = true;
+        return;
+    }
+    auto bound = [](double d) { return std::isfinite(d) ? qBound(-1e5, d, 1e5) : 0.0; };
+    if (p.isBand) {
+        auto *b = static_cast<RBand *>(o);
+        b->visible = p.visible;
+        b->height = qMax(0.0, bound(p.height));
+    } else {
+        auto *v = static_cast<RView *>(o);
+        v->text = p.text;
+        v->visible = p.visible;
+        v->left = bound(p.left), v->top = bound(p.top), v->width = bound(p.width), v->height = bound(p.height);
+    }
+}
+
 // ---------------------------------------------------------------- objects
 
 void Runner::compileMemo(RView *v)
@@ -1897,6 +1938,7 @@ void Runner::computeView(RView *v)
 {
     v->outCustom.reset();
     callEvent(v->evBefore, v);
+    hostBeforePrint(v);
     v->outVisible = v->visible && v->printable && v->kind != ViewKind::Dialog;
     v->outText.clear();
     v->outPlaceholder = false;
@@ -2254,6 +2296,7 @@ bool Runner::printBand(RBand *b, bool exemptNewPage, std::optional<double> atX, 
     else if (b->dataBand)
         m_lineBand = b->dataBand->type == BandType::Data ? b->dataBand : b->dataBand->dataBand;
     callEvent(b->evBefore, b);
+    hostBeforePrint(b);
     if (m_stop || !b->visible) {
         m_lineBand = savedLine;
         if (!m_stop && b->child && b->printChildIfInvisible)

@@ -25,6 +25,7 @@ struct RunInput {
     QDateTime startTime;
     ProgressCallback progress;
     std::vector<ReportEngineSetup> setups;
+    BeforePrintHook beforePrint;
 };
 
 bool RunReport(const RunInput &input, PreparedReport *out, QStringList *warnings, QString *error);

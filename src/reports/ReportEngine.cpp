@@ -17,7 +17,18 @@ std::vector<ReportEngineSetup> &setups()
     static std::vector<ReportEngineSetup> s;
     return s;
 }
+BeforePrintHook &beforePrintHook()
+{
+    static BeforePrintHook hook;
+    return hook;
+}
 } // namespace
+
+void SetBeforePrintHook(BeforePrintHook hook)
+{
+    QMutexLocker lock(&g_setupMutex);
+    beforePrintHook() = std::move(hook);
+}
 
 void AddReportEngineSetup(ReportEngineSetup setup)
 {
@@ -138,6 +149,7 @@ bool ReportEngine::prepare(const ProgressCallback &progress, QString *error)
     {
         QMutexLocker lock(&g_setupMutex);
         in.setups = setups();
+        in.beforePrint = beforePrintHook();
     }
     QString why;
     bool ok = RunReport(in, &m_prepared, &m_warnings, &why);

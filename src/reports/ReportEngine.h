@@ -35,6 +35,23 @@ namespace reports {
 using ReportEngineSetup = void (*)(orvanta::script::Engine &);
 void AddReportEngineSetup(ReportEngineSetup setup);
 
+// An object the engine is about to print, as a hook outside the template's own script sees
+// it: a copy whose changes the engine takes over before it prints. They last as long as the
+// template's own script's would: a view's until it has printed, a band's for the run.
+// Bands have no text.
+struct PrintingObject {
+    QString name, className;
+    bool isBand = false;
+    QString text; // a memo's text, expressions not yet filled in
+    bool visible = true;
+    double left = 0, top = 0, width = 0, height = 0; // report pixels, in the parent
+};
+// Called for every band and view after the template's own OnBeforePrint; false stops the
+// report with *error as the reason. One hook for every report, set at start-up by the layer
+// that owns the project's script.
+using BeforePrintHook = std::function<bool(PrintingObject &object, QString *error)>;
+void SetBeforePrintHook(BeforePrintHook hook);
+
 struct PrepareProgress {
     int pagesDone = 0; // sheets finished so far
     bool firstPageReady = false;

@@ -34,14 +34,16 @@ void tell(QWidget *owner, const QString &text, const QString &caption)
     Dialogs::instance().messageBox(owner, text, caption, Dialogs::Information, Dialogs::Ok);
 }
 
-// Prepares the pages; a report that takes longer than a moment shows how many pages are done,
-// with Cancel. False when it failed (said) or was cancelled.
-bool prepare(reports::ReportEngine &engine, QWidget *owner)
+} // namespace
+
+bool PrepareReportPages(reports::ReportEngine &engine, QWidget *owner)
 {
     std::unique_ptr<QProgressDialog> progress;
     QElapsedTimer clock;
     clock.start();
     const bool batch = RunMode::current().batch;
+    // A person fills in the template's parameter forms; a job runs with their design values.
+    engine.setDialogPageHook(batch ? nullptr : &reports::ShowDialogPage);
     QString error;
     const bool ok = engine.prepare(
         [&](const reports::PrepareProgress &p) {
@@ -62,6 +64,8 @@ bool prepare(reports::ReportEngine &engine, QWidget *owner)
         tell(owner, error, Lang().Error);
     return ok;
 }
+
+namespace {
 
 // A file the report was written to, opened as the user expects (batch mode names it).
 bool writeFile(reports::ReportEngine &engine, const QString &extension, QWidget *owner)
@@ -103,6 +107,21 @@ bool print(reports::ReportEngine &engine, QWidget *owner, bool withDialog, const
     return true;
 }
 
+bool showOrPrint(reports::ReportEngine &engine, int openIn, QWidget *owner, const ReportPrintOptions &remembered)
+{
+    // Without a person to look or to choose a printer, the pages go to a PDF instead.
+    if (RunMode::current().batch || openIn == rpoPDF)
+        return writeFile(engine, QStringLiteral("pdf"), owner);
+    if (openIn == rpoPreview) {
+        reports::ReportPreview preview(engine, owner);
+        preview.exec();
+        return true;
+    }
+    const bool hasRemembered =
+        (!remembered.printer.isEmpty() && remembered.printer != QLatin1String("Default")) || remembered.copies != 1;
+    return print(engine, owner, openIn == rpoPrint, remembered, hasRemembered);
+}
+
 } // namespace
 
 ReportPrintOptions &CurrentReportPrintOptions()
@@ -115,8 +134,6 @@ bool RunReportJob(const ReportJob &job)
 {
     // The printer and copies held before the template is loaded serve quick print.
     const ReportPrintOptions remembered = CurrentReportPrintOptions();
-    const bool hasRemembered =
-        (!remembered.printer.isEmpty() && remembered.printer != QLatin1String("Default")) || remembered.copies != 1;
 
     if (job.reportFile.isEmpty() || job.openIn == rpoDesigner) {
         OpenReportDesigner(job.owner);
@@ -157,18 +174,12 @@ bool RunReportJob(const ReportJob &job)
              Lang().Info);
         return false;
     }
-    // A person fills in the template's parameter forms; a job runs with their design values.
-    if (!RunMode::current().batch)
-        engine.setDialogPageHook(&reports::ShowDialogPage);
-    if (!prepare(engine, job.owner))
+    if (!PrepareReportPages(engine, job.owner))
         return false;
-    // Without a person to look or to choose a printer, the pages go to a PDF instead.
-    if (RunMode::current().batch || job.openIn == rpoPDF)
-        return writeFile(engine, QStringLiteral("pdf"), job.owner);
-    if (job.openIn == rpoPreview) {
-        reports::ReportPreview preview(engine, job.owner);
-        preview.exec();
-        return true;
-    }
-    return print(engine, job.owner, job.openIn == rpoPrint, remembered, hasRemembered);
+    return showOrPrint(engine, job.openIn, job.owner, remembered);
+}
+
+bool ShowOrPrintReport(reports::ReportEngine &engine, int openIn, QWidget *owner)
+{
+    return showOrPrint(engine, openIn, owner, CurrentReportPrintOptions());
 }

@@ -10,6 +10,9 @@
 
 class QWidget;
 class ResultSet;
+namespace reports {
+class ReportEngine;
+}
 
 using ReportVariables = QList<QPair<QString, QString>>; // name, value as shown
 
@@ -25,6 +28,15 @@ struct ReportJob {
 
 // Produces the job's output; false when it could not (the user was told why).
 bool RunReportJob(const ReportJob &job);
+
+// The steps of a job for a report loaded elsewhere (a script's report object):
+// prepares the pages, showing the progress with Cancel when it takes longer than a moment;
+// false when it failed (the user was told why) or was cancelled.
+bool PrepareReportPages(reports::ReportEngine &engine, QWidget *owner);
+// Shows or prints prepared pages as a report button would for `openIn` (preview, print with
+// the dialog, quick print on the last printer, PDF). Without a person to look (batch mode)
+// every output is a PDF in the temporary folder, announced through the desktop opener.
+bool ShowOrPrintReport(reports::ReportEngine &engine, int openIn, QWidget *owner);
 
 // The printer and number of copies the last print used; quick print takes them. A name that
 // is empty or "Default" means the system's default printer.

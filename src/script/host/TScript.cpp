@@ -9,6 +9,7 @@
 #include "script/host/ControlMembers.h"
 #include "script/host/GridClasses.h"
 #include "script/host/ParamClasses.h"
+#include "script/host/ReportClasses.h"
 #include "script/host/StandardClasses.h"
 #include "script/lib/DataSetClasses.h"
 #include "script/lib/FunctionLibrary.h"
@@ -298,13 +299,14 @@ void registerEnumsAndConstants(Engine &e)
 namespace {
 
 // The script class families, each registering its own classes and members: the grid's
-// cells, rows, columns and tree; the data sets; the parameters and connections; the standard
-// classes (lists, registry, screen, forms, graphics); the members the controls add to what
-// their Qt class gives.
+// cells, rows, columns and tree; the data sets; the reports, which take the data sets; the
+// parameters and connections; the standard classes (lists, registry, screen, forms,
+// graphics); the members the controls add to what their Qt class gives.
 using ClassFamily = void (*)(Engine &, HostObjects &);
 const ClassFamily kClassFamilies[] = {
     RegisterGridClasses,                                         // TdbStringGridEx's cells, rows, columns
     [](Engine &e, HostObjects &) { RegisterDataSetClasses(e); }, // TDataSet and its fields
+    RegisterReportClasses,                                       // reports, their data, filters, designer
     RegisterParamClasses,                                        // parameters, connections
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
@@ -319,6 +321,8 @@ TScript::TScript()
       m_dialogs(std::make_unique<ScriptDialogs>())
 {
     m_engine->setDialogs(m_dialogs.get());
+    // Reports reach the project's script through whichever host is installed.
+    InstallReportBeforePrintHook();
     // The *Ansi file methods use the Windows code page of the user's language: Cyrillic for
     // the languages written in it, Western otherwise; ORVANTA_ANSI_CODEPAGE (1251, 1252 or
     // 28591) overrides it.

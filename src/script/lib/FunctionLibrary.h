@@ -7,3 +7,7 @@ class Engine;
 }
 
 void RegisterFunctionLibrary(orvanta::script::Engine &engine);
+
+// Makes SQLExecute in report expressions and scripts run on the application's connection
+// (start-up, once the connection is chosen).
+void InstallReportSqlExecutor();

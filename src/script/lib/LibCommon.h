@@ -38,6 +38,7 @@ void notAvailable(HostCall &c);
 
 // Database
 void SQLExecute(HostCall &c);
+QVariant reportSQLExecute(const QString &sql);
 void SQLQuery(HostCall &c);
 void DataSetToXML(HostCall &c);
 void Last_Insert_id(HostCall &c);

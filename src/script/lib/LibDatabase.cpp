@@ -13,6 +13,7 @@
 #include "db/SqlLiterals.h"
 #include "db/mysql/MysqlConnection.h"
 #include "db/sqlite/SqliteConnection.h"
+#include "reports/ReportFunctions.h"
 #include "script/lib/DataSetClasses.h"
 #include "settings/AppContext.h"
 
@@ -87,6 +88,22 @@ void SQLExecute(HostCall &c)
         c.result = Value();
         reportScriptSQLError(e.message(), sql, QStringLiteral("SQLExecute"));
     }
+}
+
+// SQLExecute in a report: the same query on the application's connection, but the project's
+// script is not asked about errors (the report may be running inside one of its calls); the
+// user gets the error box unless the statement merely returned no rows.
+QVariant reportSQLExecute(const QString &sql)
+{
+    try {
+        auto rs = appContext().db().query(sql);
+        if (rs && !rs->eof() && rs->columnCount() > 0)
+            return rs->value(0);
+    } catch (const SqlError &e) {
+        if (e.message() != kNoCursor)
+            ShowSQLErrorBox(e.message(), sql, QStringLiteral("Script: \rSQLExecute"), TAForm::mainForm());
+    }
+    return QVariant();
 }
 
 void SQLQuery(HostCall &c)
@@ -234,3 +251,5 @@ void CreateDatabaseTablesMySQL(HostCall &c)
 }
 
 } // namespace orvanta::lib
+
+void InstallReportSqlExecutor() { SetReportSqlExecutor(orvanta::lib::reportSQLExecute); }
