@@ -1949,8 +1949,11 @@ void Runner::computeView(RView *v)
             data = memoText(v);
         }
         QSizeF size(v->width, v->height);
+        QString problem;
         if (kind)
-            v->outCustom = kind->draw(*v->node, data, &size);
+            v->outCustom = kind->draw(*v->node, data, &size, &problem);
+        if (!problem.isEmpty())
+            warn(QStringLiteral("%1: %2").arg(v->name, problem));
         v->width = size.width();
         v->height = size.height();
         break;
