@@ -140,7 +140,7 @@ std::vector<CorpusCase> cases()
          {},
          {},
          {"Referência:", "Qtde.:", "Dt.Entrega:"},
-         0,
+         2, // three labels across, four rows a sheet
          {},
          {}},
         {"06-WplatomatQRCode.fr3", nullptr, {}, {}, {}, 1, {}, {}},
