@@ -61,7 +61,7 @@ TEST(Barcodes, Ean13MatchesTheStandardTables)
     const Case cases[] = {
         {"590123412345", "5901234123457"},
         {"4006381333931", "4006381333931"},
-        {"90311017", "0000903110173"},
+        {"90311017", "0000903110172"},
         {"12345", "0000000123457"},
     };
     for (const Case &c : cases) {
@@ -250,7 +250,8 @@ TEST(BarcodeObjects, ObjectsTakeTheCodesSize)
         // turned: the code runs down the object
         {"BarType=\"bcCodeEAN13\" ShowText=\"False\" Rotation=\"90\"", 300, 95},
         {"BarType=\"bcCodeEAN13\" ShowText=\"False\" AutoSize=\"False\"", 300, 60},
-        {"BarType=\"bcCode128C\" ShowText=\"False\"", 11 * 9 + 13, 60},
+        // start, six digit pairs and the check character, then the stop
+        {"BarType=\"bcCode128C\" ShowText=\"False\"", 11 * 8 + 13, 60},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.attrs);
