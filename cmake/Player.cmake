@@ -8,6 +8,11 @@ pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter) # spreadsheet exports
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode) # the report's QR code object
 find_package(ZLIB REQUIRED) # the picture pack
+# The report's barcodes. Debian's libzint ships no pkg-config file.
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIBRARY zint REQUIRED)
+add_library(Zint::Zint UNKNOWN IMPORTED)
+set_target_properties(Zint::Zint PROPERTIES IMPORTED_LOCATION ${ZINT_LIBRARY} INTERFACE_INCLUDE_DIRECTORIES ${ZINT_INCLUDE_DIR})
 find_package(Qt6Keychain QUIET)
 
 set(CMAKE_AUTOMOC ON)
@@ -41,7 +46,7 @@ if(Qt6Keychain_FOUND)
   target_compile_definitions(orvanta_settings PRIVATE ORVANTA_HAVE_KEYCHAIN=1)
 endif()
 orvanta_layer(orvanta_controls controls orvanta_settings Qt6::Widgets)
-orvanta_layer(orvanta_reports reports orvanta_controls orvanta_script_engine Qt6::PrintSupport PkgConfig::QRENCODE)
+orvanta_layer(orvanta_reports reports orvanta_controls orvanta_script_engine Qt6::PrintSupport PkgConfig::QRENCODE Zint::Zint)
 orvanta_layer(orvanta_loader loader orvanta_reports Qt6::Xml)
 orvanta_layer(orvanta_actions actions orvanta_loader PkgConfig::XLSXWRITER)
 orvanta_layer(orvanta_script_lib script/lib orvanta_actions orvanta_script_engine)

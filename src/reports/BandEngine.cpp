@@ -359,6 +359,7 @@ private:
     int m_pageNo = 0; // logical
     bool m_firstSheetOfPage = false, m_firstSheetOfReport = true;
     double m_pageHeight = 0, m_pageWidth = 0, m_contentTop = 0, m_columnTop = 0;
+    double m_lastBandY = 0; // where the last band printed began (below any new-page move)
     int m_column = 0;
     std::vector<RBand *> m_reprint;
     std::vector<KeepMark> m_keeps;
@@ -398,6 +399,12 @@ private:
     void endSheet(bool last);
     void newPage(bool forOverflow);
     void newColumnOrPage();
+    // The row of a multi-column data band being filled.
+    struct ColumnRow {
+        int column = 0, sheet = -1;
+        double top = 0, bottom = 0;
+    };
+    bool printInColumns(RBand *b, bool exemptNewPage, ColumnRow *row);
     bool printBand(RBand *b, bool exemptNewPage = false, std::optional<double> atX = std::nullopt,
                    double *heightOut = nullptr, bool advance = true);
     double layoutBand(RBand *b);
@@ -726,6 +733,8 @@ RBand *Runner::buildBand(const Node &n, RPage *page)
     b->columns = qBound(1, n.integer(u"Columns", 1), 100);
     b->columnWidth = qBound(0.0, n.number(u"ColumnWidth", 0), 1e5);
     b->columnGap = qBound(0.0, n.number(u"ColumnGap", 0), 1e5);
+    if (b->columns > 1 && b->columnWidth > 0)
+        b->width = b->columnWidth; // each record of a label band is one column wide
     b->fill = readFill(n);
     b->frame = readFrame(n, QStringLiteral("Frame."));
     b->evBefore = n.attr(u"OnBeforePrint");
@@ -1995,8 +2004,11 @@ void Runner::computeView(RView *v)
             data = memoText(v);
         }
         QSizeF size(v->width, v->height);
+        QString problem;
         if (kind)
-            v->outCustom = kind->draw(*v->node, data, &size);
+            v->outCustom = kind->draw(*v->node, data, &size, &problem);
+        if (!problem.isEmpty())
+            warn(QStringLiteral("%1: %2").arg(v->name, problem));
         v->width = size.width();
         v->height = size.height();
         break;
@@ -2309,6 +2321,7 @@ bool Runner::printBand(RBand *b, bool exemptNewPage, std::optional<double> atX, 
         newColumnOrPage();
     const double x = atX ? *atX : m_curX;
     const double y = m_curY;
+    m_lastBandY = y;
     const int sheet = m_sheet;
     emitBand(b, x, y, h);
     double bottom = y + h;
@@ -2584,6 +2597,48 @@ bool Runner::detailsEmpty(RBand *b)
     return true;
 }
 
+bool Runner::printInColumns(RBand *b, bool exemptNewPage, ColumnRow *row)
+{
+    // Records go across, then down: the first of a row decides whether the row still fits
+    // on the sheet, the others print beside it at the same height, and the next row starts
+    // below the tallest of them.
+    const double width = b->columnWidth > 0 ? b->columnWidth : m_pageWidth / b->columns;
+    if (row->column > 0 && row->sheet == m_sheet)
+        m_curY = row->top;
+    else
+        row->column = 0;
+    // The child band is printed here, below the first column only, once the row's top is known.
+    RBand *child = b->child;
+    b->child = nullptr;
+    const int sheet = m_sheet;
+    const double x = m_curX + row->column * (width + b->columnGap);
+    const bool printed = printBand(b, exemptNewPage, x, nullptr, true);
+    b->child = child;
+    if (!printed) {
+        if (row->column > 0)
+            m_curY = std::max(m_curY, row->bottom);
+        return false;
+    }
+    if (row->column == 0 || m_sheet != sheet) {
+        row->top = m_lastBandY;
+        row->bottom = m_curY;
+        row->column = 0;
+    } else {
+        row->bottom = std::max(row->bottom, m_curY);
+    }
+    row->sheet = m_sheet;
+    m_curY = row->bottom;
+    const bool first = row->column == 0;
+    row->column = (row->column + 1) % b->columns;
+    if (first && child && child != b && !m_stop) {
+        printBand(child, false, x);
+        row->bottom = std::max(row->bottom, m_curY);
+        if (m_sheet != row->sheet)
+            row->column = 0; // the child went on to a new sheet: start a new row there
+    }
+    return true;
+}
+
 void Runner::runDataBand(RBand *b)
 {
     if (m_stop)
@@ -2640,6 +2695,7 @@ void Runner::runDataBand(RBand *b)
     };
     if (!b->filterCode && !b->filter.isEmpty())
         b->filterCode = compile(b->filter, nullptr, b);
+    ColumnRow row;
     for (int i = 0; i < count && !m_stop; ++i) {
         if (c)
             c->row = c->rows[size_t(i)];
@@ -2664,6 +2720,7 @@ void Runner::runDataBand(RBand *b)
                 // Footers print with the previous record current.
                 if (c)
                     c->row = previous;
+                row = ColumnRow();
                 closeGroups(gi);
                 if (c)
                     c->row = c->rows[size_t(i)];
@@ -2676,7 +2733,11 @@ void Runner::runDataBand(RBand *b)
         ++b->lineNo;
         if (b->keepTogether)
             keepHere();
-        const bool printed = printBand(b, !printedAny);
+        bool printed;
+        if (b->columns > 1)
+            printed = printInColumns(b, !printedAny, &row);
+        else
+            printed = printBand(b, !printedAny);
         addAggregates(b, printed);
         for (RBand *d : b->details)
             runDataBand(d);
@@ -2692,6 +2753,7 @@ void Runner::runDataBand(RBand *b)
     if (printedAny) {
         if (c)
             c->row = previous;
+        row = ColumnRow();
         closeGroups(0);
         if (b->footer && !b->footerAfterEach) {
             printBand(b->footer);

@@ -1,5 +1,6 @@
 #include "reports/ObjectKinds.h"
 
+#include "reports/objects/BarcodeView.h"
 #include "reports/objects/QrCodeView.h"
 
 #include <QHash>
@@ -14,6 +15,8 @@ QHash<QString, std::shared_ptr<const ObjectKind>> &kinds()
     // The player's own objects are there from the start.
     static QHash<QString, std::shared_ptr<const ObjectKind>> k{
         {QStringLiteral("tfrxqrcode"), std::make_shared<QrCodeKind>()},
+        {QStringLiteral("tfrxbarcodeview"), std::make_shared<LinearBarcodeKind>()},
+        {QStringLiteral("tfrxbarcode2dview"), std::make_shared<Barcode2DKind>()},
     };
     return k;
 }

@@ -15,8 +15,10 @@ class ObjectKind {
 public:
     virtual ~ObjectKind() = default;
     // The drawing of one printed object; `size` holds the object's size in pixels and may
-    // be changed (codes whose width follows their data). nullptr draws nothing.
-    virtual std::shared_ptr<const CustomDrawing> draw(const Node &object, const QString &data, QSizeF *size) const = 0;
+    // be changed (codes whose width follows their data). nullptr draws nothing; when that is
+    // because the data cannot be drawn, `problem` says why (it reaches the report's warnings).
+    virtual std::shared_ptr<const CustomDrawing> draw(const Node &object, const QString &data, QSizeF *size,
+                                                      QString *problem) const = 0;
 };
 
 void RegisterObjectKind(const QString &className, std::shared_ptr<const ObjectKind> kind);

@@ -74,15 +74,18 @@ QrMatrix EncodeQr(const QString &data, const QString &encoding, int margin)
     return m;
 }
 
-std::shared_ptr<const CustomDrawing> QrCodeKind::draw(const Node &object, const QString &data, QSizeF *size) const
+std::shared_ptr<const CustomDrawing> QrCodeKind::draw(const Node &object, const QString &data, QSizeF *size,
+                                                      QString *problem) const
 {
     if (data.isEmpty())
         return nullptr; // the frame and fill only, at the object's own size
     const double pixelSize = std::clamp(object.number(u"CodeParams.PixelSize", 2.0), 0.01, 1000.0);
     QrMatrix m = EncodeQr(data, object.attr(u"CodeParams.Encoding", QStringLiteral("qrAuto")),
                           object.integer(u"CodeParams.Margin", 2));
-    if (m.size == 0)
+    if (m.size == 0) {
+        *problem = QStringLiteral("the text is too long for a QR code");
         return nullptr;
+    }
     const double side = std::trunc(m.size * pixelSize);
     *size = QSizeF(side, side);
     return std::make_shared<QrDrawing>(std::move(m));

@@ -21,7 +21,8 @@ QrMatrix EncodeQr(const QString &data, const QString &encoding, int margin);
 
 class QrCodeKind : public ObjectKind {
 public:
-    std::shared_ptr<const CustomDrawing> draw(const Node &object, const QString &data, QSizeF *size) const override;
+    std::shared_ptr<const CustomDrawing> draw(const Node &object, const QString &data, QSizeF *size,
+                                              QString *problem) const override;
 };
 
 } // namespace reports

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,7 +147,7 @@ std::vector<CorpusCase> cases()
          {},
          {},
          {"Referência:", "Qtde.:", "Dt.Entrega:"},
-         0,
+         2, // three labels across, four rows a sheet
          {},
          {}},
         {"06-WplatomatQRCode.fr3", nullptr, {}, {}, {}, 1, {}, {}},
@@ -191,6 +192,23 @@ std::vector<CorpusCase> cases()
     };
 }
 
+// Objects an object kind draws (barcodes, QR codes): each must print as its drawing, not as
+// the empty frame left when the kind refuses the data.
+std::vector<const char *> drawnObjects(const char *file)
+{
+    static const std::vector<std::pair<const char *, std::vector<const char *>>> kObjects{
+        {"Cennic.fr3", {"BarCode1"}},
+        {"Etiq_ItemPedido_Sem_Cor.fr3", {"BarCode1"}},
+        {"06-WplatomatQRCode.fr3", {"Barcode2D1"}},
+        {"Grafico.fr3", {"BarCode1"}},
+        {"DANFE.fr3", {"BarCode1"}},
+    };
+    for (const auto &[name, objects] : kObjects)
+        if (std::strcmp(name, file) == 0)
+            return objects;
+    return {};
+}
+
 void PrintTo(const CorpusCase &c, std::ostream *os) { *os << c.file; }
 
 class ReportCorpus : public ::testing::TestWithParam<CorpusCase> { };
@@ -228,6 +246,15 @@ TEST_P(ReportCorpus, RendersWhatItsNotesPromise)
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(engine.prepare({}, &error)) << error.toStdString();
+    for (const char *object : drawnObjects(c.file)) {
+        int drawn = 0, frames = 0;
+        for (const reports::PreparedPage &page : engine.prepared().pages)
+            for (const reports::PreparedItem &it : page.items)
+                if (it.name == QLatin1String(object))
+                    ++(it.kind == reports::PreparedItem::Custom ? drawn : frames);
+        EXPECT_GT(drawn, 0) << object << " is not drawn";
+        EXPECT_EQ(frames, 0) << object << " left " << frames << " empty frames";
+    }
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("out.pdf"));
     ASSERT_TRUE(engine.exportPdf(pdf, &error)) << error.toStdString();
