@@ -606,7 +606,7 @@ std::unique_ptr<ReportTemplate> readTemplate(const QByteArray &input, const QStr
     return t;
 }
 
-void escapeInto(QByteArray &out, const QString &value)
+void escapeUtf8Into(QByteArray &out, const QString &value)
 {
     QByteArray utf8 = value.toUtf8();
     for (char c : utf8) {
@@ -624,6 +624,21 @@ void escapeInto(QByteArray &out, const QString &value)
             else
                 out += c;
         }
+    }
+}
+
+void escapeInto(QByteArray &out, const QString &value)
+{
+    // A byte-order mark inside a value is dropped by a reader that takes it for one: it is
+    // written as a character reference, so the value reads back as it was.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value[i] != QChar(0xFEFF))
+            continue;
+        escapeUtf8Into(out, value.mid(start, i - start));
+        if (i < value.size())
+            out += "&#65279;";
+        start = i + 1;
     }
 }
 
