@@ -91,8 +91,9 @@ TEST(TemplateReader, WritingKeepsEveryAttributeAndElement)
     // Characters XML cannot hold as they are come back too (NUL included).
     Node *m = t->root->findByName(u"MName");
     // A byte-order mark inside a value too: a reader takes a raw one for a mark and drops it.
-    m->setAttr(QStringLiteral("Text"), QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b\x01c\td\"e&f<g>\r\n")
-                                           + QChar(0xFEFF) + QStringLiteral("h"));
+    m->setAttr(QStringLiteral("Text"),
+               QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b\x01c\td\"e&f<g>\r\n") + QChar(0xFEFF)
+                   + QStringLiteral("h"));
     auto again = ReadTemplate(WriteTemplate(*t), QStringLiteral("t.fr3"), &error);
     ASSERT_TRUE(again) << error.toStdString();
     EXPECT_EQ(again->root->findByName(u"MName")->attr(u"Text"), m->attr(u"Text"));
