@@ -186,9 +186,7 @@ QString EditSearchCondition(const EditSearch &in, const SqlDialect &dialect, boo
         v.toDouble(&ok);
         numeric = in.numberMode && ok;
     }
-    static const QStringList textFilters = {QStringLiteral("="), QStringLiteral("%s%"), QStringLiteral("s%"),
-                                            QStringLiteral("<>")};
-    if (!textFilters.contains(in.filter)) {
+    if (!IsTextFilter(in.filter)) {
         bool ok = false;
         v.toDouble(&ok); // a point as the decimal separator
         if (!ok) {
@@ -196,20 +194,33 @@ QString EditSearchCondition(const EditSearch &in, const SqlDialect &dialect, boo
                 *notANumber = true;
             return QString();
         }
+        // A comparison: numbers as they are; on a text field the number is compared as text.
+        const QString e = dialect.escape(v);
+        return numeric ? in.column + in.filter + e : in.column + in.filter + QLatin1Char('\'') + e + QLatin1Char('\'');
     }
-    const QString e = dialect.escape(v);
-    const QString l = dialect.likeText(v);
-    const QString &col = in.column;
-    if (in.filter == QLatin1String("="))
+    return TextFilterCondition(in.column, in.filter, v, numeric, dialect);
+}
+
+bool IsTextFilter(const QString &filter)
+{
+    return filter == QLatin1String("=") || filter == QLatin1String("<>") || filter == QLatin1String("%s%")
+        || filter == QLatin1String("s%");
+}
+
+QString TextFilterCondition(const QString &col, const QString &filter, const QString &value, bool numeric,
+                            const SqlDialect &dialect)
+{
+    const QString e = dialect.escape(value);
+    const QString l = dialect.likeText(value);
+    if (filter == QLatin1String("="))
         return numeric ? col + QLatin1Char('=') + e : col + QStringLiteral(" LIKE '") + l + QLatin1Char('\'');
-    if (in.filter == QLatin1String("<>"))
+    if (filter == QLatin1String("<>"))
         return numeric ? col + QStringLiteral("<>") + e : col + QStringLiteral(" <> '") + e + QLatin1Char('\'');
-    if (in.filter == QLatin1String("%s%"))
+    if (filter == QLatin1String("%s%"))
         return col + QStringLiteral(" LIKE '%") + l + QStringLiteral("%'");
-    if (in.filter == QLatin1String("s%"))
+    if (filter == QLatin1String("s%"))
         return col + QStringLiteral(" LIKE '") + l + QStringLiteral("%'");
-    // A comparison: numbers as they are; on a text field the number is compared as text.
-    return numeric ? col + in.filter + e : col + in.filter + QLatin1Char('\'') + e + QLatin1Char('\'');
+    return QString();
 }
 
 PickerConditions PickerSearchConditions(const PickerSearch &in, const SqlDialect &dialect)

@@ -64,6 +64,12 @@ struct EditSearch {
 // The condition; empty with *notANumber set when a comparison gets a value that is not a
 // number (the caller tells the user and empties the edit).
 QString EditSearchCondition(const EditSearch &in, const SqlDialect &dialect, bool *notANumber);
+// The filters that compare text ("=", "<>", "%s%", "s%"), and the condition one of them makes
+// of `value` on column `col`: "=" and "<>" compare a number as it is when `numeric`, the others
+// match a LIKE pattern.
+bool IsTextFilter(const QString &filter);
+QString TextFilterCondition(const QString &col, const QString &filter, const QString &value, bool numeric,
+                            const SqlDialect &dialect);
 
 // A checked TdbDateTimePicker.
 struct PickerSearch {

@@ -70,31 +70,20 @@ QString ReportEditSearchCondition(const EditSearch &in, const SqlDialect &dialec
     if (notANumber)
         *notANumber = false;
     const QString &v = in.text;
-    static const QStringList textFilters = {QStringLiteral("="), QStringLiteral("%s%"), QStringLiteral("s%"),
-                                            QStringLiteral("<>")};
-    bool whole = false;
-    v.trimmed().toLongLong(&whole);
-    if (!textFilters.contains(in.filter) && !whole) {
-        if (notANumber)
-            *notANumber = true;
-        return QString();
+    if (!IsTextFilter(in.filter)) {
+        // A comparison needs a whole number, which is then compared as it is, on any field.
+        bool whole = false;
+        const qint64 n = v.trimmed().toLongLong(&whole);
+        if (!whole) {
+            if (notANumber)
+                *notANumber = true;
+            return QString();
+        }
+        return in.column + in.filter + QString::number(n);
     }
     // A number edit's text is only written bare when it really is a number: pasted or scripted
     // text must never reach the statement unquoted.
     bool isNumber = false;
     v.toDouble(&isNumber);
-    const bool numeric = in.calculated && in.numberMode && isNumber;
-    const QString e = dialect.escape(v);
-    const QString l = dialect.likeText(v);
-    const QString &col = in.column;
-    if (in.filter == QLatin1String("="))
-        return numeric ? col + QLatin1Char('=') + e : col + QStringLiteral(" LIKE '") + l + QLatin1Char('\'');
-    if (in.filter == QLatin1String("<>"))
-        return numeric ? col + QStringLiteral("<>") + e : col + QStringLiteral(" <> '") + e + QLatin1Char('\'');
-    if (in.filter == QLatin1String("%s%"))
-        return col + QStringLiteral(" LIKE '%") + l + QStringLiteral("%'");
-    if (in.filter == QLatin1String("s%"))
-        return col + QStringLiteral(" LIKE '") + l + QStringLiteral("%'");
-    // A comparison with a whole number (checked above): the number as it is, on any field.
-    return col + in.filter + QString::number(v.trimmed().toLongLong());
+    return TextFilterCondition(in.column, in.filter, v, in.calculated && in.numberMode && isNumber, dialect);
 }

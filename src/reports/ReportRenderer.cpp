@@ -296,32 +296,41 @@ bool ExportPdf(const PreparedReport &report, const QString &path, QString *error
     writer.setResolution(kResolution);
     writer.setTitle(report.title);
     writer.setCreator(QStringLiteral("Orvanta Player"));
-    auto layoutOf = [](const PreparedPage &pg) {
-        double w = qBound(1.0, pg.paperWidthMm, 5000.0), h = qBound(1.0, pg.paperHeightMm, 5000.0);
-        const bool landscape = w > h;
-        QPageSize size(QSizeF(qMin(w, h), qMax(w, h)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-        return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-    };
     if (report.pages.empty()) {
-        writer.setPageLayout(layoutOf(PreparedPage()));
+        writer.setPageLayout(PageLayoutOf(PreparedPage(), QPageSize::ExactMatch));
         QPainter painter(&writer); // one blank page: an empty report is still a document
         painter.end();
         return true;
     }
-    writer.setPageLayout(layoutOf(report.pages.front()));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    if (!PaintPages(report, writer, 0, report.pageCount() - 1, QPageSize::ExactMatch)) {
         if (error)
             *error = path + QStringLiteral(": cannot write the PDF");
         return false;
     }
-    const double scale = kResolution / 96.0;
-    for (int i = 0; i < report.pageCount(); ++i) {
+    return true;
+}
+
+QPageLayout PageLayoutOf(const PreparedPage &page, QPageSize::SizeMatchPolicy match)
+{
+    const double w = qBound(1.0, page.paperWidthMm, 5000.0), h = qBound(1.0, page.paperHeightMm, 5000.0);
+    const QPageSize size(QSizeF(qMin(w, h), qMax(w, h)), QPageSize::Millimeter, QString(), match);
+    return QPageLayout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+bool PaintPages(const PreparedReport &report, QPagedPaintDevice &device, int first, int last,
+                QPageSize::SizeMatchPolicy match)
+{
+    device.setPageLayout(PageLayoutOf(report.pages[size_t(first)], match));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int i = first; i <= last; ++i) {
         const PreparedPage &pg = report.pages[size_t(i)];
-        if (i > 0) {
-            writer.setPageLayout(layoutOf(pg));
-            writer.newPage();
+        if (i > first) {
+            device.setPageLayout(PageLayoutOf(pg, match));
+            device.newPage();
         }
+        const double scale = painter.device()->logicalDpiX() / 96.0;
         painter.save();
         painter.scale(scale, scale);
         painter.translate(pg.leftMm * kPxPerMm, pg.topMm * kPxPerMm);

@@ -81,17 +81,17 @@ bool writeFile(reports::ReportEngine &engine, const QString &extension, QWidget 
     return true;
 }
 
-bool print(reports::ReportEngine &engine, QWidget *owner, bool withDialog, const ReportPrintOptions &remembered,
-           bool hasRemembered)
+} // namespace
+
+bool PrintReportPages(const reports::ReportEngine &engine, QWidget *owner, bool withDialog,
+                      const ReportPrintOptions &options)
 {
     QPrinter printer(QPrinter::HighResolution);
-    ReportPrintOptions &current = CurrentReportPrintOptions();
-    if (!withDialog && hasRemembered) {
-        if (!remembered.printer.isEmpty() && remembered.printer != QLatin1String("Default"))
-            printer.setPrinterName(remembered.printer);
-        printer.setCopyCount(std::max(1, remembered.copies));
-    }
-    if (withDialog) {
+    if (!options.printer.isEmpty() && options.printer != QLatin1String("Default"))
+        printer.setPrinterName(options.printer);
+    if (!withDialog)
+        printer.setCopyCount(std::max(1, options.copies));
+    else {
         QPrintDialog dialog(&printer, owner);
         dialog.setMinMax(1, std::max(1, engine.pageCount()));
         if (dialog.exec() != QDialog::Accepted)
@@ -102,10 +102,11 @@ bool print(reports::ReportEngine &engine, QWidget *owner, bool withDialog, const
         tell(owner, error, Lang().Error);
         return false;
     }
-    current.printer = printer.printerName();
-    current.copies = printer.copyCount();
+    CurrentReportPrintOptions() = {printer.printerName(), printer.copyCount()};
     return true;
 }
+
+namespace {
 
 bool showOrPrint(reports::ReportEngine &engine, int openIn, QWidget *owner, const ReportPrintOptions &remembered)
 {
@@ -117,9 +118,7 @@ bool showOrPrint(reports::ReportEngine &engine, int openIn, QWidget *owner, cons
         preview.exec();
         return true;
     }
-    const bool hasRemembered =
-        (!remembered.printer.isEmpty() && remembered.printer != QLatin1String("Default")) || remembered.copies != 1;
-    return print(engine, owner, openIn == rpoPrint, remembered, hasRemembered);
+    return PrintReportPages(engine, owner, openIn == rpoPrint, remembered);
 }
 
 } // namespace

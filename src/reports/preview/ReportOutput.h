@@ -45,3 +45,11 @@ struct ReportPrintOptions {
     int copies = 1;
 };
 ReportPrintOptions &CurrentReportPrintOptions();
+
+namespace reports {
+class ReportEngine;
+}
+// Prints the prepared pages: through the print dialog, or straight to the printer and number
+// of copies of `options` (quick print). What was used becomes the current options.
+bool PrintReportPages(const reports::ReportEngine &engine, QWidget *owner, bool withDialog,
+                      const ReportPrintOptions &options);

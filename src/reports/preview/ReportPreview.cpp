@@ -4,7 +4,6 @@
 #include "reports/ReportEngine.h"
 #include "reports/ReportRenderer.h"
 #include "reports/preview/ReportOutput.h"
-#include "reports/preview/ReportPrint.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -12,8 +11,6 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -231,23 +228,7 @@ int ReportPreview::findNext(const QString &text)
     return -1;
 }
 
-void ReportPreview::printPages()
-{
-    QPrinter printer(QPrinter::HighResolution);
-    const ReportPrintOptions &options = CurrentReportPrintOptions();
-    if (!options.printer.isEmpty() && options.printer != QLatin1String("Default"))
-        printer.setPrinterName(options.printer);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, std::max(1, m_engine.pageCount()));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QString error;
-    if (!PrintReport(m_engine.prepared(), printer, &error)) {
-        Dialogs::instance().messageBox(this, error, windowTitle(), Dialogs::Error, Dialogs::Ok);
-        return;
-    }
-    CurrentReportPrintOptions() = {printer.printerName(), printer.copyCount()};
-}
+void ReportPreview::printPages() { PrintReportPages(m_engine, this, true, CurrentReportPrintOptions()); }
 
 void ReportPreview::exportPdf()
 {

@@ -90,13 +90,8 @@ EventFn adapterEvent(Attach attach)
         QObject *o = objects->objectOf(ev.self);
         if (!o)
             gone();
-        const QString key =
-            QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
-        for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
-            QObject::disconnect(o, nullptr, old, nullptr);
-            old->setObjectName(QString());
-            old->deleteLater();
-        }
+        const QString key = EventAdapterName(ev.eventName);
+        RetireEventAdapters(o, o, key);
         if (ev.handler.empty())
             return;
         auto *adapter = new QObject(o);

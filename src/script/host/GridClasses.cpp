@@ -389,13 +389,8 @@ orvanta::script::EventFn gridEvent(Install install)
         if (!o || !g)
             fail(QStringLiteral("The grid no longer exists"), "EAccessViolation");
         // One adapter per event and object: a new assignment replaces the old one.
-        const QString key =
-            QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
-        for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
-            QObject::disconnect(g, nullptr, old, nullptr);
-            old->setObjectName(QString());
-            old->deleteLater();
-        }
+        const QString key = EventAdapterName(ev.eventName);
+        RetireEventAdapters(o, g, key);
         o->setProperty(key.toUtf8().constData(), QString::fromStdString(ev.handler));
         if (ev.handler.empty())
             return;
@@ -422,11 +417,7 @@ orvanta::script::EventFn gridEvent(Install install)
 void releaseGrid(void *p)
 {
     auto *g = static_cast<QObject *>(p);
-    for (QObject *child : g->findChildren<QObject *>())
-        if (child->objectName().startsWith(QLatin1String("__orvEvent_"))) {
-            QObject::disconnect(g, nullptr, child, nullptr);
-            child->setObjectName(QString());
-        }
+    SilenceEventAdapters(g, g);
     if (auto *w = qobject_cast<QWidget *>(g))
         w->hide();
     g->deleteLater();

@@ -220,13 +220,8 @@ EventFn assignEvent(const ComponentKind &kind, Ev event)
         QObject *o = objects.objectOf(ev.self);
         if (!o || !meta->cast(o) || !o->isWidgetType())
             throw ScriptError("The object no longer exists", "EAccessViolation");
-        const QString key =
-            QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
-        for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
-            QObject::disconnect(o, nullptr, old, nullptr);
-            old->setObjectName(QString());
-            old->deleteLater();
-        }
+        const QString key = EventAdapterName(ev.eventName);
+        RetireEventAdapters(o, o, key);
         if (ev.handler.empty())
             return;
         auto *sink = new ScriptEventSink(o, event, ev.engine, objects.alive(), ev.handler);
@@ -236,6 +231,30 @@ EventFn assignEvent(const ComponentKind &kind, Ev event)
 }
 
 } // namespace
+
+QString EventAdapterName(std::string_view eventName)
+{
+    return QStringLiteral("__orvEvent_") + QString::fromUtf8(eventName.data(), qsizetype(eventName.size()));
+}
+
+void RetireEventAdapters(QObject *owner, QObject *sender, const QString &name)
+{
+    for (QObject *old : owner->findChildren<QObject *>(name, Qt::FindDirectChildrenOnly)) {
+        QObject::disconnect(old, nullptr, nullptr, nullptr);
+        QObject::disconnect(sender, nullptr, old, nullptr);
+        old->setObjectName(QString()); // marks it retired for a signal already on its way
+        old->deleteLater();
+    }
+}
+
+void SilenceEventAdapters(QObject *object, QObject *sender)
+{
+    for (QObject *child : object->findChildren<QObject *>())
+        if (child->objectName().startsWith(QLatin1String("__orvEvent_"))) {
+            QObject::disconnect(sender ? sender : child->parent(), nullptr, child, nullptr);
+            child->setObjectName(QString());
+        }
+}
 
 const ComponentKind *KindOfClass(const QMetaObject *meta)
 {

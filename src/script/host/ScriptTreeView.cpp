@@ -2,6 +2,7 @@
 // TTreeNode objects standing for its items.
 #include "script/host/ScriptTreeView.h"
 #include "script/host/MemberTable.h"
+#include "script/host/ScriptEvents.h"
 
 #include "controls/ControlEvents.h"
 #include "controls/TAForm.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 using orvanta::script::Engine;
@@ -444,11 +444,7 @@ void releaseTree(void *p)
     auto *o = static_cast<QObject *>(p);
     if (auto *t = dynamic_cast<TreeView *>(o))
         t->release();
-    for (QObject *child : o->findChildren<QObject *>())
-        if (child->objectName().startsWith(QLatin1String("__orvEvent_"))) {
-            QObject::disconnect(child->parent(), nullptr, child, nullptr);
-            child->setObjectName(QString());
-        }
+    SilenceEventAdapters(o);
     o->setProperty("_orvReleased", true);
     if (auto *w = qobject_cast<QWidget *>(o))
         w->hide();
@@ -458,14 +454,6 @@ void releaseTree(void *p)
 bool isNil(const Value &v)
 {
     return v.isNull() || v.isUnassigned() || (v.isObject() && v.toHandle() == 0) || (v.isInt() && v.rawInt() == 0);
-}
-
-// Each engine's liveness token. A tree view keeps it and checks it before calling into the
-// script; the constructor, a plain function of the call, finds it by the call's engine.
-std::unordered_map<const Engine *, std::weak_ptr<int>> &aliveTokens()
-{
-    static std::unordered_map<const Engine *, std::weak_ptr<int>> tokens;
-    return tokens;
 }
 
 ScriptError goneError() { return ScriptError("The object no longer exists", "EAccessViolation"); }
@@ -536,7 +524,7 @@ void createTree(HostCall &c)
     QWidget *parent = qobject_cast<QWidget *>(owner);
     if (auto *f = qobject_cast<TAForm *>(parent))
         parent = f->clientArea();
-    auto *t = new TreeView(parent, c.engine, objects, aliveTokens()[&c.engine]);
+    auto *t = new TreeView(parent, c.engine, objects, objects.alive());
     t->hide();
     new TreeClicks(t);
     t->setProperty("_orvScript", true);
@@ -911,11 +899,8 @@ const ScriptMember kTreeNodeMembers[] = {
 
 } // namespace
 
-void RegisterScriptTreeView(Engine &e, HostObjects &objects, std::weak_ptr<int> alive)
+void RegisterScriptTreeView(Engine &e, HostObjects &objects)
 {
-    std::erase_if(aliveTokens(), [](const auto &token) { return token.second.expired(); });
-    aliveTokens()[&e] = std::move(alive);
-
     // The node classes first: the tree's members name them.
     e.addClass("TTreeNode", "TPersistent");
     e.addClass("TTreeNodes", "TPersistent");

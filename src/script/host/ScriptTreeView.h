@@ -12,4 +12,4 @@
 
 // Needs TComponent, TWinControl and TAForm bound first (see RegisterStandardControls).
 // `alive` expires when the engine goes away; events check it before calling into the script.
-void RegisterScriptTreeView(orvanta::script::Engine &e, HostObjects &objects, std::weak_ptr<int> alive);
+void RegisterScriptTreeView(orvanta::script::Engine &e, HostObjects &objects);

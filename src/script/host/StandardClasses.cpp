@@ -534,19 +534,15 @@ const ScriptMember kScreenMembers[] = {
     ScriptMember::property("WorkAreaWidth", "Integer", screenGeometry<true, 2>),
     ScriptMember::property("WorkAreaHeight", "Integer", screenGeometry<true, 3>),
     ScriptMember::property("PixelsPerInch", "Integer", getPixelsPerInch),
-};
-const ScriptMember kScreenFormMembers[] = {
+    ScriptMember::property("FormCount", "Integer", getFormCount),
     ScriptMember::indexed("Forms", "Integer", "TAForm", getForm),
     ScriptMember::property("ActiveForm", "TAForm", getActiveForm),
     ScriptMember::property("Cursor", "Integer", getScreenCursor, setScreenCursor),
 };
 
-void registerScreen(Engine &e, HostObjects &objects, std::shared_ptr<int> alive)
+void registerScreen(Engine &e, HostObjects &objects)
 {
-    auto screen = AddMembers(e.addClass("TScreen", "TComponent"), kScreenMembers);
-    // Left a lambda: holding `alive` ties the token's life to the engine's classes.
-    screen.property("FormCount", "Integer", [alive](HostCall &c) { getFormCount(c); });
-    AddMembers(screen, kScreenFormMembers);
+    AddMembers(e.addClass("TScreen", "TComponent"), kScreenMembers);
     e.addObject("Screen", objects.handleOf(standardObject("Screen", e, "TScreen")), "TScreen");
 }
 
@@ -737,10 +733,9 @@ QString RegistrySection(quint32 root, const QString &current, const QString &key
 
 void RegisterStandardClasses(Engine &e, HostObjects &objects)
 {
-    auto alive = std::make_shared<int>(0);
-    registerScreen(e, objects, alive);
+    registerScreen(e, objects);
     registerApplication(e, objects);
     registerFormMembers(e);
     registerRegistry(e);
-    RegisterStandardControls(e, objects, alive);
+    RegisterStandardControls(e, objects, objects.alive());
 }

@@ -7,6 +7,7 @@
 #include "core/Dialogs.h"
 #include "loader/ComponentLoader.h"
 #include "script/host/MemberTable.h"
+#include "script/host/ScriptEvents.h"
 #include "script/host/ScriptGraphics.h"
 #include "script/host/ScriptTreeView.h"
 #include "script/host/StandardClasses.h"
@@ -70,11 +71,7 @@ QWidget *hostFor(QWidget *w)
 void releaseScriptObject(void *p)
 {
     auto *o = static_cast<QObject *>(p);
-    for (QObject *child : o->findChildren<QObject *>())
-        if (child->objectName().startsWith(QLatin1String("__orvEvent_"))) {
-            QObject::disconnect(child->parent(), nullptr, child, nullptr);
-            child->setObjectName(QString());
-        }
+    SilenceEventAdapters(o);
     if (auto *t = qobject_cast<QTimer *>(o))
         t->stop();
     // Key and mouse events stop too, and the canvas and picture go at once, so that their
@@ -120,14 +117,8 @@ EventFn signalEvent(HostObjects &objects, std::weak_ptr<int> alive, Connect conn
         QObject *o = objects.objectOf(ev.self);
         if (!o)
             throw ScriptError("The object no longer exists", "EAccessViolation");
-        const QString key =
-            QStringLiteral("__orvEvent_") + QString::fromUtf8(ev.eventName.data(), qsizetype(ev.eventName.size()));
-        for (QObject *old : o->findChildren<QObject *>(key, Qt::FindDirectChildrenOnly)) {
-            QObject::disconnect(old, nullptr, nullptr, nullptr);
-            QObject::disconnect(o, nullptr, old, nullptr);
-            old->setObjectName(QString());
-            old->deleteLater();
-        }
+        const QString key = EventAdapterName(ev.eventName);
+        RetireEventAdapters(o, o, key);
         o->setProperty(key.toUtf8().constData(), QString::fromStdString(ev.handler));
         if (!ev.handler.empty()) {
             auto *adapter = new QObject(o);
@@ -1471,5 +1462,5 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
     AddMembers(e.addClass("TOpenDialog", "TComponent"), kOpenDialogMembers);
     AddMembers(e.addClass("TSaveDialog", "TOpenDialog"), kSaveDialogMembers);
 
-    RegisterScriptTreeView(e, objects, alive);
+    RegisterScriptTreeView(e, objects);
 }
