@@ -5,6 +5,7 @@
 #include "reports/FontMap.h"
 #include "reports/ReportEngine.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -82,7 +83,7 @@ QByteArray reportTemplate()
 
 // The engine's way: template, dataset, prepare, PDF. Returns the pages written.
 int viaEngine(const QByteArray &xml, const std::shared_ptr<reports::BufferedDataSet> &ds, const QString &pdf,
-              long *growthKb = nullptr)
+              long *growthKb = nullptr, double *prepareMs = nullptr)
 {
     reports::ReportEngine engine;
     QString error;
@@ -93,10 +94,13 @@ int viaEngine(const QByteArray &xml, const std::shared_ptr<reports::BufferedData
     }
     engine.setDataSet(QStringLiteral("Data"), ds);
     const long before = rssKb();
+    const auto t0 = std::chrono::steady_clock::now();
     if (!engine.prepare({}, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(1);
     }
+    if (prepareMs)
+        *prepareMs = msSince(t0);
     if (growthKb)
         *growthKb = rssKb() - before;
     if (!engine.exportPdf(pdf, &error)) {
@@ -194,21 +198,28 @@ int main(int argc, char **argv)
     const int pages = viaEngine(xml, ds, pdf, &growthKb);
     const int memos = Records * 3 + (Records / PerGroup) * 2 + pages;
 
-    std::vector<double> engineMs, directMs;
+    std::vector<double> engineMs, prepareMs, directMs;
     int directPages = 0;
+    qint64 engineBytes = 0, directBytes = 0;
     for (int round = 0; round < Rounds; ++round) {
         auto t0 = std::chrono::steady_clock::now();
-        viaEngine(xml, ds, pdf);
+        double prep = 0;
+        viaEngine(xml, ds, pdf, nullptr, &prep);
         engineMs.push_back(msSince(t0));
+        prepareMs.push_back(prep);
+        engineBytes = QFileInfo(pdf).size();
         t0 = std::chrono::steady_clock::now();
         directPages = direct(pdf);
         directMs.push_back(msSince(t0));
+        directBytes = QFileInfo(pdf).size();
     }
     const double e = median(engineMs), d = median(directMs);
     std::printf("%d records, %d groups, %d memos; %d pages (%d drawn directly); median of %d rounds\n", Records,
                 Records / PerGroup, memos, pages, directPages, Rounds);
     std::printf("%-44s %10.1f ms\n", "report engine: prepare and PDF", e);
+    std::printf("%-44s %10.1f ms\n", "  of which preparing", median(prepareMs));
     std::printf("%-44s %10.1f ms\n", "QPainter into QPdfWriter directly", d);
+    std::printf("%-44s %7lld / %lld kB\n", "PDF size, engine / direct", engineBytes / 1024, directBytes / 1024);
     std::printf("%-44s %10.2fx\n", "ratio", e / d);
     std::printf("%-44s %10.1f MB\n", "resident growth while preparing", growthKb / 1024.0);
     std::printf("%-44s %10.0f B\n", "per memo", growthKb * 1024.0 / memos);

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <cmath>
 
 namespace reports {
@@ -96,41 +97,58 @@ void drawHtml(QPainter &p, const QRectF &area, const QString &text, const ItemSt
     p.restore();
 }
 
-void drawText(QPainter &p, const PreparedItem &it, const ItemStyle &s)
+// The font and its metrics of each style, made once per painting run: building a QFont and
+// its metrics for every memo of a long report costs more than drawing its text.
+struct StyleFont {
+    QFont font;
+    QFontMetricsF fm;
+};
+
+class FontCache {
+public:
+    const StyleFont &of(quint32 index, const ItemStyle &s)
+    {
+        if (index >= m_fonts.size())
+            m_fonts.resize(size_t(index) + 1);
+        auto &slot = m_fonts[index];
+        if (!slot) {
+            const QFont f = s.font();
+            slot = std::make_unique<StyleFont>(StyleFont{f, QFontMetricsF(f)});
+        }
+        return *slot;
+    }
+
+private:
+    std::vector<std::unique_ptr<StyleFont>> m_fonts;
+};
+
+double lineX(const ItemStyle &s, const QRectF &area, double w)
 {
-    if (it.text.isEmpty())
-        return;
-    QFont font = s.font();
-    QRectF box(it.x, it.y, it.w, it.h);
-    p.save();
-    p.setClipRect(box.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-    // Rotated text is laid out in an unrotated box of swapped sides.
-    int rot = ((s.rotation % 360) + 360) % 360;
-    if (rot) {
-        p.translate(box.center());
-        p.rotate(-rot);
-        if (rot == 90 || rot == 270)
-            box = QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width());
-        else
-            box = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
-    }
-    QRectF area = box.adjusted(s.gapX, s.gapY, -s.gapX, -s.gapY);
-    if (s.html) {
-        drawHtml(p, area, it.text, s, font);
-        p.restore();
-        return;
-    }
+    if (s.hAlign == HAlign::Right)
+        return area.right() - w;
+    if (s.hAlign == HAlign::Center)
+        return area.left() + (area.width() - w) / 2;
+    return area.left();
+}
+
+double firstLineY(const ItemStyle &s, const QRectF &area, double total)
+{
+    if (s.vAlign == VAlign::Bottom)
+        return area.bottom() - total;
+    if (s.vAlign == VAlign::Center)
+        return area.top() + (area.height() - total) / 2;
+    return area.top();
+}
+
+void paintLines(QPainter &p, const QStringList &lines, const QList<double> &widths, const QRectF &box,
+                const QRectF &area, const ItemStyle &s, const StyleFont &sf)
+{
+    const QFont &font = sf.font;
+    const QFontMetricsF &fm = sf.fm;
     p.setFont(font);
     p.setPen(s.textColor);
-    QFontMetricsF fm(font);
-    const QStringList lines = WrapText(it.text, font, area.width() + 0.01, s.wordWrap);
     const double lh = fm.height() + s.lineSpacing;
-    const double total = lines.size() * lh - s.lineSpacing;
-    double y = area.top();
-    if (s.vAlign == VAlign::Bottom)
-        y = area.bottom() - total;
-    else if (s.vAlign == VAlign::Center)
-        y = area.top() + (area.height() - total) / 2;
+    double y = firstLineY(s, area, lines.size() * lh - s.lineSpacing);
     for (qsizetype i = 0; i < lines.size(); ++i, y += lh) {
         const QString &line = lines[i];
         if (s.underlines) {
@@ -141,13 +159,9 @@ void drawText(QPainter &p, const PreparedItem &it, const ItemStyle &s)
         }
         if (line.isEmpty())
             continue;
-        double w = fm.horizontalAdvance(line);
-        double x = area.left();
-        if (s.hAlign == HAlign::Right)
-            x = area.right() - w;
-        else if (s.hAlign == HAlign::Center)
-            x = area.left() + (area.width() - w) / 2;
-        else if (s.hAlign == HAlign::Block && i + 1 < lines.size() && !lines[i + 1].isEmpty()) {
+        const double w = widths[i];
+        const double x = lineX(s, area, w);
+        if (s.hAlign == HAlign::Block && i + 1 < lines.size() && !lines[i + 1].isEmpty()) {
             const qsizetype spaces = line.count(u' ');
             if (spaces > 0 && w < area.width()) {
                 QFont spaced = font;
@@ -159,6 +173,90 @@ void drawText(QPainter &p, const PreparedItem &it, const ItemStyle &s)
             }
         }
         p.drawText(QPointF(x, y + fm.ascent()), line);
+    }
+}
+
+// Most memos hold one line that fits: shape it once, measure and draw from that one layout
+// (measuring with the metrics and then drawing shapes every text twice).
+bool drawOneLine(QPainter &p, const QString &text, const QRectF &box, const QRectF &area, const ItemStyle &s,
+                 const StyleFont &sf)
+{
+    if (s.underlines || s.hAlign == HAlign::Block || text.contains(u'\n') || text.contains(u'\r'))
+        return false;
+    QTextLayout layout(text, sf.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return false;
+    }
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const double w = line.naturalTextWidth();
+    if (w > area.width() + 0.01)
+        return false; // wraps: the general path breaks it as the layout measured it
+    const double h = sf.fm.height();
+    const double x = lineX(s, area, w), y = firstLineY(s, area, h);
+    if (y < box.top() - 0.5 || y + h > box.bottom() + 0.5 || x < box.left() - 0.5 || x + w > box.right() + 0.5)
+        return false;
+    p.setPen(s.textColor);
+    // The layout puts the baseline at its line's ascent; the general path at the metrics'.
+    layout.draw(&p, QPointF(x, y + sf.fm.ascent() - line.ascent()));
+    return true;
+}
+
+void drawText(QPainter &p, const PreparedItem &it, const ItemStyle &s, const StyleFont &sf)
+{
+    if (it.text.isEmpty())
+        return;
+    QRectF box(it.x, it.y, it.w, it.h);
+    const int rot = ((s.rotation % 360) + 360) % 360;
+    QStringList lines;
+    QList<double> widths;
+    if (!rot && !s.html) {
+        const QRectF area = box.adjusted(s.gapX, s.gapY, -s.gapX, -s.gapY);
+        if (drawOneLine(p, it.text, box, area, s, sf))
+            return;
+        // Text that lies inside its box needs no clip; a clip per memo doubles the size of a
+        // PDF and the time to write it.
+        lines = WrapText(it.text, sf.fm, area.width() + 0.01, s.wordWrap, &widths);
+        const double lh = sf.fm.height() + s.lineSpacing;
+        const double total = lines.size() * lh - s.lineSpacing;
+        const double y = firstLineY(s, area, total);
+        bool inside = y >= box.top() - 0.5 && y + total <= box.bottom() + 0.5;
+        for (qsizetype i = 0; inside && i < lines.size(); ++i) {
+            const double x = lineX(s, area, widths[i]);
+            inside = x >= box.left() - 0.5 && x + widths[i] <= box.right() + 0.5;
+        }
+        if (inside) {
+            paintLines(p, lines, widths, box, area, s, sf);
+            return;
+        }
+    }
+    p.save();
+    p.setClipRect(box.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    // Rotated text is laid out in an unrotated box of swapped sides.
+    if (rot) {
+        p.translate(box.center());
+        p.rotate(-rot);
+        if (rot == 90 || rot == 270)
+            box = QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width());
+        else
+            box = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+    }
+    const QRectF area = box.adjusted(s.gapX, s.gapY, -s.gapX, -s.gapY);
+    if (s.html) {
+        drawHtml(p, area, it.text, s, sf.font);
+    } else {
+        if (rot) {
+            widths.clear();
+            lines = WrapText(it.text, sf.fm, area.width() + 0.01, s.wordWrap, &widths);
+        }
+        paintLines(p, lines, widths, box, area, s, sf);
     }
     p.restore();
 }
@@ -231,11 +329,11 @@ void drawCheck(QPainter &p, const PreparedItem &it, const ItemStyle &s)
     }
 }
 
-} // namespace
-
-void RenderItem(const PreparedReport &report, const PreparedItem &it, QPainter &p)
+void renderItem(const PreparedReport &report, const PreparedItem &it, QPainter &p, FontCache &fonts)
 {
-    const ItemStyle &s = it.style < report.styles.size() ? report.styles[it.style] : ItemStyle();
+    static const ItemStyle kDefaultStyle;
+    const bool known = it.style < report.styles.size();
+    const ItemStyle &s = known ? report.styles[it.style] : kDefaultStyle;
     QRectF r(it.x, it.y, it.w, it.h);
     switch (it.kind) {
     case PreparedItem::Text:
@@ -249,7 +347,7 @@ void RenderItem(const PreparedReport &report, const PreparedItem &it, QPainter &
     default: break;
     }
     switch (it.kind) {
-    case PreparedItem::Text: drawText(p, it, s); break;
+    case PreparedItem::Text: drawText(p, it, s, fonts.of(known ? it.style : quint32(report.styles.size()), s)); break;
     case PreparedItem::Line:
         p.setPen(framePen(s.frame));
         p.drawLine(QPointF(it.x, it.y), QPointF(it.x + it.w, it.y + it.h));
@@ -269,7 +367,7 @@ void RenderItem(const PreparedReport &report, const PreparedItem &it, QPainter &
     drawFrame(p, r, s.frame);
 }
 
-void RenderPage(const PreparedReport &report, int page, QPainter &painter)
+void renderPage(const PreparedReport &report, int page, QPainter &painter, FontCache &fonts)
 {
     if (page < 0 || page >= report.pageCount())
         return;
@@ -277,8 +375,22 @@ void RenderPage(const PreparedReport &report, int page, QPainter &painter)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     for (const PreparedItem &it : report.pages[size_t(page)].items)
-        RenderItem(report, it, painter);
+        renderItem(report, it, painter, fonts);
     painter.restore();
+}
+
+} // namespace
+
+void RenderItem(const PreparedReport &report, const PreparedItem &it, QPainter &p)
+{
+    FontCache fonts;
+    renderItem(report, it, p, fonts);
+}
+
+void RenderPage(const PreparedReport &report, int page, QPainter &painter)
+{
+    FontCache fonts;
+    renderPage(report, page, painter, fonts);
 }
 
 bool ExportPdf(const PreparedReport &report, const QString &path, QString *error)
@@ -324,6 +436,7 @@ bool PaintPages(const PreparedReport &report, QPagedPaintDevice &device, int fir
     QPainter painter;
     if (!painter.begin(&device))
         return false;
+    FontCache fonts;
     for (int i = first; i <= last; ++i) {
         const PreparedPage &pg = report.pages[size_t(i)];
         if (i > first) {
@@ -334,7 +447,7 @@ bool PaintPages(const PreparedReport &report, QPagedPaintDevice &device, int fir
         painter.save();
         painter.scale(scale, scale);
         painter.translate(pg.leftMm * kPxPerMm, pg.topMm * kPxPerMm);
-        RenderPage(report, i, painter);
+        renderPage(report, i, painter, fonts);
         painter.restore();
     }
     painter.end();

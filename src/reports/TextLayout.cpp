@@ -7,10 +7,13 @@ namespace reports {
 
 namespace {
 
-void wrapParagraph(const QString &para, const QFontMetricsF &fm, double width, QStringList &out)
+void wrapParagraph(const QString &para, const QFontMetricsF &fm, double width, QStringList &out, QList<double> *widths)
 {
-    if (para.isEmpty() || fm.horizontalAdvance(para) <= width) {
+    const double whole = para.isEmpty() ? 0 : fm.horizontalAdvance(para);
+    if (whole <= width) {
         out << para;
+        if (widths)
+            widths->append(whole);
         return;
     }
     qsizetype start = 0;
@@ -27,6 +30,8 @@ void wrapParagraph(const QString &para, const QFontMetricsF &fm, double width, Q
         }
         if (fit >= n) {
             out << para.mid(start);
+            if (widths)
+                widths->append(fm.horizontalAdvance(out.back()));
             break;
         }
         qsizetype brk = fit;
@@ -42,6 +47,8 @@ void wrapParagraph(const QString &para, const QFontMetricsF &fm, double width, Q
         else if (fit == start)
             brk = start + 1; // not even one character fits: take one
         out << para.mid(start, brk - start);
+        if (widths)
+            widths->append(fm.horizontalAdvance(out.back()));
         start = brk;
         while (start < n && para[start] == u' ')
             ++start;
@@ -50,18 +57,33 @@ void wrapParagraph(const QString &para, const QFontMetricsF &fm, double width, Q
 
 } // namespace
 
-QStringList WrapText(const QString &text, const QFont &font, double width, bool wordWrap)
+QStringList WrapText(const QString &text, const QFontMetricsF &fm, double width, bool wordWrap, QList<double> *widths)
 {
     QStringList out;
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const QStringList paras = t.split(u'\n');
-    if (!wordWrap || width <= 0)
+    // Most memos are one line: no copy, no split.
+    const bool oneLine = !text.contains(u'\n') && !text.contains(u'\r');
+    QStringList paras;
+    if (oneLine) {
+        paras << text;
+    } else {
+        QString t = text;
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        paras = t.split(u'\n');
+    }
+    if (!wordWrap || width <= 0) {
+        if (widths)
+            for (const QString &p : paras)
+                widths->append(p.isEmpty() ? 0 : fm.horizontalAdvance(p));
         return paras;
-    QFontMetricsF fm(font);
+    }
     for (const QString &p : paras)
-        wrapParagraph(p, fm, width, out);
+        wrapParagraph(p, fm, width, out, widths);
     return out;
+}
+
+QStringList WrapText(const QString &text, const QFont &font, double width, bool wordWrap)
+{
+    return WrapText(text, QFontMetricsF(font), width, wordWrap);
 }
 
 double LineHeight(const QFont &font, double lineSpacing)
