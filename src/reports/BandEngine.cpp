@@ -409,6 +409,8 @@ private:
                    double *heightOut = nullptr, bool advance = true);
     double layoutBand(RBand *b);
     void emitBand(RBand *b, double x, double y, double height);
+    void emitBandBox(RBand *b, double x, double y, double height);
+    void emitSplit(RBand *b, double height);
     void emitView(RView *v, double x, double y);
     quint32 styleFor(RView *v, bool withText);
     void printPageBand(RBand *b, double y);
@@ -2270,6 +2272,13 @@ double Runner::layoutBand(RBand *b)
 
 void Runner::emitBand(RBand *b, double x, double y, double height)
 {
+    emitBandBox(b, x, y, height);
+    for (RView *v : b->views)
+        emitView(v, x, y);
+}
+
+void Runner::emitBandBox(RBand *b, double x, double y, double height)
+{
     if (reportColor(b->fill).isValid() || b->frame.typ) {
         RView box;
         box.fill = b->fill;
@@ -2280,8 +2289,86 @@ void Runner::emitBand(RBand *b, double x, double y, double height)
         box.outHeight = height;
         emitView(&box, x, y);
     }
+}
+
+// A band taller than the space left prints the part that fits here and the rest on the next
+// sheets (or page columns): a memo breaks between its lines, other objects move whole, and
+// what lay below a break moves down by what the break added.
+void Runner::emitSplit(RBand *b, double height)
+{
+    struct Piece {
+        RView *v;
+        double top, height;
+        QString text;
+    };
+    std::vector<Piece> pending;
     for (RView *v : b->views)
+        if (v->outVisible)
+            pending.push_back({v, v->outTop, v->outHeight, v->outText});
+    const auto emitPiece = [this](const Piece &p, double x, double y) {
+        RView *v = p.v;
+        const double top = v->outTop, h = v->outHeight;
+        const QString text = v->outText;
+        v->outTop = p.top, v->outHeight = p.height, v->outText = p.text;
         emitView(v, x, y);
+        v->outTop = top, v->outHeight = h, v->outText = text;
+    };
+    double offset = 0, bandBottom = height; // band coordinates: the top of this sheet's part, the end
+    for (int sheets = 0; !m_stop && sheets < kMaxSheets; ++sheets) {
+        const double cut = offset + std::max(0.0, freeBottom() - m_curY);
+        const bool fresh = m_curY <= m_contentTop + 0.5;
+        const double y0 = m_curY - offset;
+        emitBandBox(b, m_curX, m_curY, std::min(cut, bandBottom) - offset);
+        std::vector<Piece> next;
+        double shift = 0;
+        for (const Piece &p : pending) {
+            const bool breaks = p.v->kind == ViewKind::Memo && !p.v->html && !p.v->rotation && !p.text.isEmpty();
+            if (p.top + p.height <= cut + 0.01 || (fresh && p.top <= offset + 0.01 && !breaks)) {
+                emitPiece(p, m_curX, y0); // fits, or could never fit a sheet: printed as it is
+                continue;
+            }
+            if (p.top >= cut - 0.01) {
+                next.push_back(p);
+                continue;
+            }
+            if (breaks) {
+                RView *v = p.v;
+                const QFont font = m_out->styles[styleFor(v, true)].font();
+                const QStringList lines = WrapText(p.text, font, v->outWidth - 2 * v->gapX + 0.01, v->wordWrap);
+                const double lh = LineHeight(font, v->lineSpacing);
+                qsizetype k = qsizetype(std::floor((cut - p.top - 2 * v->gapY + v->lineSpacing) / lh));
+                if (fresh && k < 1 && p.top <= offset + 0.01)
+                    k = 1; // a line taller than a sheet still prints
+                if (k >= lines.size()) {
+                    emitPiece({v, p.top, cut - p.top, p.text}, m_curX, y0);
+                    continue;
+                }
+                if (k >= 1) {
+                    emitPiece({v, p.top, cut - p.top, lines.mid(0, k).join(u'\n')}, m_curX, y0);
+                    const double need = std::ceil(double(lines.size() - k) * lh - v->lineSpacing + 2 * v->gapY + 0.5);
+                    const double left = p.top + p.height - cut;
+                    next.push_back({v, cut, std::max(need, left), lines.mid(k).join(u'\n')});
+                    shift = std::max(shift, need - left);
+                    continue;
+                }
+            }
+            next.push_back({p.v, cut, p.height, p.text}); // moves whole below the break
+            shift = std::max(shift, cut - p.top);
+        }
+        if (next.empty()) {
+            m_curY = y0 + bandBottom;
+            return;
+        }
+        for (Piece &p : next)
+            if (p.top > cut + 0.01)
+                p.top += shift;
+        bandBottom = std::max(bandBottom + shift, cut);
+        for (const Piece &p : next)
+            bandBottom = std::max(bandBottom, p.top + p.height);
+        pending = std::move(next);
+        offset = cut;
+        newColumnOrPage();
+    }
 }
 
 bool Runner::printBand(RBand *b, bool exemptNewPage, std::optional<double> atX, double *heightOut, bool advance)
@@ -2317,15 +2404,23 @@ bool Runner::printBand(RBand *b, bool exemptNewPage, std::optional<double> atX, 
     }
     double h = layoutBand(b);
     callEvent(b->evAfterCalcHeight, b);
-    if (!m_inPageBand && !pageBand && advance && h > freeSpace() + 0.01 && m_curY > m_contentTop + 0.5)
+    const bool flows = !m_inPageBand && !pageBand && advance && !atX
+        && std::none_of(b->views.begin(), b->views.end(), [](RView *v) { return v->kind == ViewKind::Subreport; });
+    const bool splits = flows && b->allowSplit && m_keeps.empty();
+    if (!m_inPageBand && !pageBand && advance && h > freeSpace() + 0.01 && m_curY > m_contentTop + 0.5 && !splits)
         newColumnOrPage();
     const double x = atX ? *atX : m_curX;
     const double y = m_curY;
     m_lastBandY = y;
     const int sheet = m_sheet;
-    emitBand(b, x, y, h);
     double bottom = y + h;
-    runSubreports(b, x, y, &bottom);
+    if (flows && h > freeSpace() + 0.01 && !m_stop) {
+        emitSplit(b, h);
+        bottom = m_curY;
+    } else {
+        emitBand(b, x, y, h);
+        runSubreports(b, x, y, &bottom);
+    }
     if (m_sheet != sheet)
         bottom = std::max(m_curY, 0.0);
     if (advance)
