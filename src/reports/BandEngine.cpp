@@ -207,8 +207,8 @@ struct RBand : RObj {
     bool printOnFirstPage = true, printOnLastPage = true, reprintOnNewPage = false, printIfDetailEmpty = false;
     bool keepHeader = false, keepFooter = false, keepChild = false, footerAfterEach = false;
     bool printChildIfInvisible = false, resetPageNumbers = false, printOnTop = false;
-    QString condition, filter;
-    CExpr *conditionCode = nullptr, *filterCode = nullptr;
+    QString condition, filter, outlineText;
+    CExpr *conditionCode = nullptr, *filterCode = nullptr, *outlineCode = nullptr;
     QString childName;
     RBand *child = nullptr;
     int columns = 1;
@@ -411,6 +411,8 @@ private:
     void emitBand(RBand *b, double x, double y, double height);
     void emitBandBox(RBand *b, double x, double y, double height);
     void emitSplit(RBand *b, double height);
+    void addOutline(RBand *b, int sheet, double y);
+    std::vector<int> m_outlineRanks; // the open outline entries' band ranks, outermost first
     void emitView(RView *v, double x, double y);
     quint32 styleFor(RView *v, bool withText);
     void printPageBand(RBand *b, double y);
@@ -718,6 +720,7 @@ RBand *Runner::buildBand(const Node &n, RPage *page)
     b->startNewPage = n.boolean(u"StartNewPage", false);
     b->keepTogether = n.boolean(u"KeepTogether", false);
     b->allowSplit = n.boolean(u"AllowSplit", false);
+    b->outlineText = n.attr(u"OutlineText");
     b->printOnFirstPage = n.boolean(u"PrintOnFirstPage", true);
     b->printOnLastPage = n.boolean(u"PrintOnLastPage", true);
     b->reprintOnNewPage = n.boolean(u"ReprintOnNewPage", false);
@@ -2414,6 +2417,8 @@ bool Runner::printBand(RBand *b, bool exemptNewPage, std::optional<double> atX, 
     m_lastBandY = y;
     const int sheet = m_sheet;
     double bottom = y + h;
+    if (!b->outlineText.isEmpty() && !m_inPageBand && !pageBand)
+        addOutline(b, sheet, y);
     if (flows && h > freeSpace() + 0.01 && !m_stop) {
         emitSplit(b, h);
         bottom = m_curY;
@@ -2443,6 +2448,29 @@ bool Runner::printBand(RBand *b, bool exemptNewPage, std::optional<double> atX, 
             m_keeps.pop_back();
     }
     return true;
+}
+
+// Entries nest as the bands do: outer groups, inner groups, the master band's records, then
+// their details. A band's rank places it in that order; an entry closes every open entry of
+// its rank or deeper and becomes their sibling.
+void Runner::addOutline(RBand *b, int sheet, double y)
+{
+    if (!b->outlineCode)
+        b->outlineCode = compile(b->outlineText, nullptr, b);
+    const QString text = eval(b->outlineCode).toString();
+    if (m_stop || text.isEmpty())
+        return;
+    int rank = -1;
+    if (b->type == BandType::Data) {
+        rank = b->level * 100 + 50;
+    } else if (b->type == BandType::GroupHeader && b->dataBand) {
+        const auto &groups = b->dataBand->groups;
+        rank = b->dataBand->level * 100 + int(std::find(groups.begin(), groups.end(), b) - groups.begin());
+    }
+    while (!m_outlineRanks.empty() && m_outlineRanks.back() >= rank)
+        m_outlineRanks.pop_back();
+    m_out->outline.push_back({text, sheet, float(y), int(m_outlineRanks.size())});
+    m_outlineRanks.push_back(rank);
 }
 
 void Runner::runSubreports(RBand *b, double bandX, double bandY, double *bottom)
@@ -2611,6 +2639,9 @@ void Runner::newPage(bool forOverflow)
             it.y += float(dy);
             items.push_back(std::move(it));
         }
+        for (OutlineEntry &e : m_out->outline)
+            if (e.page == m_sheet - 1 && e.y >= blockTop - 0.01)
+                e.page = m_sheet, e.y += float(dy);
         m_curY += blockHeight;
     }
 }
@@ -2874,6 +2905,7 @@ void Runner::runPage(RPage *p)
     m_firstSheetOfPage = true;
     m_reprint.clear();
     m_keeps.clear();
+    m_outlineRanks.clear();
     callEvent(p->evBefore, p);
     if (m_stop)
         return;
@@ -2940,6 +2972,7 @@ bool Runner::run(PreparedReport *out, QStringList *warnings, QString *error)
         if (pass > 0) {
             m_totalPages = int(m_out->pages.size());
             m_out->pages.clear();
+            m_out->outline.clear();
             for (Aggregate &a : m_aggs)
                 a.reset();
             for (auto &cur : m_cursors)

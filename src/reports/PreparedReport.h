@@ -92,9 +92,18 @@ struct PreparedPage {
     std::vector<PreparedItem> items;
 };
 
+// An entry of the preview's outline: a band's OutlineText where it printed.
+struct OutlineEntry {
+    QString text;
+    int page = 0;
+    float y = 0;   // from the page's printable origin
+    int level = 0; // 0 at the top; an entry's children follow it one level deeper
+};
+
 struct PreparedReport {
     QString title;
     std::vector<PreparedPage> pages;
+    std::vector<OutlineEntry> outline;
     std::vector<ItemStyle> styles;
     std::vector<QImage> images;
     std::vector<std::shared_ptr<const CustomDrawing>> customs;

@@ -347,7 +347,18 @@ void renderItem(const PreparedReport &report, const PreparedItem &it, QPainter &
     default: break;
     }
     switch (it.kind) {
-    case PreparedItem::Text: drawText(p, it, s, fonts.of(known ? it.style : quint32(report.styles.size()), s)); break;
+    case PreparedItem::Text:
+        if (it.flags & PreparedItem::HasPlaceholder) {
+            // Still being prepared: the page count is not known yet.
+            PreparedItem shown = it;
+            shown.text.replace(PlaceholderTotalPages(), QStringLiteral("…"))
+                .replace(PlaceholderTotalPagesLogical(), QStringLiteral("…"))
+                .remove(PlaceholderCopyName());
+            drawText(p, shown, s, fonts.of(known ? it.style : quint32(report.styles.size()), s));
+        } else {
+            drawText(p, it, s, fonts.of(known ? it.style : quint32(report.styles.size()), s));
+        }
+        break;
     case PreparedItem::Line:
         p.setPen(framePen(s.frame));
         p.drawLine(QPointF(it.x, it.y), QPointF(it.x + it.w, it.y + it.h));

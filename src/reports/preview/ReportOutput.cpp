@@ -45,6 +45,7 @@ bool PrepareReportPages(reports::ReportEngine &engine, QWidget *owner)
     // A person fills in the template's parameter forms; a job runs with their design values.
     engine.setDialogPageHook(batch ? nullptr : &reports::ShowDialogPage);
     QString error;
+    bool cancelled = false;
     const bool ok = engine.prepare(
         [&](const reports::PrepareProgress &p) {
             if (batch || clock.elapsed() < 1000)
@@ -57,12 +58,68 @@ bool PrepareReportPages(reports::ReportEngine &engine, QWidget *owner)
             }
             progress->setLabelText(QObject::tr("Pages prepared: %1").arg(p.pagesDone));
             QApplication::processEvents();
-            return !progress->wasCanceled();
+            cancelled = progress->wasCanceled();
+            return !cancelled;
         },
         &error);
-    if (!ok && !error.isEmpty())
+    if (!ok && !error.isEmpty() && !cancelled) // the user who cancelled knows
         tell(owner, error, Lang().Error);
     return ok;
+}
+
+bool PrepareAndPreviewReport(reports::ReportEngine &engine, QWidget *owner, int showAfterMs)
+{
+    if (RunMode::current().batch)
+        return PrepareReportPages(engine, owner) && ShowOrPrintReport(engine, rpoPreview, owner);
+    engine.setDialogPageHook(&reports::ShowDialogPage);
+    reports::ReportPreview preview(engine, owner);
+    preview.setWindowModality(Qt::ApplicationModal);
+    std::unique_ptr<QProgressDialog> progress; // for a first pass, whose pages are thrown away
+    QElapsedTimer clock, sinceRefresh;
+    clock.start();
+    QString error;
+    bool cancelled = false;
+    const bool ok = engine.prepare(
+        [&](const reports::PrepareProgress &p) {
+            if (!preview.isVisible() && clock.elapsed() < showAfterMs)
+                return true;
+            if (!p.finalPass) {
+                if (clock.elapsed() < 1000)
+                    return true;
+                if (!progress) {
+                    progress = std::make_unique<QProgressDialog>(QString(), QObject::tr("Cancel"), 0, 0, owner);
+                    progress->setWindowTitle(QObject::tr("Preparing the report"));
+                    progress->setMinimumDuration(0);
+                    progress->setWindowModality(Qt::ApplicationModal);
+                }
+                progress->setLabelText(QObject::tr("Pages prepared: %1").arg(p.pagesDone));
+                QApplication::processEvents();
+                cancelled = progress->wasCanceled();
+                return !cancelled;
+            }
+            progress.reset();
+            if (!preview.isVisible()) {
+                preview.setPreparing(true);
+                preview.show();
+                sinceRefresh.start();
+            } else if (sinceRefresh.elapsed() >= 200) {
+                preview.refresh();
+                sinceRefresh.restart();
+            }
+            QApplication::processEvents();
+            cancelled = preview.cancelled();
+            return !cancelled;
+        },
+        &error);
+    if (!ok) {
+        preview.hide();
+        if (!error.isEmpty() && !cancelled)
+            tell(owner, error, Lang().Error);
+        return false;
+    }
+    preview.setPreparing(false);
+    preview.exec();
+    return true;
 }
 
 namespace {
@@ -173,6 +230,8 @@ bool RunReportJob(const ReportJob &job)
              Lang().Info);
         return false;
     }
+    if (job.openIn == rpoPreview)
+        return PrepareAndPreviewReport(engine, job.owner);
     if (!PrepareReportPages(engine, job.owner))
         return false;
     return showOrPrint(engine, job.openIn, job.owner, remembered);

@@ -33,6 +33,11 @@ bool RunReportJob(const ReportJob &job);
 // prepares the pages, showing the progress with Cancel when it takes longer than a moment;
 // false when it failed (the user was told why) or was cancelled.
 bool PrepareReportPages(reports::ReportEngine &engine, QWidget *owner);
+// Prepares the pages and shows them in the preview, which opens as soon as the first page is
+// ready when preparing takes a while; Cancel there stops it. In batch mode the pages go to a
+// PDF as for ShowOrPrintReport. False when preparing failed (the user was told) or was
+// cancelled.
+bool PrepareAndPreviewReport(reports::ReportEngine &engine, QWidget *owner, int showAfterMs = 300);
 // Shows or prints prepared pages as a report button would for `openIn` (preview, print with
 // the dialog, quick print on the last printer, PDF). Without a person to look (batch mode)
 // every output is a PDF in the temporary folder, announced through the desktop opener.

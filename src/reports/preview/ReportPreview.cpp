@@ -5,8 +5,10 @@
 #include "reports/ReportRenderer.h"
 #include "reports/preview/ReportOutput.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -15,7 +17,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace reports {
@@ -69,7 +73,8 @@ protected:
         p.fillRect(event->rect(), palette().color(QPalette::Dark));
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        for (int i = 0; i < m_report.pageCount(); ++i) {
+        // Only the pages laid out by the last setScale: more may be coming in while preparing.
+        for (int i = 0; i < int(m_tops.size()) && i < m_report.pageCount(); ++i) {
             const PreparedPage &pg = m_report.pages[size_t(i)];
             const QRect r(QPoint((width() - pageSize(pg).width()) / 2, m_tops[size_t(i)]), pageSize(pg));
             if (!r.intersects(event->rect()))
@@ -104,8 +109,8 @@ ReportPreview::ReportPreview(ReportEngine &engine, QWidget *parent) : QDialog(pa
         resize(900, 700);
 
     auto *bar = new QToolBar(this);
-    bar->addAction(tr("Print"), this, &ReportPreview::printPages);
-    bar->addAction(tr("PDF"), this, &ReportPreview::exportPdf);
+    m_waitForPages << bar->addAction(tr("Print"), this, &ReportPreview::printPages);
+    m_waitForPages << bar->addAction(tr("PDF"), this, &ReportPreview::exportPdf);
     bar->addSeparator();
     bar->addAction(tr("First"), this, [this] { showPage(0); });
     bar->addAction(tr("Previous"), this, [this] { showPage(currentPage() - 1); });
@@ -134,7 +139,15 @@ ReportPreview::ReportPreview(ReportEngine &engine, QWidget *parent) : QDialog(pa
                                            Dialogs::Ok);
     });
     bar->addSeparator();
-    bar->addAction(tr("Close"), this, &QDialog::accept);
+    m_status = new QLabel(bar);
+    m_cancel = bar->addAction(tr("Cancel"), this, [this] { m_cancelled = true; });
+    bar->addWidget(m_status);
+    m_cancel->setVisible(false);
+    bar->addAction(tr("Close"), this, [this] {
+        if (m_preparing)
+            m_cancelled = true;
+        accept();
+    });
 
     m_view = new PageView(engine.prepared(), this);
     m_scroll = new QScrollArea(this);
@@ -142,11 +155,24 @@ ReportPreview::ReportPreview(ReportEngine &engine, QWidget *parent) : QDialog(pa
     m_scroll->setAlignment(Qt::AlignHCenter);
     m_scroll->setBackgroundRole(QPalette::Dark);
 
+    m_outline = new QTreeWidget(this);
+    m_outline->setHeaderHidden(true);
+    m_outline->setVisible(false);
+    auto *split = new QSplitter(this);
+    split->addWidget(m_outline);
+    split->addWidget(m_scroll);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 800});
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(m_scroll);
+    layout->addWidget(split);
+    connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        showPosition(item->data(0, Qt::UserRole).toInt(), item->data(0, Qt::UserRole + 1).toDouble());
+    });
+    rebuildOutline();
 
     connect(m_page, &QSpinBox::valueChanged, this, [this](int v) {
         if (v - 1 != currentPage())
@@ -160,6 +186,78 @@ ReportPreview::ReportPreview(ReportEngine &engine, QWidget *parent) : QDialog(pa
 }
 
 double ReportPreview::zoom() const { return m_view->scale(); }
+
+void ReportPreview::setPreparing(bool preparing)
+{
+    m_preparing = preparing;
+    for (QAction *a : m_waitForPages)
+        a->setEnabled(!preparing);
+    m_cancel->setVisible(preparing);
+    m_status->setVisible(preparing);
+    refresh();
+}
+
+void ReportPreview::refresh()
+{
+    const PreparedReport &r = m_engine.prepared();
+    if (!r.title.isEmpty())
+        setWindowTitle(r.title);
+    const int pages = m_engine.pageCount();
+    m_page->setRange(1, std::max(1, pages));
+    m_pageCount->setText(QStringLiteral(" / %1 ").arg(pages));
+    if (m_preparing)
+        m_status->setText(tr("Preparing: %1 pages ").arg(pages));
+    const int page = currentPage();
+    m_view->setScale(m_view->scale());
+    if (r.outline.size() != m_outlineShown)
+        rebuildOutline();
+    if (page > 0)
+        showPage(page);
+    updatePageLabel();
+}
+
+void ReportPreview::rebuildOutline()
+{
+    const std::vector<OutlineEntry> &entries = m_engine.prepared().outline;
+    m_outline->clear();
+    std::vector<QTreeWidgetItem *> open; // the last item of each level
+    for (const OutlineEntry &e : entries) {
+        const size_t level = std::min(size_t(std::max(0, e.level)), open.size());
+        open.resize(level);
+        auto *item = level ? new QTreeWidgetItem(open.back()) : new QTreeWidgetItem(m_outline);
+        item->setText(0, e.text);
+        item->setData(0, Qt::UserRole, e.page);
+        item->setData(0, Qt::UserRole + 1, double(e.y));
+        open.push_back(item);
+    }
+    m_outline->setVisible(!entries.empty());
+    m_outlineShown = entries.size();
+}
+
+void ReportPreview::showPosition(int page, double y)
+{
+    const PreparedReport &r = m_engine.prepared();
+    if (page < 0 || page >= int(r.pages.size()))
+        return;
+    const PreparedPage &pg = r.pages[size_t(page)];
+    const double offset = (pg.topMm * kPxPerMm + y) * m_view->scale();
+    m_scroll->verticalScrollBar()->setValue(m_view->pageTop(page) + int(offset) - kGap);
+    updatePageLabel();
+}
+
+void ReportPreview::closeEvent(QCloseEvent *event)
+{
+    if (m_preparing)
+        m_cancelled = true; // the preparing stops; the window goes when it has
+    QDialog::closeEvent(event);
+}
+
+void ReportPreview::reject()
+{
+    if (m_preparing)
+        m_cancelled = true;
+    QDialog::reject();
+}
 
 void ReportPreview::setZoom(const QString &zoom)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // The preview window: the prepared pages at their true proportions, one under the other, with
-// zoom (page width, whole page, percent), page navigation, find text, print and PDF export.
+// zoom (page width, whole page, percent), page navigation, find text, print and PDF export,
+// and the report's outline beside them when it has one. It can open while the report is still
+// being prepared: the pages so far show, and Cancel stops the preparing.
 #include <QDialog>
 
 class QComboBox;
@@ -8,6 +10,8 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QSpinBox;
+class QAction;
+class QTreeWidget;
 
 namespace reports {
 
@@ -28,11 +32,24 @@ public:
     // none does.
     int findNext(const QString &text);
 
+    // While the engine prepares: the pages so far are shown, printing and export wait, and
+    // Cancel (or closing the window) asks the preparing to stop.
+    void setPreparing(bool preparing);
+    bool cancelled() const { return m_cancelled; }
+    bool preparing() const { return m_preparing; }
+    // Takes in the pages (and outline entries) the engine has added since the last call.
+    void refresh();
+    // Scrolls to `y` (report pixels from the printable origin) on `page`.
+    void showPosition(int page, double y);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyZoom();
+    void rebuildOutline();
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
     void updatePageLabel();
     void printPages();
     void exportPdf();
@@ -44,6 +61,12 @@ private:
     QLabel *m_pageCount = nullptr;
     QComboBox *m_zoom = nullptr;
     QLineEdit *m_find = nullptr;
+    QTreeWidget *m_outline = nullptr;
+    QLabel *m_status = nullptr;
+    QList<QAction *> m_waitForPages; // print, PDF: only for finished pages
+    QAction *m_cancel = nullptr;
+    bool m_preparing = false, m_cancelled = false;
+    size_t m_outlineShown = 0;
     QString m_zoomMode = QStringLiteral("width");
 };
 

@@ -272,8 +272,10 @@ void prepareReport(HostCall &c) { c.result = Value::boolean(prepare(c, reportOf(
 void showReport(HostCall &c)
 {
     ScriptReport *r = reportOf(c);
-    if (prepare(c, r))
-        ShowOrPrintReport(r->engine, rpoPreview, owner());
+    if (!r->engine.reportTemplate())
+        throw ScriptError("The report has no template: load one with LoadFromFile first");
+    handDataSets(c, r);
+    r->prepared = PrepareAndPreviewReport(r->engine, owner());
 }
 
 void showPreparedReport(HostCall &c)
