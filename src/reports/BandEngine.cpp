@@ -341,6 +341,10 @@ private:
     PreparedReport *m_out = nullptr;
     QStringList m_warnings;
     QSet<QString> m_warned;
+    // Objects whose data could not be drawn: how often, so that a column of bad codes gives a
+    // few examples and a count instead of one line per record.
+    std::map<QString, int> m_drawProblems;
+    static constexpr int kDrawProblemExamples = 3;
     QString m_error;
 
     std::vector<std::unique_ptr<CExpr>> m_exprs;
@@ -2012,7 +2016,7 @@ void Runner::computeView(RView *v)
         QString problem;
         if (kind)
             v->outCustom = kind->draw(*v->node, data, &size, &problem);
-        if (!problem.isEmpty())
+        if (!problem.isEmpty() && ++m_drawProblems[v->name] <= kDrawProblemExamples)
             warn(QStringLiteral("%1: %2").arg(v->name, problem));
         v->width = size.width();
         v->height = size.height();
@@ -2991,6 +2995,9 @@ bool Runner::run(PreparedReport *out, QStringList *warnings, QString *error)
     callEvent(m_in.report->root->attr(u"OnStopReport"), nullptr);
     m_totalPages = int(m_out->pages.size());
     fillPlaceholders();
+    for (const auto &[name, count] : m_drawProblems)
+        if (count > kDrawProblemExamples)
+            warn(QStringLiteral("%1: %2 more values could not be drawn").arg(name).arg(count - kDrawProblemExamples));
     if (!m_error.isEmpty())
         return finish(false);
     return finish(true);

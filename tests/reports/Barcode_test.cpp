@@ -291,6 +291,16 @@ TEST(BarcodeObjects, RefusedDataLeavesTheFrameAndTheReportPrints)
         << w.toStdString();
     EXPECT_TRUE(w.contains(QStringLiteral("Bar: \"59012341234X\" is not a number"))) << w.toStdString();
     EXPECT_EQ(p.warnings.size(), 2); // an empty value is no fault
+
+    // A column of bad codes: a few examples and a count, not a line per record.
+    QString rows;
+    for (int i = 0; i < 50; ++i)
+        rows += QStringLiteral("%1('r%2','12345X%2')").arg(i ? QStringLiteral(",") : QString()).arg(i);
+    p = prepare(QStringLiteral("<TfrxBarCodeView Name=\"Bar\" Width=\"300\" Height=\"60\" BarType=\"bcCodeEAN13\" "
+                               "DataSet=\"Codes\" DataSetName=\"Codes\" DataField=\"Code\"/>"),
+                QStringLiteral("CREATE TABLE Codes(Name TEXT, Code TEXT); INSERT INTO Codes VALUES %1;").arg(rows));
+    ASSERT_EQ(p.warnings.size(), 4) << p.warnings.join(u'\n').toStdString();
+    EXPECT_EQ(p.warnings.last(), QStringLiteral("Bar: 47 more values could not be drawn"));
 }
 
 TEST(BarcodeObjects, TwoDimensionalObjectReadsItsOptions)
