@@ -338,7 +338,11 @@ QString FormatDisplayValue(const QVariant &value, const DisplayFormat &f, const 
     if (f.kind == DisplayFormat::Text || value.isNull())
         return value.isNull() ? QString() : PlainValueText(value, locale);
     const QString dec = f.decimalSeparator.isEmpty() ? locale.decimalPoint() : f.decimalSeparator;
-    const QString thou = f.hasThousandSeparator ? f.thousandSeparator : locale.groupSeparator();
+    QString thou = f.hasThousandSeparator ? f.thousandSeparator : locale.groupSeparator();
+    // A template that sets only the decimal comma was made where the point groups thousands;
+    // with the locale's comma kept for grouping, 93993.08 would read "93,993,08".
+    if (!f.hasThousandSeparator && thou == dec)
+        thou = locale.decimalPoint() != dec ? locale.decimalPoint() : QStringLiteral(".");
     switch (f.kind) {
     case DisplayFormat::Numeric: {
         double d;

@@ -92,7 +92,7 @@ TEST(DisplayFormat, FormatsValuesLikeTheDesigner)
     };
     const Case cases[] = {
         {1234.5, fmt(DisplayFormat::Numeric, "%2.2n"), "1,234.50"},
-        {1234.5, fmt(DisplayFormat::Numeric, "R$ %2.2n", ","), "R$ 1,234,50"},
+        {1234.5, fmt(DisplayFormat::Numeric, "R$ %2.2n", ","), "R$ 1.234,50"}, // never the same separator twice
         {-0.001, fmt(DisplayFormat::Numeric, "%2.2f"), "0.00"},
         {58186.0, fmt(DisplayFormat::Numeric, "%2.4n"), "58,186.0000"},
         {3.0, fmt(DisplayFormat::Numeric, "%g"), "3"},
