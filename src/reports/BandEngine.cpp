@@ -341,6 +341,7 @@ private:
     PreparedReport *m_out = nullptr;
     QStringList m_warnings;
     QSet<QString> m_warned;
+    QHash<QString, const Node *> m_styles; // the template's named styles, by lower-case name
     // Objects whose data could not be drawn: how often, so that a column of bad codes gives a
     // few examples and a count instead of one line per record.
     std::map<QString, int> m_drawProblems;
@@ -603,6 +604,19 @@ RView *Runner::buildView(const Node &n, RBand *band, RPage *page)
     v->font = readFont(n, QStringLiteral("Font."), parentFont);
     v->frame = readFrame(n, QStringLiteral("Frame."));
     v->fill = readFill(n);
+    // A named style gives its font, fill and frame, whatever the object itself still says.
+    if (const Node *style = n.has(u"Style") ? m_styles.value(n.attr(u"Style").toLower()) : nullptr) {
+        const auto hasAny = [style](QLatin1String prefix) {
+            return std::any_of(style->attrs.begin(), style->attrs.end(),
+                               [prefix](const auto &a) { return a.first.startsWith(prefix, Qt::CaseInsensitive); });
+        };
+        if (hasAny(QLatin1String("Font.")))
+            v->font = readFont(*style, QStringLiteral("Font."), v->font);
+        if (style->has(u"Color") || style->has(u"Fill.BackColor"))
+            v->fill = readFill(*style);
+        if (hasAny(QLatin1String("Frame.")))
+            v->frame = readFrame(*style, QStringLiteral("Frame."));
+    }
     v->text = n.attr(u"Text", n.attr(u"Memo.Text"));
     v->dataSet = n.attr(u"DataSetName", n.attr(u"DataSet"));
     v->dataField = n.attr(u"DataField");
@@ -765,6 +779,11 @@ bool Runner::build()
 {
     const Node &root = *m_in.report->root;
     m_doublePass = root.boolean(u"EngineOptions.DoublePass", false);
+    for (const auto &c : root.children)
+        if (c->className == u"Styles")
+            for (const auto &item : c->children)
+                if (item->has(u"Name"))
+                    m_styles.insert(item->attr(u"Name").toLower(), item.get());
     for (const auto &pn : root.children) {
         const bool report = pn->className == u"TfrxReportPage" || pn->className == u"TfrxDMPPage";
         const bool dialog = pn->className == u"TfrxDialogPage";

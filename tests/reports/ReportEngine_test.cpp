@@ -164,3 +164,38 @@ TEST_F(ReportPdf, ProgressTellsWhenPageOneIsReadyAndCanCancel)
 }
 
 } // namespace
+
+namespace {
+
+// Named styles give an object their font, fill and frame, whatever the object's own
+// attributes still say; a style the template does not have leaves the object as it is.
+TEST(NamedStyles, ObjectsTakeTheirStylesLook)
+{
+    const QByteArray xml =
+        "<TfrxReport><Styles Name=\"Default\"><item Name=\"Title\" Color=\"65535\" Font.Name=\"Arial\" "
+        "Font.Height=\"-20\" Font.Style=\"1\" Frame.Typ=\"15\"/><item Name=\"Plain\" Font.Height=\"-9\"/></Styles>"
+        "<TfrxReportPage Name=\"P\"><TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"100\">"
+        "<TfrxMemoView Name=\"A\" Width=\"200\" Height=\"30\" Style=\"title\" Font.Height=\"-13\" Text=\"a\"/>"
+        "<TfrxMemoView Name=\"B\" Top=\"40\" Width=\"200\" Height=\"30\" Style=\"Plain\" Color=\"255\" Text=\"b\"/>"
+        "<TfrxMemoView Name=\"C\" Top=\"80\" Width=\"200\" Height=\"18\" Style=\"Gone\" Font.Height=\"-11\" "
+        "Text=\"c\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>";
+    reports::ReportEngine engine;
+    QString error;
+    ASSERT_TRUE(engine.loadFromData(xml, QStringLiteral("styles.fr3"), &error)) << error.toStdString();
+    ASSERT_TRUE(engine.prepare({}, &error)) << error.toStdString();
+    const reports::PreparedReport &r = engine.prepared();
+    ASSERT_EQ(r.pageCount(), 1);
+    std::map<QString, reports::ItemStyle> looks;
+    for (const reports::PreparedItem &it : r.pages[0].items)
+        looks[it.name] = r.styles[it.style];
+    ASSERT_EQ(looks.size(), 3u);
+    EXPECT_FLOAT_EQ(looks["A"].fontPixels, 20);
+    EXPECT_EQ(looks["A"].fontStyle, 1);
+    EXPECT_EQ(looks["A"].fill, QColor(255, 255, 0));
+    EXPECT_EQ(looks["A"].frame.typ, 15);
+    EXPECT_FLOAT_EQ(looks["B"].fontPixels, 9);
+    EXPECT_EQ(looks["B"].fill, QColor(255, 0, 0)); // the style has no fill: the object's own
+    EXPECT_FLOAT_EQ(looks["C"].fontPixels, 11);
+}
+
+} // namespace
