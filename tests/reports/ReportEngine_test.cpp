@@ -90,7 +90,7 @@ TEST_F(ReportPdf, GroupsPrintHeadersFootersAndTotals)
     expectInOrder(r.all(),
                   {"Region: North", "1. Apples", "10.50", "2. Pears", "1,000.00", "Subtotal 2 items: 1,010.50",
                    "Region: South", "1. Plums", "2.25", "2. Figs", "3. Dates", "Subtotal 3 items: 9.50",
-                   "Grand total 1,020,00 avg 204 max 1000"});
+                   "Grand total 1.020,00 avg 204 max 1000"});
 }
 
 TEST_F(ReportPdf, MasterDetailFollowsTheHostLinkAndScriptsChangeObjects)
