@@ -2205,15 +2205,34 @@ double Runner::layoutBand(RBand *b)
         computeView(v);
     }
     const double bandW = b->width > 0 ? b->width : m_pageWidth;
-    // Alignment inside the band, before stretching.
+    // Alignment inside the band, before stretching: left and right slide an object until it
+    // touches its neighbour on that side (an object beside it, sharing some of its height) or
+    // the band's edge; width stretches it between its neighbours. Objects align in order.
+    const auto beside = [&b](RView *v, bool leftSide, double edge) {
+        for (RView *o : b->views) {
+            if (o == v || !o->outVisible || o->kind == ViewKind::Dialog || o->outTop >= v->outTop + v->outHeight
+                || v->outTop >= o->outTop + o->outHeight)
+                continue;
+            if (leftSide && o->outLeft + o->outWidth <= v->outLeft + 0.01)
+                edge = std::max(edge, o->outLeft + o->outWidth);
+            else if (!leftSide && o->outLeft >= v->outLeft + v->outWidth - 0.01)
+                edge = std::min(edge, o->outLeft);
+        }
+        return edge;
+    };
     for (RView *v : b->views) {
         if (!v->outVisible || !v->align)
             continue;
         switch (v->align) {
-        case 1: v->outLeft = 0; break;
-        case 2: v->outLeft = bandW - v->outWidth; break;
+        case 1: v->outLeft = beside(v, true, 0); break;
+        case 2: v->outLeft = beside(v, false, bandW) - v->outWidth; break;
         case 3: v->outLeft = (bandW - v->outWidth) / 2; break;
-        case 4: v->outLeft = 0, v->outWidth = bandW; break;
+        case 4: {
+            const double left = beside(v, true, 0), right = beside(v, false, bandW);
+            v->outLeft = left;
+            v->outWidth = std::max(0.0, right - left);
+            break;
+        }
         case 5: v->outLeft = 0, v->outTop = 0, v->outWidth = bandW, v->outHeight = b->height; break;
         case 6: v->outTop = b->height - v->outHeight; break;
         }

@@ -199,3 +199,37 @@ TEST(NamedStyles, ObjectsTakeTheirStylesLook)
 }
 
 } // namespace
+
+namespace {
+
+// Aligned objects slide to their neighbour on that side (an object beside them in the same
+// rows) or to the band's edge; a width-aligned one fills the space between its neighbours.
+TEST(ObjectAlign, ObjectsSlideToTheirNeighbours)
+{
+    const QByteArray xml =
+        "<TfrxReport><TfrxReportPage Name=\"P\" PaperWidth=\"200\" LeftMargin=\"0\" RightMargin=\"0\">"
+        "<TfrxReportTitle Name=\"T\" Top=\"0\" Height=\"60\" Width=\"400\">"
+        "<TfrxMemoView Name=\"A\" Align=\"baLeft\" Left=\"50\" Width=\"100\" Height=\"20\" Text=\"a\"/>"
+        "<TfrxMemoView Name=\"B\" Align=\"baWidth\" Left=\"160\" Width=\"50\" Height=\"20\" Text=\"b\"/>"
+        "<TfrxMemoView Name=\"C\" Left=\"300\" Width=\"50\" Height=\"20\" Text=\"c\"/>"
+        "<TfrxMemoView Name=\"D\" Align=\"baRight\" Left=\"200\" Top=\"30\" Width=\"40\" Height=\"20\" Text=\"d\"/>"
+        "<TfrxMemoView Name=\"E\" Align=\"baCenter\" Left=\"0\" Top=\"30\" Width=\"100\" Height=\"20\" Text=\"e\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+    reports::ReportEngine engine;
+    QString error;
+    ASSERT_TRUE(engine.loadFromData(xml, QStringLiteral("align.fr3"), &error)) << error.toStdString();
+    ASSERT_TRUE(engine.prepare({}, &error)) << error.toStdString();
+    std::map<QString, std::pair<float, float>> placed; // left, width
+    for (const reports::PreparedItem &it : engine.prepared().pages[0].items)
+        placed[it.name] = {it.x, it.w};
+    const std::pair<const char *, std::pair<float, float>> expected[] = {
+        {"A", {0, 100}}, {"B", {100, 200}}, {"C", {300, 50}}, {"D", {360, 40}}, {"E", {150, 100}}};
+    for (const auto &[name, where] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(placed.count(QString::fromLatin1(name)));
+        EXPECT_FLOAT_EQ(placed[QString::fromLatin1(name)].first, where.first);
+        EXPECT_FLOAT_EQ(placed[QString::fromLatin1(name)].second, where.second);
+    }
+}
+
+} // namespace
