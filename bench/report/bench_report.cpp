@@ -2,8 +2,10 @@
 // total) with "Page N of M" on every page, prepared by the report engine and written to PDF,
 // against laying out and drawing the same texts at the same places with QPainter into
 // QPdfWriter directly, in the same run. Also the memory the prepared report holds per memo.
+// Both sides run under the player's allocator policy (KeepFreedMemoryForReuse).
 #include "reports/FontMap.h"
 #include "reports/ReportEngine.h"
+#include "util/MemoryPolicy.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -103,10 +105,13 @@ int viaEngine(const QByteArray &xml, const std::shared_ptr<reports::BufferedData
         *prepareMs = msSince(t0);
     if (growthKb)
         *growthKb = rssKb() - before;
+    const auto tp = std::chrono::steady_clock::now();
     if (!engine.exportPdf(pdf, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(1);
     }
+    if (qEnvironmentVariableIsSet("BENCH_ROUNDS"))
+        std::printf("  pdf %.1f\n", msSince(tp));
     return engine.pageCount();
 }
 
@@ -185,6 +190,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    KeepFreedMemoryForReuse(); // as the player does: both sides below run under its allocator policy
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
@@ -192,6 +198,18 @@ int main(int argc, char **argv)
     const QString pdf = dir.filePath(QStringLiteral("bench.pdf"));
     const QByteArray xml = reportTemplate();
     const auto ds = data();
+    // For profiling one side alone (perf record, callgrind): --only engine|direct|setup [runs].
+    const QStringList args = app.arguments();
+    if (const qsizetype only = args.indexOf(QStringLiteral("--only")); only >= 0 && only + 1 < args.size()) {
+        const int times = args.size() > only + 2 ? std::max(1, args[only + 2].toInt()) : 1;
+        for (int i = 0; i < times; ++i) {
+            if (args[only + 1] == QLatin1String("engine"))
+                viaEngine(xml, ds, pdf);
+            else if (args[only + 1] == QLatin1String("direct"))
+                direct(pdf);
+        }
+        return 0;
+    }
 
     // Memory first, in a fresh state: the resident growth while preparing.
     long growthKb = 0;
@@ -211,6 +229,9 @@ int main(int argc, char **argv)
         t0 = std::chrono::steady_clock::now();
         directPages = direct(pdf);
         directMs.push_back(msSince(t0));
+        if (qEnvironmentVariableIsSet("BENCH_ROUNDS"))
+            std::printf("round %d: engine %.1f (prepare %.1f), direct %.1f\n", round, engineMs.back(), prep,
+                        directMs.back());
         directBytes = QFileInfo(pdf).size();
     }
     const double e = median(engineMs), d = median(directMs);

@@ -9,12 +9,14 @@
 #include "script/host/TScript.h"
 #include "settings/TfrmMySQLLogin.h"
 #include "settings/TfrmOptionsVorn.h"
+#include "util/MemoryPolicy.h"
 
 #include <QApplication>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    KeepFreedMemoryForReuse();
     const StartupArgs args = StartupArgs::parse(argc, argv);
     if (!args.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(args.error));

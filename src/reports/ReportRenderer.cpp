@@ -184,6 +184,7 @@ bool drawOneLine(QPainter &p, const QString &text, const QRectF &box, const QRec
     if (s.underlines || s.hAlign == HAlign::Block || text.contains(u'\n') || text.contains(u'\r'))
         return false;
     QTextLayout layout(text, sf.font);
+    layout.setCacheEnabled(true); // else ending the layout drops the glyphs, and drawing shapes again
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
