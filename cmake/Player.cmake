@@ -6,6 +6,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter) # spreadsheet exports
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)         # OpenDocument exports
+pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)     # multi-page TIFF exports
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode) # the report's QR code object
 find_package(ZLIB REQUIRED) # the picture pack
 # The report's barcodes. Debian's libzint ships no pkg-config file.
@@ -46,7 +48,8 @@ if(Qt6Keychain_FOUND)
   target_compile_definitions(orvanta_settings PRIVATE ORVANTA_HAVE_KEYCHAIN=1)
 endif()
 orvanta_layer(orvanta_controls controls orvanta_settings Qt6::Widgets)
-orvanta_layer(orvanta_reports reports orvanta_controls orvanta_script_engine Qt6::PrintSupport PkgConfig::QRENCODE Zint::Zint)
+orvanta_layer(orvanta_reports reports orvanta_controls orvanta_script_engine Qt6::PrintSupport PkgConfig::QRENCODE Zint::Zint
+  PkgConfig::XLSXWRITER PkgConfig::LIBZIP PkgConfig::LIBTIFF)
 orvanta_layer(orvanta_loader loader orvanta_reports Qt6::Xml)
 orvanta_layer(orvanta_actions actions orvanta_loader PkgConfig::XLSXWRITER)
 orvanta_layer(orvanta_script_lib script/lib orvanta_actions orvanta_script_engine)

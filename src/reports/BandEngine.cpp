@@ -181,6 +181,10 @@ struct RView : RObj {
     QString compiledFrom;
     QString lastPrinted;
     QVariant lastValue;
+    // A memo that shows one value: the value and its format, kept with the printed text.
+    bool outSingleValue = false;
+    DisplayFormat outFormat;
+    quint32 outFormatIndex = UINT32_MAX;
     // style cache
     ItemStyle lastStyle;
     quint32 lastStyleIndex = UINT32_MAX;
@@ -419,6 +423,7 @@ private:
     void addOutline(RBand *b, int sheet, double y);
     std::vector<int> m_outlineRanks; // the open outline entries' band ranks, outermost first
     void emitView(RView *v, double x, double y);
+    void keepValue(RView *v, PreparedItem &it);
     quint32 styleFor(RView *v, bool withText);
     void printPageBand(RBand *b, double y);
     void runDataBand(RBand *b);
@@ -1901,6 +1906,7 @@ void Runner::compileMemo(RView *v)
 QString Runner::memoText(RView *v)
 {
     v->outPlaceholder = false;
+    v->outSingleValue = false;
     if (!v->dataField.isEmpty() && !v->dataSet.isEmpty()) {
         DataCursor *c = cursor(v->dataSet);
         int field = c ? c->data->fieldIndex(v->dataField) : -1;
@@ -1913,7 +1919,9 @@ QString Runner::memoText(RView *v)
         double d;
         if (v->hideZeros && ValueToNumber(value, &d) && d == 0)
             return {};
-        return FormatDisplayValue(value, v->formats.value(0), m_in.locale);
+        v->outSingleValue = true;
+        v->outFormat = v->formats.value(0);
+        return FormatDisplayValue(value, v->outFormat, m_in.locale);
     }
     if (!v->compiled || v->compiledFrom != v->text)
         compileMemo(v);
@@ -1940,6 +1948,10 @@ QString Runner::memoText(RView *v)
         double d;
         if (v->hideZeros && ValueToNumber(value, &d) && d == 0)
             continue;
+        if (v->parts.size() == 1) {
+            v->outSingleValue = true;
+            v->outFormat = f;
+        }
         out += FormatDisplayValue(value, f, m_in.locale);
     }
     return out;
@@ -2115,6 +2127,8 @@ void Runner::emitView(RView *v, double x, double y)
         it.text = v->outText;
         if (v->outPlaceholder)
             it.flags |= PreparedItem::HasPlaceholder;
+        else if (v->outSingleValue && !it.text.isEmpty())
+            keepValue(v, it);
         break;
     case ViewKind::Line: {
         it.kind = PreparedItem::Line;
@@ -2192,6 +2206,28 @@ void Runner::emitView(RView *v, double x, double y)
         break;
     }
     m_out->pages[size_t(m_sheet)].items.push_back(std::move(it));
+}
+
+// Numbers and dates stay typed for the exports that keep cells (spreadsheets).
+void Runner::keepValue(RView *v, PreparedItem &it)
+{
+    const QVariant &value = v->lastValue;
+    const int type = value.metaType().id();
+    const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
+        || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+    const bool date = type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime;
+    if (!number && !date)
+        return;
+    const auto &formats = m_out->formats;
+    const DisplayFormat &f = v->outFormat;
+    if (v->outFormatIndex >= formats.size() || formats[v->outFormatIndex].formatStr != f.formatStr
+        || formats[v->outFormatIndex].kind != f.kind
+        || formats[v->outFormatIndex].decimalSeparator != f.decimalSeparator
+        || formats[v->outFormatIndex].thousandSeparator != f.thousandSeparator)
+        v->outFormatIndex = m_out->addFormat(f);
+    it.index = quint32(m_out->values.size());
+    it.flags |= PreparedItem::HasValue;
+    m_out->values.push_back({value, v->outFormatIndex});
 }
 
 // ---------------------------------------------------------------- bands

@@ -39,6 +39,20 @@ quint32 PreparedReport::addStyle(const ItemStyle &style)
     return index;
 }
 
+quint32 PreparedReport::addFormat(const DisplayFormat &format)
+{
+    if (formats.empty())
+        formats.emplace_back();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].kind == format.kind && formats[i].formatStr == format.formatStr
+            && formats[i].decimalSeparator == format.decimalSeparator
+            && formats[i].thousandSeparator == format.thousandSeparator
+            && formats[i].hasThousandSeparator == format.hasThousandSeparator)
+            return quint32(i);
+    formats.push_back(format);
+    return quint32(formats.size() - 1);
+}
+
 QStringList PreparedReport::pageTexts(int page) const
 {
     QStringList out;

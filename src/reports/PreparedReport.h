@@ -4,6 +4,8 @@
 // the template. Items are small values; fonts, frames and fills live once in a style table
 // that items index, and texts share their storage, so a long report costs a few dozen
 // bytes per item plus its text.
+#include "reports/DisplayFormat.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -72,6 +74,7 @@ struct PreparedItem {
         KeepAspect = 4,
         Stretch = 8,
         Center = 16,
+        HasValue = 32, // Text: values[index] is the number or date the text shows
     };
     Kind kind = Text;
     quint8 flags = 0;
@@ -80,7 +83,7 @@ struct PreparedItem {
     quint32 style = 0;
     float x = 0, y = 0, w = 0, h = 0;
     float curve = 0;   // rounded rectangle radius
-    quint32 index = 0; // Picture / Custom
+    quint32 index = 0; // Picture / Custom; Text with HasValue: values
     QString text;
     QString name; // object name, for outlines and tests; shares the template's string
 };
@@ -100,6 +103,12 @@ struct OutlineEntry {
     int level = 0; // 0 at the top; an entry's children follow it one level deeper
 };
 
+// The number or date a memo of one value shows, for exports that keep typed cells.
+struct ItemValue {
+    QVariant value;
+    quint32 format = 0; // formats[format]
+};
+
 struct PreparedReport {
     QString title;
     std::vector<PreparedPage> pages;
@@ -107,6 +116,10 @@ struct PreparedReport {
     std::vector<ItemStyle> styles;
     std::vector<QImage> images;
     std::vector<std::shared_ptr<const CustomDrawing>> customs;
+    std::vector<ItemValue> values;
+    std::vector<DisplayFormat> formats; // distinct display formats of `values`; [0] none
+
+    quint32 addFormat(const DisplayFormat &format);
 
     quint32 addStyle(const ItemStyle &style);
     int pageCount() const { return int(pages.size()); }

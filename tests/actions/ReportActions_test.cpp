@@ -231,13 +231,28 @@ TEST_P(ReportActions, RecordFormIsSavedFirst)
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Robert"));
 }
 
-TEST_P(ReportActions, MissingTemplateAndFormatsNotYetWritten)
+TEST_P(ReportActions, MissingTemplateAndASpreadsheetOutput)
 {
     OnButtonClick(on("frmMain", "btnMissing"));
     EXPECT_TRUE(dialogs->texts().contains(Lang().Report_file_not_found + QStringLiteral(":\r") + project.path()
                                           + QStringLiteral("Report/nowhere.fr3")));
-    EXPECT_TRUE(clickForPdf("frmMain", "btnSheet").isEmpty());
-    EXPECT_TRUE(dialogs->shown.back().text.contains(QStringLiteral("cannot be exported to this format")));
+    // rpoExcel: a spreadsheet in a temporary file, opened afterwards, holding the rows.
+    const qsizetype before = dialogs->shown.size();
+    OnButtonClick(on("frmMain", "btnSheet"));
+    ASSERT_EQ(dialogs->shown.size(), before + 1) << dialogs->texts().join(u'\n').toStdString();
+    const ShownBox opened = dialogs->shown.back();
+    EXPECT_EQ(opened.kind, QStringLiteral("desktop"));
+    EXPECT_TRUE(opened.text.endsWith(QStringLiteral(".xlsx"))) << opened.text.toStdString();
+    written << opened.text;
+    QProcess unzip;
+    unzip.start(QStringLiteral("python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                                "print(z.read('xl/sharedStrings.xml').decode())"),
+                 opened.text});
+    unzip.waitForFinished(30000);
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(QStringLiteral("Bob"))) << strings.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, ReportActions, ::testing::Values(false, true),

@@ -4,6 +4,7 @@
 #include "core/RunMode.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportFunctions.h"
+#include "reports/export/ReportExport.h"
 #include "reports/preview/DialogPages.h"
 #include "reports/preview/ReportPreview.h"
 #include "reports/preview/ReportPrint.h"
@@ -140,6 +141,55 @@ bool writeFile(reports::ReportEngine &engine, const QString &extension, QWidget 
 
 } // namespace
 
+bool ExportFormatOfOpenIn(int openIn, reports::ExportFormat *format)
+{
+    switch (openIn) {
+    case rpoExcel: *format = reports::ExportFormat::Xlsx; return true;
+    case rpoWord: *format = reports::ExportFormat::Rtf; return true;
+    case rpoHTML: *format = reports::ExportFormat::Html; return true;
+    case rpoODT: *format = reports::ExportFormat::Odt; return true;
+    case rpoODS: *format = reports::ExportFormat::Ods; return true;
+    case rpoJPEG: *format = reports::ExportFormat::Jpeg; return true;
+    case rpoTIFF: *format = reports::ExportFormat::Tiff; return true;
+    default: return false;
+    }
+}
+
+bool ExportReportPages(const reports::ReportEngine &engine, reports::ExportFormat format, QWidget *owner,
+                       const QString &givenPath, bool openAfterwards)
+{
+    const QString extension = reports::ExportExtension(format);
+    QString path = givenPath;
+    const bool images = format == reports::ExportFormat::Jpeg || format == reports::ExportFormat::Tiff;
+    if (path.isEmpty() && images && !RunMode::current().batch) {
+        // Page images get their own file dialog: the user decides where they go.
+        const QString filter = format == reports::ExportFormat::Jpeg ? QObject::tr("JPEG images (*.jpg *.jpeg)")
+                                                                     : QObject::tr("TIFF images (*.tif *.tiff)");
+        path = Dialogs::instance().saveFileName(owner, QObject::tr("Save the report as"), QString(), filter);
+        if (path.isEmpty())
+            return false;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QLatin1Char('.') + extension;
+    }
+    if (path.isEmpty())
+        path = tempFileName(extension);
+    QString error;
+    QStringList written;
+    if (path.isEmpty() || !reports::ExportReport(engine.prepared(), format, path, &error, {}, &written)) {
+        tell(owner, error.isEmpty() ? QObject::tr("Cannot create a temporary file for the report.") : error,
+             Lang().Error);
+        return false;
+    }
+    if (openAfterwards && !written.isEmpty()) {
+        if (RunMode::current().batch)
+            for (const QString &file : written) // every page image is named
+                Dialogs::instance().openWithDesktop(file);
+        else
+            Dialogs::instance().openWithDesktop(written.first());
+    }
+    return true;
+}
+
 bool PrintReportPages(const reports::ReportEngine &engine, QWidget *owner, bool withDialog,
                       const ReportPrintOptions &options)
 {
@@ -167,6 +217,9 @@ namespace {
 
 bool showOrPrint(reports::ReportEngine &engine, int openIn, QWidget *owner, const ReportPrintOptions &remembered)
 {
+    reports::ExportFormat format;
+    if (ExportFormatOfOpenIn(openIn, &format))
+        return ExportReportPages(engine, format, owner);
     // Without a person to look or to choose a printer, the pages go to a PDF instead.
     if (RunMode::current().batch || openIn == rpoPDF)
         return writeFile(engine, QStringLiteral("pdf"), owner);
@@ -219,17 +272,6 @@ bool RunReportJob(const ReportJob &job)
                                    + QLatin1Char('\''));
     }
 
-    switch (job.openIn) {
-    case rpoPreview:
-    case rpoPrint:
-    case rpoPrintQuick:
-    case rpoPDF: break;
-    default:
-        tell(job.owner,
-             QObject::tr("Reports cannot be exported to this format in this version: choose preview, print or PDF."),
-             Lang().Info);
-        return false;
-    }
     if (job.openIn == rpoPreview)
         return PrepareAndPreviewReport(engine, job.owner);
     if (!PrepareReportPages(engine, job.owner))

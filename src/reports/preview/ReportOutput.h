@@ -12,7 +12,8 @@ class QWidget;
 class ResultSet;
 namespace reports {
 class ReportEngine;
-}
+enum class ExportFormat;
+} // namespace reports
 
 using ReportVariables = QList<QPair<QString, QString>>; // name, value as shown
 
@@ -38,6 +39,15 @@ bool PrepareReportPages(reports::ReportEngine &engine, QWidget *owner);
 // PDF as for ShowOrPrintReport. False when preparing failed (the user was told) or was
 // cancelled.
 bool PrepareAndPreviewReport(reports::ReportEngine &engine, QWidget *owner, int showAfterMs = 300);
+// The export format a `dbReportOpenIn` value asks for; false for preview, print, PDF and the
+// designer.
+bool ExportFormatOfOpenIn(int openIn, reports::ExportFormat *format);
+// Writes the prepared pages in `format` and opens the file as the user expects. Without a
+// `path`, spreadsheets and documents go to a temporary file and page images to a file the
+// user picks (batch mode: a temporary file too). False when nothing was written (the user
+// was told why, unless they cancelled the file dialog).
+bool ExportReportPages(const reports::ReportEngine &engine, reports::ExportFormat format, QWidget *owner,
+                       const QString &path = QString(), bool openAfterwards = true);
 // Shows or prints prepared pages as a report button would for `openIn` (preview, print with
 // the dialog, quick print on the last printer, PDF). Without a person to look (batch mode)
 // every output is a PDF in the temporary folder, announced through the desktop opener.

@@ -3,14 +3,17 @@
 #include "core/Dialogs.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportRenderer.h"
+#include "reports/export/ReportExport.h"
 #include "reports/preview/ReportOutput.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -19,6 +22,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -111,6 +115,23 @@ ReportPreview::ReportPreview(ReportEngine &engine, QWidget *parent) : QDialog(pa
     auto *bar = new QToolBar(this);
     m_waitForPages << bar->addAction(tr("Print"), this, &ReportPreview::printPages);
     m_waitForPages << bar->addAction(tr("PDF"), this, &ReportPreview::exportPdf);
+    auto *exportMenu = new QMenu(this);
+    const std::pair<QString, ExportFormat> formats[] = {
+        {tr("Excel spreadsheet (*.xlsx)"), ExportFormat::Xlsx},
+        {tr("OpenDocument spreadsheet (*.ods)"), ExportFormat::Ods},
+        {tr("OpenDocument text (*.odt)"), ExportFormat::Odt},
+        {tr("Rich text (*.rtf)"), ExportFormat::Rtf},
+        {tr("Web page (*.html)"), ExportFormat::Html},
+        {tr("JPEG images (*.jpg)"), ExportFormat::Jpeg},
+        {tr("TIFF image (*.tif)"), ExportFormat::Tiff},
+    };
+    for (const auto &[label, format] : formats)
+        exportMenu->addAction(label, this, [this, label = label, format = format] { exportAs(format, label); });
+    QAction *exportAction = bar->addAction(tr("Export"));
+    exportAction->setMenu(exportMenu);
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(exportAction)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    m_waitForPages << exportAction;
     bar->addSeparator();
     bar->addAction(tr("First"), this, [this] { showPage(0); });
     bar->addAction(tr("Previous"), this, [this] { showPage(currentPage() - 1); });
@@ -327,6 +348,16 @@ int ReportPreview::findNext(const QString &text)
 }
 
 void ReportPreview::printPages() { PrintReportPages(m_engine, this, true, CurrentReportPrintOptions()); }
+
+void ReportPreview::exportAs(ExportFormat format, const QString &filter)
+{
+    QString path = Dialogs::instance().saveFileName(this, tr("Export the report"), QString(), filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + ExportExtension(format);
+    ExportReportPages(m_engine, format, this, path);
+}
 
 void ReportPreview::exportPdf()
 {

@@ -17,6 +17,7 @@ namespace reports {
 
 class ReportEngine;
 class PageView;
+enum class ExportFormat;
 
 class ReportPreview : public QDialog {
     Q_OBJECT
@@ -53,6 +54,7 @@ private:
     void updatePageLabel();
     void printPages();
     void exportPdf();
+    void exportAs(ExportFormat format, const QString &filter);
 
     ReportEngine &m_engine;
     PageView *m_view = nullptr;

@@ -35,6 +35,7 @@
 #include "core/ScriptSeam.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportFunctions.h"
+#include "reports/export/ReportExport.h"
 #include "reports/preview/ReportOutput.h"
 #include "script/lib/DataSetClasses.h"
 #include "settings/AppContext.h"
@@ -76,7 +77,7 @@ struct ScriptReport {
 
 struct ExportFilter {
     const char *format = "PDF"; // as the user reads it
-    bool available = false;
+    int kind = -1;              // -1 PDF, -2 the base filter (writes nothing), else a reports::ExportFormat
     QString fileName, defaultPath;
     bool showDialog = true, openAfterExport = false, showProgress = true, overwritePrompt = false;
     bool separateFiles = false;
@@ -295,28 +296,34 @@ void exportReport(HostCall &c)
 {
     ScriptReport *r = reportOf(c);
     ExportFilter *f = argOf<ExportFilter>(c, 0, Kind::Filter, "TfrxCustomExportFilter");
-    if (!f->available)
-        throw ScriptError(std::string("Reports cannot be exported to ") + f->format
-                          + " in this version; TfrxPDFExport writes PDF");
+    if (f->kind == -2)
+        throw ScriptError("TfrxCustomExportFilter writes nothing: export with one of its descendants "
+                          "(TfrxPDFExport, TfrxXLSExport, ...)");
     c.result = Value::boolean(false);
     if (!r->prepared && !prepare(c, r))
         return;
+    const auto format = reports::ExportFormat(f->kind);
     QString path = f->fileName;
     if (path.isEmpty()) {
         if (!f->showDialog)
             throw ScriptError("The export filter has no FileName");
-        path = Dialogs::instance().saveFileName(owner(), QStringLiteral("Export to PDF"), f->defaultPath,
-                                                QStringLiteral("PDF files (*.pdf)"));
+        const QString extension = f->kind == -1 ? QStringLiteral("pdf") : reports::ExportExtension(format);
+        path = Dialogs::instance().saveFileName(
+            owner(), QStringLiteral("Export to %1").arg(QLatin1String(f->format)), f->defaultPath,
+            QStringLiteral("%1 files (*.%2)").arg(QLatin1String(f->format), extension));
         if (path.isEmpty())
             return; // cancelled
     }
     QString error;
-    if (!r->engine.exportPdf(path, &error)) {
+    QStringList written;
+    const bool ok = f->kind == -1 ? r->engine.exportPdf(path, &error)
+                                  : reports::ExportReport(r->engine.prepared(), format, path, &error, {}, &written);
+    if (!ok) {
         Dialogs::instance().messageBox(owner(), error, QStringLiteral("Error"), Dialogs::Error, Dialogs::Ok);
         return;
     }
     if (f->openAfterExport)
-        Dialogs::instance().openWithDesktop(path);
+        Dialogs::instance().openWithDesktop(written.isEmpty() ? path : written.first());
     c.result = Value::boolean(true);
 }
 
@@ -477,12 +484,17 @@ const ScriptMember kDesignerMembers[] = {
 struct FilterClass {
     const char *name;
     const char *format;
-    bool available;
+    int kind; // as ExportFilter::kind
 };
 const FilterClass kFilterClasses[] = {
-    {"TfrxPDFExport", "PDF", true},    {"TfrxRTFExport", "RTF", false},   {"TfrxXLSExport", "Excel", false},
-    {"TfrxHTMLExport", "HTML", false}, {"TfrxODTExport", "ODT", false},   {"TfrxODSExport", "ODS", false},
-    {"TfrxJPEGExport", "JPEG", false}, {"TfrxTIFFExport", "TIFF", false},
+    {"TfrxPDFExport", "PDF", -1},
+    {"TfrxRTFExport", "RTF", int(reports::ExportFormat::Rtf)},
+    {"TfrxXLSExport", "Excel", int(reports::ExportFormat::Xlsx)},
+    {"TfrxHTMLExport", "HTML", int(reports::ExportFormat::Html)},
+    {"TfrxODTExport", "ODT", int(reports::ExportFormat::Odt)},
+    {"TfrxODSExport", "ODS", int(reports::ExportFormat::Ods)},
+    {"TfrxJPEGExport", "JPEG", int(reports::ExportFormat::Jpeg)},
+    {"TfrxTIFFExport", "TIFF", int(reports::ExportFormat::Tiff)},
 };
 
 void createFilter(HostCall &c)
@@ -491,11 +503,11 @@ void createFilter(HostCall &c)
     for (const FilterClass &k : kFilterClasses)
         if (c.className == k.name) {
             f->format = k.format;
-            f->available = k.available;
+            f->kind = k.kind;
         }
     // The base class itself writes nothing.
     if (c.className == "TfrxCustomExportFilter")
-        f->format = "the base filter's format";
+        f->format = "the base filter's format", f->kind = -2;
     live().emplace(f, Kind::Filter);
     c.result = Value::object(c.engine.registerObject(f, c.className, freeSimple<ExportFilter>));
 }

@@ -75,9 +75,10 @@ begin
   NewReport(Template).DesignReport;
 end;
 
-function Unavailable(Kind, Template: string): Boolean;
+function ExportAs(Kind, Template, Path: string): Boolean;
 var F: TfrxCustomExportFilter;
 begin
+  if Kind = 'BASE' then F := TfrxCustomExportFilter.Create(nil);
   if Kind = 'RTF' then F := TfrxRTFExport.Create(nil);
   if Kind = 'XLS' then F := TfrxXLSExport.Create(nil);
   if Kind = 'HTML' then F := TfrxHTMLExport.Create(nil);
@@ -85,7 +86,7 @@ begin
   if Kind = 'ODS' then F := TfrxODSExport.Create(nil);
   if Kind = 'JPEG' then F := TfrxJPEGExport.Create(nil);
   if Kind = 'TIFF' then F := TfrxTIFFExport.Create(nil);
-  F.FileName := '/tmp/never-written';
+  F.FileName := Path;
   Result := NewReport(Template).Export(F);
 end;
 
@@ -250,6 +251,34 @@ TEST_P(ReportScript, ScriptExportsItsDataAndVariablesToPdf)
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
 }
 
+TEST_P(ReportScript, EveryFilterWritesItsFormat)
+{
+    open("");
+    struct Case {
+        const char *kind, *file;
+        QByteArray magic; // how the file begins
+    };
+    const Case cases[] = {
+        {"XLS", "out.xlsx", "PK"},
+        {"ODS", "out.ods", "PK"},
+        {"ODT", "out.odt", "PK"},
+        {"RTF", "out.rtf", "{\\rtf1"},
+        {"HTML", "out.html", "<!DOCTYPE html>"},
+        {"JPEG", "out.jpg", "\xFF\xD8\xFF"},
+        {"TIFF", "out.tif", "II*"},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.file);
+        EXPECT_TRUE(
+            run("ExportAs", {text(QLatin1String(c.kind)), text(QStringLiteral("people.fr3")), text(path)}).toBool())
+            << c.kind << ": " << script->engine().lastError().message << dialogs->texts().join(u'\n').toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.kind;
+        EXPECT_TRUE(f.read(c.magic.size()) == c.magic) << c.kind;
+    }
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(u'\n').toStdString();
+}
+
 TEST_P(ReportScript, ProjectTemplateLoadsFromTheTestTemplates)
 {
     // A template of the report tests, by its full path: its dataset is named in the template
@@ -297,18 +326,12 @@ TEST_P(ReportScript, MisuseAndMissingFormatsAreScriptErrors)
     open("");
     struct Case {
         const char *routine;
-        const char *kind; // the filter of Unavailable
+        const char *kind; // the filter of ExportAs
         const char *errorClass;
         const char *inMessage;
     };
     const Case cases[] = {
-        {"Unavailable", "RTF", "Exception", "RTF"},
-        {"Unavailable", "XLS", "Exception", "Excel"},
-        {"Unavailable", "HTML", "Exception", "HTML"},
-        {"Unavailable", "ODT", "Exception", "ODT"},
-        {"Unavailable", "ODS", "Exception", "ODS"},
-        {"Unavailable", "JPEG", "Exception", "JPEG"},
-        {"Unavailable", "TIFF", "Exception", "TIFF"},
+        {"ExportAs", "BASE", "Exception", "writes nothing"},
         {"FreedReport", nullptr, "EAccessViolation", ""},
         {"DataSetsOfFreedReport", nullptr, "EAccessViolation", ""},
         {"FreedDataSet", nullptr, "EAccessViolation", "no longer exists"},
@@ -322,6 +345,8 @@ TEST_P(ReportScript, MisuseAndMissingFormatsAreScriptErrors)
         if (c.kind)
             args.push_back(text(QString::fromLatin1(c.kind)));
         args.push_back(text(QStringLiteral("people.fr3")));
+        if (c.kind)
+            args.push_back(text(QStringLiteral("/tmp/never-written")));
         run(c.routine, args);
         const auto &err = script->engine().lastError();
         const std::string what = std::string(c.routine) + (c.kind ? std::string(" ") + c.kind : std::string());
