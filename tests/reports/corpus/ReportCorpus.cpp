@@ -2,12 +2,15 @@
 // notes promise. The corpus is read where it lives (ORVANTA_REPORT_CORPUS, by default the
 // team's shared folder); without it every case is skipped with a plain message.
 #include "reports/ReportEngine.h"
+#include "reports/export/ReportExport.h"
 #include "support/ReportFixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -297,6 +300,24 @@ TEST_P(ReportCorpus, RendersWhatItsNotesPromise)
     }
     for (const char *t : c.absent)
         EXPECT_FALSE(all.contains(QString::fromUtf8(t))) << "unexpected " << t;
+
+    // Every export format writes the same pages; the web page holds the first promised text.
+    reports::ExportOptions options;
+    options.imageDpi = 30;
+    for (auto format : {reports::ExportFormat::Xlsx, reports::ExportFormat::Ods, reports::ExportFormat::Odt,
+                        reports::ExportFormat::Rtf, reports::ExportFormat::Html, reports::ExportFormat::Tiff}) {
+        const QString out = tmp.filePath(QStringLiteral("out.") + reports::ExportExtension(format));
+        EXPECT_TRUE(reports::ExportReport(engine.prepared(), format, out, &error, options))
+            << reports::ExportExtension(format).toStdString() << ": " << error.toStdString();
+        EXPECT_GT(QFileInfo(out).size(), 0);
+    }
+    QFile html(tmp.filePath(QStringLiteral("out.html")));
+    if (!c.texts.empty() && html.open(QIODevice::ReadOnly)) {
+        // Compared without spaces: pdftotext joins and collapses what the page shows.
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        const QString page = QString::fromUtf8(html.readAll()).remove(space);
+        EXPECT_TRUE(page.contains(QString::fromUtf8(c.texts.front()).toHtmlEscaped().remove(space))) << c.texts.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, ReportCorpus, ::testing::ValuesIn(cases()),
