@@ -102,8 +102,12 @@ GridLayout BuildGrid(const PreparedReport &report)
         for (const PreparedItem *it : order) {
             const int r0 = std::min(edgeIndex(rows, it->y), pageRows - 1);
             const int r1 = std::max(r0 + 1, edgeIndex(rows, it->y + it->h));
-            const int c0 = std::min(edgeIndex(cols, it->x), int(g.columnWidths.size()) - 1);
+            int c0 = std::min(edgeIndex(cols, it->x), int(g.columnWidths.size()) - 1);
             const int c1 = std::max(c0 + 1, edgeIndex(cols, it->x + it->w));
+            // Overlapping objects (a title running under a date beside it): the later one
+            // starts in its first free column.
+            while (c0 < c1 - 1 && taken.count(key(r0, c0)))
+                ++c0;
             if (taken.count(key(r0, c0)))
                 continue;
             int rowEnd = r0 + 1, colEnd = c0 + 1;
