@@ -263,13 +263,23 @@ public:
 
     // ------------------------------------------------------------ constants
 
+    // Sets a flag for a scope and puts the old value back however the scope ends (an error
+    // caught by the first pass must not leave the parser in the mode).
+    struct FlagScope {
+        bool &flag;
+        bool saved;
+        FlagScope(bool &f, bool value) : flag(f), saved(f) { flag = value; }
+        ~FlagScope() { flag = saved; }
+    };
+
     Value constValue(const TypeInfo **type = nullptr)
     {
-        bool saved = constMode;
-        constMode = true;
         const Token &t = cur();
-        ExprP e = parseExpr();
-        constMode = saved;
+        ExprP e;
+        {
+            FlagScope constOnly(constMode, true);
+            e = parseExpr();
+        }
         if (type)
             *type = e->type;
         try {

@@ -153,7 +153,7 @@ TEST_F(ReportExports, DocumentsKeepTheTextsInOrderOnTheirPages)
     {
         SCOPED_TRACE("rtf");
         const QString path = write(reports::ExportFormat::Rtf);
-        const QString text = run(QStringLiteral("unrtf"), {QStringLiteral("--text"), path});
+        const QString text = run(QStringLiteral("unrtf"), {QStringLiteral("--nopict"), QStringLiteral("--text"), path});
         EXPECT_TRUE(inOrder(text, dates)) << text.toStdString();
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
