@@ -13,6 +13,7 @@
 #include "settings/AppContext.h"
 #include "util/VclColor.h"
 
+#include <QMetaProperty>
 #include <QWidget>
 
 namespace {
@@ -23,13 +24,31 @@ QVariant objectArg(QObject *o) { return QVariant::fromValue(o); }
 
 EventRouter::EventRouter(QWidget *control) : ControlEventSink(control), m_control(control) { }
 
+// The handler's name, read through the property's index, found once per class and event.
+QString EventRouter::handlerName(const char *property) const
+{
+    const QMetaObject *meta = m_control->metaObject();
+    if (meta != m_nameMeta) {
+        m_nameMeta = meta;
+        m_nameIndex.clear();
+    }
+    auto it = m_nameIndex.constFind(property);
+    if (it == m_nameIndex.constEnd())
+        it = m_nameIndex.insert(property, meta->indexOfProperty(property));
+    if (*it >= 0)
+        return meta->property(*it).read(m_control).toString();
+    return m_control->property(property).toString(); // a dynamic property
+}
+
 bool EventRouter::call(const char *property, QVariantList args, bool writeBack, QVariantList *back)
 {
     if (!m_control)
         return false;
-    const QString name = m_control->property(property).toString();
+    const QString name = handlerName(property);
     if (name.isEmpty())
         return false;
+    if (args.isEmpty() && !writeBack)
+        return ScriptHost().CallEvent(name, m_control.data());
     args.prepend(objectArg(m_control.data()));
     if (writeBack) {
         ScriptHost().CallFunctionVar(name, args);

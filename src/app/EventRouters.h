@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 // The routers: each event of a project control or form calls the script procedure named in
 // the matching dbOn... property of the sender, with the event's arguments, takes back what
 // the procedure changed (key codes, characters), then runs the built-in follow-up (the live
@@ -55,6 +56,9 @@ private:
     // Calls the procedure named by `property` with the sender first; false when none ran or
     // it stopped on an error (the follow-up is then skipped).
     bool call(const char *property, QVariantList args = {}, bool writeBack = false, QVariantList *back = nullptr);
+    QString handlerName(const char *property) const;
+    mutable const QMetaObject *m_nameMeta = nullptr;
+    mutable QHash<const char *, int> m_nameIndex; // the event's property name (a literal) -> index
     // Runs the live search of the grids that list the control, when `event` (a
     // DataField::LiveSearchOn value) is one of the control's.
     void liveSearch(int event);

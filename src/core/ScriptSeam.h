@@ -1,6 +1,7 @@
 #pragma once
 // What the rest of the player asks of the project's script. Until the script host is in
 // place the default answers "nothing": no script, functions missing (null result).
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -17,6 +18,14 @@ public:
     // The same, with arguments passed by reference: what the procedure leaves in them is
     // written back into `args`.
     virtual QVariant CallFunctionVar(const QString &name, QVariantList &args) { return CallFunction(name, args); }
+    // An event handler: the procedure `name` with the control as its only argument. The
+    // host may keep the procedure it found for the next event of that name. True when the
+    // procedure ran.
+    virtual bool CallEvent(const QString &name, QObject *sender)
+    {
+        CallFunction(name, {QVariant::fromValue(sender)});
+        return !LastCallFailed();
+    }
     // True when the last call stopped on a run-time error (already shown to the user); the
     // caller then skips what would have followed the procedure.
     virtual bool LastCallFailed() const { return false; }

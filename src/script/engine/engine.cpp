@@ -633,7 +633,7 @@ bool Engine::execute()
     });
 }
 
-static Routine *findRoutine(const EngineImpl &E, std::string_view name)
+static Routine *lookupRoutine(const EngineImpl &E, std::string_view name)
 {
     if (!E.prog)
         return nullptr;
@@ -648,7 +648,7 @@ Value Engine::call(std::string_view name, std::vector<Value> args) { return call
 Value Engine::callVar(std::string_view name, std::vector<Value> &args)
 {
     EngineImpl &E = *impl_;
-    Routine *r = findRoutine(E, name);
+    Routine *r = lookupRoutine(E, name);
     if (!r)
         return Value::null();
     Value result = Value::null();
@@ -656,10 +656,32 @@ Value Engine::callVar(std::string_view name, std::vector<Value> &args)
     return result;
 }
 
-bool Engine::hasRoutine(std::string_view name) const { return findRoutine(*impl_, name) != nullptr; }
+bool Engine::hasRoutine(std::string_view name) const { return lookupRoutine(*impl_, name) != nullptr; }
+
+Engine::RoutineRef Engine::findRoutine(std::string_view name) const
+{
+    Routine *r = orvanta::script::lookupRoutine(*impl_, name);
+    return r ? RoutineRef{r, impl_->prog->serial} : RoutineRef{};
+}
+
+bool Engine::isCurrent(const RoutineRef &ref) const
+{
+    return ref.routine && impl_->prog && impl_->prog->serial == ref.program;
+}
+
+Value Engine::call(const RoutineRef &ref, std::vector<Value> &args)
+{
+    if (!isCurrent(ref))
+        return Value::null();
+    EngineImpl &E = *impl_;
+    auto *r = static_cast<Routine *>(const_cast<void *>(ref.routine));
+    Value result = Value::null();
+    guarded(E, [&] { result = runRoutine(E, r, args, false); });
+    return result;
+}
 bool Engine::isProcedure(std::string_view name) const
 {
-    Routine *r = findRoutine(*impl_, name);
+    Routine *r = lookupRoutine(*impl_, name);
     return r && !r->isFunc;
 }
 

@@ -182,6 +182,17 @@ public:
     // Same, then copies the final value of every parameter back into args.
     Value callVar(std::string_view name, std::vector<Value> &args);
     bool hasRoutine(std::string_view name) const;
+    // A routine looked up once and called many times (event handlers). A reference stays
+    // valid while the program it was found in is loaded; calling a stale or empty one does
+    // nothing and yields Null. Errors behave as for call().
+    struct RoutineRef {
+        const void *routine = nullptr;
+        uint64_t program = 0;
+        explicit operator bool() const { return routine != nullptr; }
+    };
+    RoutineRef findRoutine(std::string_view name) const;
+    bool isCurrent(const RoutineRef &ref) const;
+    Value call(const RoutineRef &ref, std::vector<Value> &args);
     bool isProcedure(std::string_view name) const;
     // Evaluates an expression against the program's globals and the registered
     // vocabulary. Errors behave as for call().

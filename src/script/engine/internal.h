@@ -1,6 +1,7 @@
 // Engine internals shared by the compiler, the runtime and the standard
 // library. Not part of the host interface.
 #pragma once
+#include <atomic>
 
 #include <deque>
 #include <memory>
@@ -182,6 +183,13 @@ struct UnitInfo {
 };
 
 struct Program {
+    // Tells programs apart for routine references kept across compiles.
+    const uint64_t serial = nextSerial();
+    static uint64_t nextSerial()
+    {
+        static std::atomic<uint64_t> counter{0};
+        return ++counter;
+    }
     std::vector<std::unique_ptr<Routine>> routines;
     std::unordered_map<std::string, Routine *> globalRoutines;
     std::unordered_map<std::string, int> globalSlots; // upper name -> slot

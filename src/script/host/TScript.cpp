@@ -477,6 +477,37 @@ QVariant TScript::call(const QString &name, QVariantList &args, bool writeBack)
     return m_objects->toVariant(result);
 }
 
+bool TScript::CallEvent(const QString &name, QObject *sender)
+{
+    m_lastCallFailed = false;
+    if (name.isEmpty() || !m_engine->isCompiled())
+        return false;
+    // One lookup per handler name and program; then each event is the call alone.
+    auto it = m_eventRoutines.find(name);
+    if (it == m_eventRoutines.end() || !m_engine->isCurrent(*it)) {
+        const auto found = m_engine->findRoutine(name.toStdString());
+        if (!found)
+            return false;
+        it = m_eventRoutines.insert(name, found);
+    }
+    if (m_eventArgs.size() <= m_eventDepth)
+        m_eventArgs.resize(m_eventDepth + 1);
+    std::vector<Value> &args = m_eventArgs[m_eventDepth];
+    args.assign(1, Value::object(m_objects->handleOf(sender)));
+    const auto ref = *it; // the table may grow while the handler runs
+    ++m_eventDepth;
+    m_engine->clearError();
+    m_engine->call(ref, args);
+    --m_eventDepth;
+    args.clear();
+    if (!m_engine->lastError().ok) {
+        m_lastCallFailed = true;
+        showRunError(name);
+        return false;
+    }
+    return true;
+}
+
 QVariant TScript::CallFunction(const QString &name, const QVariantList &args)
 {
     QVariantList copy = args;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 // The project's script: registers the vocabulary (enumerations, constants, the player's
 // classes, the function library, every form and its components), compiles Script/script.pas
 // (or runs the cached Script/script.dcu), runs the main block, and answers the rest of the
@@ -26,6 +27,7 @@ public:
     QVariant CallFunctionVar(const QString &name, QVariantList &args) override;
     bool FunctionExists(const QString &name) const override;
     bool LastCallFailed() const override { return m_lastCallFailed; }
+    bool CallEvent(const QString &name, QObject *sender) override;
 
     // Batch mode: compiles FILE with the same vocabulary and runs its main block; the exit
     // code is what Halt set (0 by default), 1 for a compile or run-time error.
@@ -43,4 +45,9 @@ private:
     std::unique_ptr<HostObjects> m_objects;
     std::unique_ptr<orvanta::script::Dialogs> m_dialogs;
     bool m_lastCallFailed = false;
+    // Event handlers found by name, for the program they were found in; and the argument
+    // lists of events in progress (an event handler may cause another), reused.
+    QHash<QString, orvanta::script::Engine::RoutineRef> m_eventRoutines;
+    std::vector<std::vector<orvanta::script::Value>> m_eventArgs;
+    size_t m_eventDepth = 0;
 };

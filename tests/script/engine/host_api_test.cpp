@@ -596,3 +596,43 @@ TEST_F(HostTest, ANewProgramFreesTheObjectsOfTheOldOne)
 }
 
 } // namespace
+
+namespace {
+
+// A routine found once is called without a lookup until the script is compiled again; a
+// reference from the old program then does nothing, and a new lookup finds the new routine.
+TEST(RoutineRefs, StayValidUntilTheNextCompile)
+{
+    Engine e;
+    ASSERT_TRUE(e.compile("var n: Integer;\nprocedure Bump(k: Integer); begin n := n + k; end;\n"
+                          "function Get: Integer; begin Result := n; end;\nbegin n := 0; end."));
+    ASSERT_TRUE(e.execute());
+    const Engine::RoutineRef bump = e.findRoutine("bump");
+    ASSERT_TRUE(bump);
+    EXPECT_FALSE(e.findRoutine("Missing"));
+    std::vector<Value> args{Value::integer(2)};
+    for (int i = 0; i < 3; ++i)
+        e.call(bump, args);
+    EXPECT_EQ(e.call("Get", {}).toInt(), 6);
+
+    ASSERT_TRUE(e.compile("var n: Integer;\nprocedure Bump(k: Integer); begin n := n - k; end;\n"
+                          "function Get: Integer; begin Result := n; end;\nbegin n := 100; end."));
+    ASSERT_TRUE(e.execute());
+    EXPECT_FALSE(e.isCurrent(bump));
+    EXPECT_TRUE(e.call(bump, args).isNull());
+    EXPECT_EQ(e.call("Get", {}).toInt(), 100);
+    const Engine::RoutineRef again = e.findRoutine("Bump");
+    ASSERT_TRUE(e.isCurrent(again));
+    e.call(again, args);
+    EXPECT_EQ(e.call("Get", {}).toInt(), 98);
+
+    // Errors behave as for a call by name.
+    ASSERT_TRUE(e.compile("procedure Boom; begin raise Exception.Create('bad'); end;\nbegin end."));
+    const Engine::RoutineRef boom = e.findRoutine("Boom");
+    std::vector<Value> none;
+    e.call(boom, none);
+    EXPECT_FALSE(e.lastError().ok);
+    EXPECT_NE(e.lastError().message.find("bad"), std::string::npos);
+}
+
+} // namespace
