@@ -436,7 +436,8 @@ QString TdbStringGridEx::footerText(int column) const
             column >= 0 && column < m_model.columnCountTotal() ? &m_model.column(column) : nullptr;
         const QString shown = col && col->kind == GridModel::Kind::Number && !col->formatMask.isEmpty()
             ? FormatFloat(col->formatMask, *set)
-            : QLocale().toString(*set, 'g', 15);
+            : col ? GridModel::plainNumber(*col, *set)
+                  : QLocale().toString(*set, 'g', 15);
         return footer.textBefore + shown + footer.textAfter;
     }
     for (const GridFooter &f : m_footers)
