@@ -1,5 +1,6 @@
 #include "actions/GridSearch.h"
 
+#include "actions/GridEdit.h"
 #include "actions/GridFill.h"
 #include "controls/GridFooters.h"
 #include "controls/GridSearchControls.h"
@@ -94,4 +95,7 @@ QString RunGridSql(TdbStringGridEx &grid)
     return sql;
 }
 
-void InstallGridSearch() { TdbStringGridEx::setQueries({RunGridSearch, RunGridSql}); }
+void InstallGridSearch()
+{
+    TdbStringGridEx::setQueries({RunGridSearch, RunGridSql, GridInsertInputRow, GridUpdateCell, GridDeleteRecord});
+}

@@ -613,8 +613,13 @@ bool GridModel::hiddenByCollapse(int row) const
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() < int(m_columns.size()) && m_columns[size_t(index.column())].checkBox)
-        f |= Qt::ItemIsUserCheckable;
+    if (index.isValid() && index.column() < int(m_columns.size())) {
+        const Column &col = m_columns[size_t(index.column())];
+        if (col.checkBox)
+            f |= Qt::ItemIsUserCheckable;
+        else if (col.editable)
+            f |= Qt::ItemIsEditable; // the grid still asks AllowEdit and the script
+    }
     return f;
 }
 
