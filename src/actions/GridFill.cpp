@@ -224,6 +224,7 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
     }
     const int keyCol = model.addColumn(keyColumn());
     const int keySource = n; // the record id of T follows the listed columns
+    const int parentSource = in.parentIds && n + 1 < rs.columnCount() ? n + 1 : -1;
 
     model.beginFill();
     for (; !rs.eof(); rs.next()) {
@@ -280,6 +281,10 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
         }
         if (keySource < rs.columnCount())
             setTextCell(model, rs, r, keyCol, keySource);
+        if (parentSource >= 0) {
+            // Text that is no number reads as 0: no parent either.
+            in.parentIds->push_back(rs.isNull(parentSource) ? kNoParent : rs.integer(parentSource));
+        }
     }
     model.endFill();
 }

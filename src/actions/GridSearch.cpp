@@ -2,6 +2,7 @@
 
 #include "actions/GridEdit.h"
 #include "actions/GridFill.h"
+#include "actions/TreeViewActions.h"
 #include "controls/GridFooters.h"
 #include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
@@ -98,4 +99,5 @@ QString RunGridSql(TdbStringGridEx &grid)
 void InstallGridSearch()
 {
     TdbStringGridEx::setQueries({RunGridSearch, RunGridSql, GridInsertInputRow, GridUpdateCell, GridDeleteRecord});
+    InstallTreeViewActions();
 }
