@@ -137,6 +137,7 @@ void LoadTreeView(TdbTreeView &tree)
         m.setCellStyle(0, 0, gray);
     }
     tree.finishFill(view, true);
+    tree.fitTreeColumn();
     if (keepId != -1)
         tree.setItemId(keepId);
 }

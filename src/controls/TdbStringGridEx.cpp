@@ -234,6 +234,16 @@ public:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
+    // The tree column's text starts after its row's indent and fold mark: fitting a column to
+    // its contents counts them.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (isTree(index))
+            s.setWidth(s.width() + (index.data(GridModel::LevelRole).toInt() + 1) * Indent + 2);
+        return s;
+    }
+
     // Cell editing: the grid makes the editor of the column's kind and decides what an
     // accepted text does; the model is never written directly.
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override

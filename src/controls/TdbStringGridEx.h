@@ -198,7 +198,7 @@ public:
     View rememberView() const;
     void finishFill(const View &v, bool search);
     // dbSQLExecute when dbSQL is set, else dbExecute: how every caller refreshes a grid.
-    void refresh();
+    virtual void refresh();
     Q_INVOKABLE void dbClear();
     Q_INVOKABLE void dbFillColumnsName();
     Q_INVOKABLE void FreeGraphicCells();

@@ -10,7 +10,9 @@
 #include "settings/Lang.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHash>
+#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <algorithm>
@@ -113,6 +115,19 @@ void TdbTreeView::arrangeTree(const std::vector<qint64> &parents)
     rebuildRows(order);
     for (int r = 0; r < n; ++r)
         m.setLevel(r, levels[size_t(r)]);
+}
+
+void TdbTreeView::fitTreeColumn()
+{
+    const GridModel &m = model();
+    if (m.columnCountTotal() < 2)
+        return;
+    const QFontMetrics fm(font());
+    int width = horizontalHeader()->sectionSizeHint(0);
+    const int rows = std::min(m.rowCount(), 500);
+    for (int r = 0; r < rows; ++r)
+        width = std::max(width, fm.horizontalAdvance(m.text(r, 0)) + (m.level(r) + 1) * 14 + 12);
+    setColumnWidth(0, std::max(columnWidth(0), width + 15));
 }
 
 // ---- Folding
@@ -409,6 +424,12 @@ void TdbTreeView::addSearch(SearchControls &out, const SearchScope &scope)
     else
         out.entries << dbGetTableName() + QLatin1Char('.') + dbField;
     out.conditions << LookupSearchCondition(dbForeignKey, ids, scope.dialect);
+}
+
+bool TdbTreeView::reportValue(QString *value, const SearchScope &) const
+{
+    *value = selectedRow() >= 0 ? model().text(selectedRow(), 0) : QString();
+    return true;
 }
 
 int TdbTreeView::liveSearchOn() const { return SearchOnClick; }

@@ -41,6 +41,8 @@ public:
 
     // Reloads the tree (does nothing without dbForeignKey and dbListFields).
     Q_INVOKABLE void dbExecute() override;
+    // A tree always reloads through its own load (which runs dbSQL in place of its statement).
+    void refresh() override { dbExecute(); }
     // The menu's operations.
     void addChild();
     void addTop();
@@ -62,13 +64,19 @@ public:
     Q_INVOKABLE int GetLastChild(int index) const;
     Q_INVOKABLE int GetNextSibling(int index) const;
     Q_INVOKABLE int GetPrevSibling(int index) const;
-    Q_INVOKABLE int GetChildCount(int index, bool recurse = true) const;
+    // Scripts pass both arguments: the meta-object binding would otherwise take the
+    // one-argument form of a default, and lose the second.
+    Q_INVOKABLE int GetChildCount(int index, bool recurse) const;
     Q_INVOKABLE bool HasChildren(int index) const;
     Q_INVOKABLE void MoveRow(int fromPos, int toPos) { moveRow(fromPos, toPos); }
 
     // Lays the filled rows out as a tree: `parents` holds each row's parent id (kNoParent-like
     // values and ids of no row make top-level nodes). One pass; returns the new order.
     void arrangeTree(const std::vector<qint64> &parents);
+    // Widens the tree column to its texts with their indents, measured on the first rows, on
+    // every load: a tree first loaded empty, or while its page is hidden, has nothing in view
+    // to fit to, and a node's name cut short hides where it sits. It never narrows a column.
+    void fitTreeColumn();
 
     // What the tree's operations run; installed by the actions layer.
     struct Operations {
@@ -86,6 +94,8 @@ public:
     bool sqlPlaceholder(QString *out, const FieldScope &scope) override;
     Required checkRequired(const FieldScope &scope) override;
     void addSearch(SearchControls &out, const SearchScope &scope) override;
+    // A report's variable: the selected node's text.
+    bool reportValue(QString *value, const SearchScope &scope) const override;
     int liveSearchOn() const override;
 
     QString dbForeignKey, dbField, dbFieldParentID, Form, dbOnExpand;

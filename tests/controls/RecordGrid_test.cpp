@@ -506,7 +506,9 @@ TEST(GridKeys, OptionsAndScaledSizes)
     EXPECT_EQ(d->defaultRowHeight(), 27); // 18 scaled
     EXPECT_TRUE(d->dbSortAsc == false);   // only the exact text "True"
     EXPECT_TRUE(d->SecondClickEdit);
-    EXPECT_EQ(u->options(), 0u);
+    // An unknown name empties the set; the SecondClickEdit key (true by default), read after
+    // Options, then switches its own option back on.
+    EXPECT_EQ(u->options(), unsigned(goSecondClickEdit));
     EXPECT_FALSE(u->showGrid());
     EXPECT_EQ(g->defaultRowHeight(), 30);
     EXPECT_EQ(g->headerSize(), 36);

@@ -4,9 +4,12 @@
 // the table is long.
 #include "actions/FillDictionaries.h"
 #include "actions/OnButtonClick.h"
+#include "actions/ShowRecord.h"
 #include "actions/TreeViewActions.h"
 #include "app/TfrmMainVorn.h"
+#include "controls/ModalForms.h"
 #include "controls/TdbButton.h"
+#include "controls/TdbEdit.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbTreeView.h"
 #include "loader/FormsLoader.h"
@@ -33,7 +36,19 @@ const QByteArray Forms =
     "<TdbButton Name='btnSearch' Left='320' Top='320' Width='80' Height='25' dbResultControl='grid'"
     " dbGeneralTable='products' dbListFields='products.title' dbListControls='tree' dbSortField='products.title'"
     " dbSortAsc='True'/>"
-    "</frmMain></main>";
+    "</frmMain>"
+    "<frmProduct Caption='Product' Width='400' Height='300'>"
+    "<TdbEdit Name='edTitle' Left='8' Top='8' Width='200' Height='22' dbTable='products' dbField='title'/>"
+    "<TdbTreeView Name='tvCategory' Left='8' Top='40' Width='200' Height='200' dbForeignKey='products.id_categories'"
+    " dbFieldParentID='parent' dbField='name' dbListFields='categories.name' dbCustomOrderBy='categories.id'/>"
+    "<TdbButton Name='btnSave' Left='220' Top='8' Width='80' Height='25' dbActionType='adbSaveRecord'"
+    " dbGeneralTable='products' dbListControls='edTitle,tvCategory'/>"
+    "</frmProduct>"
+    "<frmCategory Caption='Category' Width='300' Height='100'>"
+    "<TdbEdit Name='edName' Left='8' Top='8' Width='200' Height='22' dbTable='categories' dbField='name'/>"
+    "<TdbButton Name='btnSave' Left='220' Top='8' Width='60' Height='25' dbActionType='adbSaveRecord'"
+    " dbGeneralTable='categories' dbListControls='edName'/>"
+    "</frmCategory></main>";
 
 class TreeView : public DialectFixture {
 protected:
@@ -53,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        SetModalHook(nullptr);
         main.reset();
         DialectFixture::TearDown();
     }
@@ -127,7 +143,7 @@ TEST_P(TreeView, HostileParentIdsLoseNoRow)
     EXPECT_EQ(tree->GetLastChild(0), 3);
     EXPECT_EQ(tree->GetNextSibling(1), 3);
     EXPECT_EQ(tree->GetPrevSibling(3), 1);
-    EXPECT_EQ(tree->GetChildCount(0), 3);
+    EXPECT_EQ(tree->GetChildCount(0, true), 3);
     EXPECT_EQ(tree->GetChildCount(0, false), 2);
     EXPECT_FALSE(tree->HasChildren(4));
 
@@ -254,6 +270,54 @@ TEST_P(TreeView, SelectedNodeIsASearchCondition)
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
 }
 
+// In a record form the tree shows the record's link, and the save writes the chosen node.
+TEST_P(TreeView, RecordFormsShowAndSaveTheNode)
+{
+    insertSample();
+    db().exec(QStringLiteral("INSERT INTO %1 (title, id_categories) VALUES ('saw', 3)").arg(q("products")));
+    FillDictionaries(QString());
+    TAForm *product = TAForm::findForm(QStringLiteral("frmProduct"));
+    ASSERT_TRUE(product);
+    auto *tv = product->findChild<TdbTreeView *>(QStringLiteral("tvCategory"));
+    int shownId = 0;
+    bool visible = false;
+    SetModalHook([&](TAForm *f) {
+        shownId = tv->itemId();
+        visible = !tv->isRowHidden(tv->selectedRow());
+        EXPECT_TRUE(tv->isRowHidden(tv->rowCount() - 1)); // the rest of the tree is folded: H under G
+        tv->setItemId(9);                                 // I
+        OnButtonClick(f->findChild<TdbButton *>(QStringLiteral("btnSave")));
+    });
+    ShowRecord(product, QStringLiteral("products"), 1);
+    EXPECT_EQ(shownId, 3);
+    EXPECT_TRUE(visible); // C, two levels down, is opened to
+    auto rs = db().query(QStringLiteral("SELECT id_categories FROM %1 WHERE id=1").arg(q("products")));
+    EXPECT_EQ(rs->integer(0), 9);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+}
+
+// With Form set, adding a child opens that record form, whose save stores the parent id.
+TEST_P(TreeView, AddChildThroughTheRecordForm)
+{
+    insertSample();
+    tree->dbExecute();
+    tree->Form = QStringLiteral("frmCategory");
+    SetModalHook([&](TAForm *f) {
+        EXPECT_TRUE(f->IsTreeViewForm);
+        EXPECT_EQ(f->ParentIDTreeView, 2);
+        f->findChild<TdbEdit *>(QStringLiteral("edName"))->setText(QStringLiteral("via form"));
+        OnButtonClick(f->findChild<TdbButton *>(QStringLiteral("btnSave")));
+    });
+    tree->setItemId(2);
+    menu("mniAddChildRecordTree");
+    auto rs = db().query(QStringLiteral("SELECT parent FROM %1 WHERE name='via form'").arg(q("categories")));
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->integer(0), 2);
+    EXPECT_FALSE(TAForm::findForm(QStringLiteral("frmCategory"))->IsTreeViewForm);
+    // The save refreshed the tree: the new node sits under B.
+    EXPECT_TRUE(shape().contains(QStringLiteral("via form/2")));
+}
+
 // A chain as deep as the table is long: loading, folding, walking and deleting are loops.
 TEST_P(TreeView, DeepChainNeedsNoStack)
 {
@@ -281,7 +345,7 @@ TEST_P(TreeView, DeepChainNeedsNoStack)
     for (int r = n - 1; r >= 0; r = tree->GetParent(r))
         ++steps;
     EXPECT_EQ(steps, n);
-    EXPECT_EQ(tree->GetChildCount(0), n - 1);
+    EXPECT_EQ(tree->GetChildCount(0, true), n - 1);
     tree->DeleteRecord(1);
     EXPECT_TRUE(names().isEmpty());
     EXPECT_EQ(tree->rowCount(), 0);
