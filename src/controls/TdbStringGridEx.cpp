@@ -860,12 +860,14 @@ void TdbStringGridEx::rebuildRows(const std::vector<int> &sources)
     m_model.rebuildRows(sources);
     for (int c = 0; c < m_model.columnCountTotal(); ++c)
         setColumnHidden(c, !m_model.column(c).visible);
+    beginRowHiding();
     if (anyHidden)
         for (int r = 0; r < m_model.rowCount(); ++r) {
             const int from = sources[size_t(r)];
             setRowHidden(r, from >= 0 && from < before && hidden[size_t(from)]);
         }
     applyCollapsedRows();
+    endRowHiding();
     if (selected >= 0 && selected < m_model.rowCount())
         selectRow(selected);
 }
@@ -875,6 +877,7 @@ void TdbStringGridEx::applyCollapsedRows()
     if (!m_model.hasTree())
         return;
     // One pass: below a folded row every deeper row hides, until the level comes back up.
+    beginRowHiding();
     int hideDeeper = INT_MAX;
     for (int r = 0; r < m_model.rowCount(); ++r) {
         const int l = m_model.level(r);
@@ -884,6 +887,22 @@ void TdbStringGridEx::applyCollapsedRows()
         }
         hideDeeper = m_model.isExpanded(r) ? INT_MAX : l;
     }
+    endRowHiding();
+}
+
+void TdbStringGridEx::beginRowHiding()
+{
+    if (m_rowHiding++ == 0)
+        verticalHeader()->setUpdatesEnabled(false);
+}
+
+void TdbStringGridEx::endRowHiding()
+{
+    if (--m_rowHiding > 0)
+        return;
+    verticalHeader()->setUpdatesEnabled(true);
+    updateGeometries();
+    viewport()->update();
 }
 
 bool TdbStringGridEx::moveRow(int from, int to)
@@ -945,6 +964,7 @@ void TdbStringGridEx::setRowExpanded(int row, bool expanded)
     m_model.setExpanded(row, expanded);
     const int end = m_model.subtreeEnd(row);
     int hideDeeper = expanded ? INT_MAX : m_model.level(row);
+    beginRowHiding();
     for (int r = row + 1; r < end; ++r) {
         const int l = m_model.level(r);
         if (l > hideDeeper) {
@@ -954,6 +974,7 @@ void TdbStringGridEx::setRowExpanded(int row, bool expanded)
         hideDeeper = m_model.isExpanded(r) ? INT_MAX : l;
         setRowHidden(r, false);
     }
+    endRowHiding();
     if (expanded && !was)
         emit OnExpand(row);
 }

@@ -394,6 +394,11 @@ protected:
     // Builds the menu's entries; a tree view builds its own.
     virtual void buildMenu();
     QAction *menuEntry(const QString &name) const;
+    // Around hiding or showing many rows: the header records each change without placing
+    // every section again (which made folding a large tree take time by the square of its
+    // rows), and lays them out once at the end.
+    void beginRowHiding();
+    void endRowHiding();
     // Where Find starts when opened from the menu.
     int m_findMenuRow = 0;
     QMenu *m_menu = nullptr;
@@ -425,6 +430,7 @@ private:
     void finishInputEditor(bool accept);
     View m_keptSort;                  // KeepUserSort: the user's sort across refills
     QStringList m_inputValues;        // the input row, by column
+    int m_rowHiding = 0;              // nesting of beginRowHiding
     QWidget *m_inputEditor = nullptr; // the input row's open editor
     int m_inputColumn = -1;
     QDialog *m_find = nullptr;

@@ -135,6 +135,7 @@ void TdbTreeView::fitTreeColumn()
 void TdbTreeView::applyFolding(int from, int to)
 {
     const GridModel &m = model();
+    beginRowHiding();
     int hideDeeper = INT_MAX;
     for (int r = from; r < to; ++r) {
         const int l = m.level(r);
@@ -145,6 +146,7 @@ void TdbTreeView::applyFolding(int from, int to)
         hideDeeper = m.isExpanded(r) ? INT_MAX : l;
         setRowHidden(r, false);
     }
+    endRowHiding();
 }
 
 void TdbTreeView::ExpandAll()
