@@ -20,8 +20,8 @@ struct SearchFillInput {
     QString listFieldsNames; // dbListFieldsNames
     bool allowEdit = false;
     bool rightToLeft = false;
-    // A tree view's load: the result column after the record id holds each row's parent id,
-    // kept here per row (kNoParent for NULL or text that is no number).
+    // A tree view's load: the result starts with the record id and the parent id, then the
+    // listed columns; each row's parent id is kept here (kNoParent for NULL).
     std::vector<qint64> *parentIds = nullptr;
 };
 constexpr qint64 kNoParent = std::numeric_limits<qint64>::min();

@@ -183,8 +183,8 @@ GridSearchSql BuildTreeViewSql(const TreeViewSqlInput &in, const SqlDialect &dia
     const SearchJoins j = JoinSearchTables(in.table, {}, in.listFields, dialect, schema);
     out.joinedTables = j.tables;
     const QString t = dialect.quote(in.table);
-    QString sql = QStringLiteral("SELECT DISTINCT ") + select + QLatin1Char(',') + t + QStringLiteral(".id,") + t
-        + QLatin1Char('.') + dialect.quote(in.parentField);
+    QString sql = QStringLiteral("SELECT DISTINCT ") + t + QStringLiteral(".id,") + t + QLatin1Char('.')
+        + dialect.quote(in.parentField) + QLatin1Char(',') + select;
     if (!j.linkColumns.isEmpty())
         sql += QLatin1Char(',') + j.linkColumns.left(j.linkColumns.size() - 1);
     sql += QStringLiteral(" FROM ") + t + j.joins;

@@ -54,8 +54,8 @@ QString GridSelectList(const QString &listFields, const SqlDialect &dialect, con
 // The statement in the dialect given, with the schema's fields, types and calculated fields.
 GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema);
 
-// A tree view's statement: the grid's select list and joins on the tree's table, then the
-// record id and the parent id ("SELECT DISTINCT list,T.id,T.parent[,links] FROM T joins"),
+// A tree view's statement: the record id and the parent id, then the grid's select list and
+// joins on the tree's table ("SELECT DISTINCT T.id,T.parent,list[,links] FROM T joins"),
 // the tree's own filter, its custom order (no other) and its limit.
 struct TreeViewSqlInput {
     QString table;       // dbGetTableName

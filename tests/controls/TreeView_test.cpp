@@ -270,6 +270,29 @@ TEST_P(TreeView, SelectedNodeIsASearchCondition)
     EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QStringLiteral("\n")).toStdString();
 }
 
+// The tree's own SQL runs in place of its statement, read the same way: the record id, the
+// parent id, then the listed fields. A statement with fewer columns loses no row and breaks
+// nothing; one that fails says so and leaves the tree empty.
+TEST_P(TreeView, OwnSqlAndBrokenStatements)
+{
+    insertSample();
+    tree->dbSQL = QStringLiteral("SELECT id, parent, name FROM %1 WHERE id <> 2 ORDER BY id").arg(q("categories"));
+    tree->dbExecute();
+    // Without B, C's parent names no loaded record: C is a top-level node.
+    EXPECT_EQ(shape(), (QStringList{"A/0", "I/1", "C/0", "D 0/0", "E dangling/0", "F self/0", "G loop/0", "H loop/1"}));
+    tree->dbSQL = QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(q("categories"));
+    tree->dbExecute();
+    EXPECT_EQ(tree->rowCount(), 9);
+    EXPECT_EQ(tree->dbIndexToID(8), 9);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    tree->dbSQL = QStringLiteral("SELECT nothing FROM nowhere");
+    dialogs->answers.push_back(Dialogs::No);
+    tree->dbExecute();
+    EXPECT_EQ(tree->rowCount(), 0);
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Component: \rfrmMain.tree")));
+}
+
 // In a record form the tree shows the record's link, and the save writes the chosen node.
 TEST_P(TreeView, RecordFormsShowAndSaveTheNode)
 {
