@@ -45,10 +45,13 @@ QString dateFormatOf(const GridModel::Column &col)
 }
 
 // The input row's editor: Enter accepts the row, Escape drops what was typed in the cell,
-// leaving the cell keeps it.
+// Tab and Shift+Tab keep it and go to the next or the previous input cell, leaving the cell
+// keeps it.
 class InputEditorFilter : public QObject {
 public:
-    InputEditorFilter(QObject *parent, std::function<void(bool, bool)> done) : QObject(parent), m_done(std::move(done))
+    // done(keep the text, accept the row, move by this many input cells)
+    InputEditorFilter(QObject *parent, std::function<void(bool, bool, int)> done)
+        : QObject(parent), m_done(std::move(done))
     { }
 
 protected:
@@ -57,24 +60,28 @@ protected:
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_done(true, true);
+                m_done(true, true, 0);
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                m_done(false, false);
+                m_done(false, false, 0);
+                return true;
+            }
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                m_done(true, false, key == Qt::Key_Tab ? 1 : -1);
                 return true;
             }
         } else if (e->type() == QEvent::FocusOut) {
             // A list's own popup takes the focus for a moment; that is no leaving.
             auto *fe = static_cast<QFocusEvent *>(e);
             if (fe->reason() != Qt::PopupFocusReason)
-                m_done(true, false);
+                m_done(true, false, 0);
         }
         return false;
     }
 
 private:
-    std::function<void(bool, bool)> m_done;
+    std::function<void(bool, bool, int)> m_done;
 };
 
 } // namespace
@@ -298,7 +305,17 @@ QWidget *TdbStringGridEx::openInputEditor(int column)
     m_inputColumn = column;
     setEditorText(editor, inputValue(column));
     editor->setGeometry(inputCellRect(column));
-    editor->installEventFilter(new InputEditorFilter(editor, [this](bool keep, bool accept) {
+    editor->installEventFilter(new InputEditorFilter(editor, [this](bool keep, bool accept, int move) {
+        if (move != 0) {
+            // The next input cell that takes a value, in column order.
+            const int from = m_inputColumn;
+            finishInputEditor(false);
+            for (int c = from + move; c >= 0 && c < m_model.columnCountTotal(); c += move)
+                if (openInputEditor(c))
+                    return;
+            setFocus();
+            return;
+        }
         if (!keep) {
             QWidget *e = m_inputEditor;
             m_inputEditor = nullptr;

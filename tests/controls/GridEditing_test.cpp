@@ -203,10 +203,25 @@ TEST_P(GridEditing, InputRowInsertsTheRecord)
     EXPECT_EQ(grid->model().text(0, 3), QStringLiteral("1878"));
     EXPECT_TRUE(grid->inputValue(0).isEmpty());
 
+    // Tab goes from cell to cell of the input row, keeping what was typed; Enter inserts.
+    typeInput(grid, 0, QStringLiteral("tabbed"));
+    click(grid->horizontalHeader()->viewport(), grid->inputCellRect(2).center());
+    TdbStringGridEx::setEditorText(grid->inputEditor(), QStringLiteral("1.5"));
+    key(grid->inputEditor(), Qt::Key_Tab);
+    ASSERT_TRUE(grid->inputEditor());
+    EXPECT_EQ(grid->inputEditor()->property("_orvColumn").toInt(), 3);
+    TdbStringGridEx::setEditorText(grid->inputEditor(), QStringLiteral("7"));
+    key(grid->inputEditor(), Qt::Key_Return);
+    dropDeleted();
+    auto tabbed = db().query(QStringLiteral("SELECT price, qty FROM %1 WHERE name='tabbed'").arg(q("items")));
+    ASSERT_FALSE(tabbed->eof());
+    EXPECT_EQ(tabbed->value(0).toDouble(), 1.5);
+    EXPECT_EQ(tabbed->value(1).toLongLong(), 7);
+
     // The script may refuse the row.
     QObject::connect(grid, &TdbStringGridEx::OnInputAccept, grid, [](bool &accept) { accept = false; });
     typeInput(grid, 0, QStringLiteral("refused"), true);
-    EXPECT_EQ(count("items"), 1);
+    EXPECT_EQ(count("items"), 2);
 }
 
 TEST_P(GridEditing, EmptyInputRowNeedsAllowCreateEmpty)
