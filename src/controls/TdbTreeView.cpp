@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
@@ -341,7 +342,11 @@ void TdbTreeView::deleteSelected()
     const int parentRow = GetParent(row);
     const int parentId = parentRow >= 0 ? dbIndexToID(parentRow) : -1;
     const int scroll = verticalScrollBar()->value();
+    // The reload may run script procedures that close the form.
+    const QPointer<TdbTreeView> self(this);
     DeleteRecord(itemId());
+    if (!self)
+        return;
     if (parentId != -1)
         setItemId(parentId);
     else
