@@ -8,15 +8,17 @@
 // goInput, goIndicator, goDisableColumnMoving, goRowResizing, goRowMoving), DefaultRowHeight, HeaderSize,
 // FooterSize, InputSize, GridLinesColor, SelectionColor, HighlightedTextColor,
 // InactiveSelectionColor, HideScrollBar, sorting by a click on a header, footers with their
-// formulas, the input row's captions.
+// formulas, the input row with its captions and editors (AllowCreate, AllowCreateEmpty),
+// cell editing (AllowEdit, SecondClickEdit), AllowDelete, the context menu, the copy keys
+// and the find dialog (GridEditing.cpp; the writes run through the queries' hooks).
 // Scripts' additions: per-cell colours, font styles and hints, column colours, check box and
 // tree columns, child rows that fold under their parent, row moves with their events, and the
-// entries the editing support calls to ask the script (askBeforeEdit and the rest).
+// questions editing asks the script (dbOnBeforeEdit, dbOnApplyEditText, dbOnEditAccept,
+// dbOnInputAccept, dbOnInputSelectCell).
 // Stored without effect: Caption, ReadOnly, AppearanceOptions, AutoScroll, EnableVisualStyles,
 // FixedCols (no frozen columns: every column scrolls),
 // GridLinesStyle, GridStyle, HeaderStyle, HomeEndBehaviour, MouseWheelEnabled,
-// SelectionMoveDirection, SortedStyle, TabLeaveControl, WantReturns, WantTabs (editing and
-// keys belong to the grid's editing support).
+// SelectionMoveDirection, SortedStyle, TabLeaveControl, WantReturns, WantTabs.
 #include "controls/ControlEvents.h"
 #include "controls/DataField.h"
 #include "controls/GridFooters.h"
