@@ -3,6 +3,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
 
 #include <QPointer>
 
@@ -17,6 +18,11 @@ void FillDictionaries(const QString &table)
             if (!w || !form)
                 continue;
             const QString kind = w->property("_orvKind").toString();
+            if (auto *tree = qobject_cast<TdbTreeView *>(w.data())) {
+                if (table.isEmpty() || tree->dbGetTableName().compare(table, Qt::CaseInsensitive) == 0)
+                    tree->dbExecute();
+                continue;
+            }
             if (auto *grid = qobject_cast<TdbStringGridEx *>(w.data())) {
                 if (kind == QLatin1String("TdbStringGrid") && form->isVisible()
                     && grid->dbGeneralTable.compare(table, Qt::CaseInsensitive) == 0)

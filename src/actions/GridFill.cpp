@@ -89,15 +89,18 @@ void setPictureCell(GridModel &m, ResultSet &rs, int row, int col, int source)
         m.setPicture(row, col, image);
 }
 
-QString captionSource(const QString &names, int i, ResultSet &rs, bool *has)
+// Caption i: from the names list, else the name of result column `column`.
+QString captionSource(const QString &names, int i, ResultSet &rs, bool *has, int column = -1)
 {
+    if (column < 0)
+        column = i;
     if (!names.isEmpty()) {
         const QStringList list = names.split(QLatin1Char(','));
         *has = i < list.size();
         return *has ? list[i] : QString();
     }
-    *has = i < rs.columnCount();
-    return rs.columnName(i);
+    *has = column < rs.columnCount();
+    return rs.columnName(column);
 }
 
 bool isFloatingOr64(ResultSet &rs, int c)
@@ -123,6 +126,8 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
     const TLang &lang = Lang();
     std::vector<ColumnPlan> plans;
     const int n = int(in.entries.size());
+    // A tree's result leads with the record id and the parent id; a grid's ends with the id.
+    const int lead = in.parentIds ? 2 : 0;
     for (int i = 0; i < n; ++i) {
         const QString entry = in.entries[i];
         const qsizetype dot = entry.indexOf(QLatin1Char('.'));
@@ -131,10 +136,11 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
         const QString type = i < in.fieldTypes.size() ? in.fieldTypes[i] : QString();
         GridModel::Column col;
         ColumnPlan plan;
-        plan.source = i;
+        plan.source = i + lead;
         col.TableName = t;
         col.FieldName = f;
-        if (dialect.isAutoIncColumnName(rs.columnName(i)) || entry == QLatin1String("#")) {
+        const bool present = plan.source < rs.columnCount();
+        if ((present && dialect.isAutoIncColumnName(rs.columnName(plan.source))) || entry == QLatin1String("#")) {
             col.kind = Kind::Increment;
             col.FieldType = QStringLiteral("AUTOINC");
             col.TableName.clear();
@@ -191,7 +197,7 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
             col.editable = in.allowEdit;
             plan.rule = Rule::Real;
         } else if (type == QLatin1String("CALC")) {
-            const bool number = isFloatingOr64(rs, i);
+            const bool number = present && isFloatingOr64(rs, plan.source);
             col.kind = number ? Kind::Number : Kind::Text;
             col.FieldType = type;
             col.noInput = true;
@@ -216,14 +222,19 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
         if (in.rightToLeft)
             col.alignment = int(Qt::AlignRight | Qt::AlignVCenter);
         bool has = false;
-        const QString name = captionSource(in.listFieldsNames, i, rs, &has);
+        const QString name = captionSource(in.listFieldsNames, i, rs, &has, plan.source);
         if (has)
             col.caption = GridCaption(name, true);
         model.addColumn(col);
         plans.push_back(std::move(plan));
     }
     const int keyCol = model.addColumn(keyColumn());
-    const int keySource = n; // the record id of T follows the listed columns
+    const int keySource = lead ? 0 : n; // the record id of T
+    // A tree's own SQL may bring fewer columns than it lists: the missing ones stay empty.
+    const int parentSource = lead && rs.columnCount() > 1 ? 1 : -1;
+    for (ColumnPlan &p : plans)
+        if (p.source >= rs.columnCount())
+            p.rule = Rule::AutoInc;
 
     model.beginFill();
     for (; !rs.eof(); rs.next()) {
@@ -280,6 +291,12 @@ void FillSearchResult(GridModel &model, ResultSet &rs, const SearchFillInput &in
         }
         if (keySource < rs.columnCount())
             setTextCell(model, rs, r, keyCol, keySource);
+        if (parentSource >= 0) {
+            // Text that is no number reads as 0: no parent either.
+            in.parentIds->push_back(rs.isNull(parentSource) ? kNoParent : rs.integer(parentSource));
+        } else if (in.parentIds) {
+            in.parentIds->push_back(kNoParent);
+        }
     }
     model.endFill();
 }

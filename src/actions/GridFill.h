@@ -4,6 +4,8 @@
 // and the hidden key column.
 #include <QString>
 #include <QStringList>
+#include <limits>
+#include <vector>
 
 class Connection;
 class GridModel;
@@ -18,7 +20,11 @@ struct SearchFillInput {
     QString listFieldsNames; // dbListFieldsNames
     bool allowEdit = false;
     bool rightToLeft = false;
+    // A tree view's load: the result starts with the record id and the parent id, then the
+    // listed columns; each row's parent id is kept here (kNoParent for NULL).
+    std::vector<qint64> *parentIds = nullptr;
 };
+constexpr qint64 kNoParent = std::numeric_limits<qint64>::min();
 
 // The columns of a search result (one per entry, then the hidden key column) and its rows.
 // A value that does not convert leaves its cell empty; filling never stops for it. Lookup

@@ -1,6 +1,8 @@
 #include "actions/GridSearch.h"
 
+#include "actions/GridEdit.h"
 #include "actions/GridFill.h"
+#include "actions/TreeViewActions.h"
 #include "controls/GridFooters.h"
 #include "controls/GridSearchControls.h"
 #include "controls/GridSearchSql.h"
@@ -94,4 +96,8 @@ QString RunGridSql(TdbStringGridEx &grid)
     return sql;
 }
 
-void InstallGridSearch() { TdbStringGridEx::setQueries({RunGridSearch, RunGridSql}); }
+void InstallGridSearch()
+{
+    TdbStringGridEx::setQueries({RunGridSearch, RunGridSql, GridInsertInputRow, GridUpdateCell, GridDeleteRecord});
+    InstallTreeViewActions();
+}

@@ -10,5 +10,6 @@ void RunGridSearch(TdbStringGridEx &grid);
 // Runs grid.dbSQL; returns the text it ran.
 QString RunGridSql(TdbStringGridEx &grid);
 
-// Makes these the grids' queries (done once at start-up).
+// Makes these the grids' queries, with the grids' writes and the tree views' operations
+// (done once at start-up).
 void InstallGridSearch();

@@ -8,6 +8,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
 #include "core/Dialogs.h"
 #include "db/Schema.h"
 #include "settings/AppContext.h"
@@ -56,6 +57,9 @@ bool DeleteAction(TdbButton *button)
         // The rows are records of the grid's table, also when dbGeneralTable names it through
         // a link ("orders.id_clients" lists clients).
         table = GridTableOf(g->dbGeneralTable);
+    } else if (auto *t = qobject_cast<TdbTreeView *>(target)) {
+        id = t->itemId();
+        table = t->dbGetTableName();
     }
     if (id == -1) {
         Dialogs::instance().messageBox(form, Lang().Entry_to_be_deleted_is_not_selected, Lang().Info,
@@ -71,11 +75,15 @@ bool DeleteAction(TdbButton *button)
     const AppContext &app = TAForm::contextOf(form);
     QPointer<TdbButton> guard(button);
     QPointer<TAForm> f(form);
-    if (!ExecSQL(app.db(),
-                 QStringLiteral("DELETE FROM ") + app.dialect().quote(table) + QStringLiteral(" WHERE id=")
-                     + QString::number(id),
-                 form, button))
+    if (auto *t = qobject_cast<TdbTreeView *>(target)) {
+        // A tree deletes the node with its subtree, in its own transaction.
+        t->DeleteRecord(id);
+    } else if (!ExecSQL(app.db(),
+                        QStringLiteral("DELETE FROM ") + app.dialect().quote(table) + QStringLiteral(" WHERE id=")
+                            + QString::number(id),
+                        form, button)) {
         return false;
+    }
     if (!guard || !f)
         return false;
     for (QWidget *w : form->components())

@@ -7,6 +7,7 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
 #include "controls/VclTypes.h"
 #include "core/Dialogs.h"
 #include "core/SqlErrorPolicy.h"
@@ -150,6 +151,26 @@ bool ShowRecordAction(TdbButton *button)
                 g->refresh();
         }
         return true;
+    }
+    if (auto *tree = qobject_cast<TdbTreeView *>(target)) {
+        const qint64 id = tree->itemId();
+        if (id == -1) {
+            Dialogs::instance().messageBox(TAForm::ownerForm(tree), Lang().Entry_to_edit_is_no_selected,
+                                           QStringLiteral("Error"), Dialogs::Information, Dialogs::Ok);
+            return false;
+        }
+        const QString table = tree->dbGetTableName();
+        button->dbGeneralTable = table;
+        button->dbParentTable = table;
+        button->dbParentTableId = int(id);
+        QPointer<TdbTreeView> t(tree);
+        const QString saved = FillForm(id, button, table);
+        if (saved.isEmpty())
+            return bool(guard);
+        FillDictionaries(saved);
+        if (t)
+            t->setItemId(int(id));
+        return bool(guard);
     }
     if (auto *combo = qobject_cast<TdbComboBox *>(target)) {
         const qint64 id = combo->dbItemID();

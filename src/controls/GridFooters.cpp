@@ -91,7 +91,7 @@ QString GridFooterText(const GridModel &model, const GridFooter &footer)
     else if (numeric && !col.formatMask.isEmpty())
         shown = FormatFloat(col.formatMask, value);
     else
-        shown = QLocale().toString(value, 'g', 15);
+        shown = GridModel::plainNumber(col, value);
     return footer.textBefore + shown + footer.textAfter;
 }
 

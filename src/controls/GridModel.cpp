@@ -281,7 +281,7 @@ QString GridModel::text(int row, int c) const
         if (col.checkBox)
             return col.number[size_t(row)] != 0.0 ? QStringLiteral("True") : QStringLiteral("False");
         return col.textBefore
-            + (col.formatMask.isEmpty() ? QLocale().toString(col.number[size_t(row)], 'g', 15)
+            + (col.formatMask.isEmpty() ? plainNumber(col, col.number[size_t(row)])
                                         : FormatFloat(col.formatMask, col.number[size_t(row)]))
             + col.textAfter;
     case Kind::Date:
@@ -298,6 +298,14 @@ QString GridModel::text(int row, int c) const
     case Kind::Graphic: return QString();
     }
     return QString();
+}
+
+QString GridModel::plainNumber(const Column &col, double value)
+{
+    QLocale locale;
+    if (col.FieldType != QLatin1String("CURRENCY"))
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
@@ -605,8 +613,13 @@ bool GridModel::hiddenByCollapse(int row) const
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() < int(m_columns.size()) && m_columns[size_t(index.column())].checkBox)
-        f |= Qt::ItemIsUserCheckable;
+    if (index.isValid() && index.column() < int(m_columns.size())) {
+        const Column &col = m_columns[size_t(index.column())];
+        if (col.checkBox)
+            f |= Qt::ItemIsUserCheckable;
+        else if (col.editable)
+            f |= Qt::ItemIsEditable; // the grid still asks AllowEdit and the script
+    }
     return f;
 }
 

@@ -97,6 +97,9 @@ public:
     void endFill();
 
     QString text(int row, int c) const; // what the cell shows
+    // A number as a column of this kind shows it without a mask: digit groups only for
+    // currency (a year or a quantity reads as typed), in the user's decimal separator.
+    static QString plainNumber(const Column &col, double value);
     bool isEmpty(int row, int c) const;
     double number(int row, int c) const;
     int itemIndex(int row, int c) const; // list columns: the item index, -1 for none

@@ -86,26 +86,22 @@ SearchJoins JoinSearchTables(const QString &table, const QStringList &controlEnt
     return out;
 }
 
-GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema)
+QString GridSelectList(const QString &listFields, const SqlDialect &dialect, const Schema &schema,
+                       QStringList *fieldTypes)
 {
-    GridSearchSql out;
-    auto Q = [&](const QString &name) { return dialect.qualified(name); };
-    const QString table = GridTableOf(in.generalTable);
-    out.table = table;
-
-    // Select list.
+    QStringList types;
     QString select;
-    for (const QString &entry : in.listFields.split(QLatin1Char(','))) {
+    for (const QString &entry : listFields.split(QLatin1Char(','))) {
         if (entry == QLatin1String("#")) {
             select += DQ + QStringLiteral("$autoinc") + DQ + QLatin1Char(',');
-            out.fieldTypes << QString();
+            types << QString();
             continue;
         }
         const qsizetype dot = entry.indexOf(QLatin1Char('.'));
         const QString t = dot < 0 ? entry : entry.left(dot);
         const QString f = dot < 0 ? QString() : entry.mid(dot + 1);
         const QString type = schema.SchemaFieldType(t, f);
-        out.fieldTypes << type;
+        types << type;
         if (type == QLatin1String("CALC"))
             select += dialect.quote(t) + QLatin1Char('.') + dialect.quote(f) + QStringLiteral(" as ")
                 + dialect.quote(t + QLatin1Char('.') + f) + QLatin1Char(',');
@@ -115,6 +111,20 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &di
     if (select.endsWith(QLatin1Char(',')))
         select.chop(1);
     select = schema.ExpandCalculatedFields(select, true, dialect);
+
+    if (fieldTypes)
+        *fieldTypes = types;
+    return select;
+}
+
+GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema)
+{
+    GridSearchSql out;
+    auto Q = [&](const QString &name) { return dialect.qualified(name); };
+    const QString table = GridTableOf(in.generalTable);
+    out.table = table;
+
+    const QString select = GridSelectList(in.listFields, dialect, schema, &out.fieldTypes);
 
     const SearchJoins j = JoinSearchTables(table, in.controlEntries, in.listFields, dialect, schema);
     out.joinedTables = j.tables;
@@ -159,6 +169,29 @@ GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &di
         expr = dialect.sortKey(expr, schema.SchemaFieldType(st, sf));
         sql += QStringLiteral(" ORDER BY ") + expr + (in.sortAsc ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
     }
+    if (in.limit != 0)
+        sql += QStringLiteral(" LIMIT ") + QString::number(in.limit);
+    out.sql = sql;
+    return out;
+}
+
+GridSearchSql BuildTreeViewSql(const TreeViewSqlInput &in, const SqlDialect &dialect, const Schema &schema)
+{
+    GridSearchSql out;
+    out.table = in.table;
+    const QString select = GridSelectList(in.listFields, dialect, schema, &out.fieldTypes);
+    const SearchJoins j = JoinSearchTables(in.table, {}, in.listFields, dialect, schema);
+    out.joinedTables = j.tables;
+    const QString t = dialect.quote(in.table);
+    QString sql = QStringLiteral("SELECT DISTINCT ") + t + QStringLiteral(".id,") + t + QLatin1Char('.')
+        + dialect.quote(in.parentField) + QLatin1Char(',') + select;
+    if (!j.linkColumns.isEmpty())
+        sql += QLatin1Char(',') + j.linkColumns.left(j.linkColumns.size() - 1);
+    sql += QStringLiteral(" FROM ") + t + j.joins;
+    if (!in.filter.isEmpty())
+        sql += QStringLiteral(" WHERE (") + in.filter + QLatin1Char(')');
+    if (!in.customOrderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + in.customOrderBy;
     if (in.limit != 0)
         sql += QStringLiteral(" LIMIT ") + QString::number(in.limit);
     out.sql = sql;

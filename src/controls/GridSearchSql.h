@@ -46,8 +46,24 @@ struct SearchJoins {
 SearchJoins JoinSearchTables(const QString &table, const QStringList &controlEntries, const QString &listFields,
                              const SqlDialect &dialect, const Schema &schema);
 
+// The select list of dbListFields ("#" as the row-number column, calculated fields expanded)
+// and the schema type of every entry.
+QString GridSelectList(const QString &listFields, const SqlDialect &dialect, const Schema &schema,
+                       QStringList *fieldTypes);
+
 // The statement in the dialect given, with the schema's fields, types and calculated fields.
 GridSearchSql BuildGridSearchSql(const GridSearchInput &in, const SqlDialect &dialect, const Schema &schema);
+
+// A tree view's statement: the record id and the parent id, then the grid's select list and
+// joins on the tree's table ("SELECT DISTINCT T.id,T.parent,list[,links] FROM T joins"),
+// the tree's own filter, its custom order (no other) and its limit.
+struct TreeViewSqlInput {
+    QString table;       // dbGetTableName
+    QString parentField; // dbFieldParentID
+    QString listFields, filter, customOrderBy;
+    int limit = 0;
+};
+GridSearchSql BuildTreeViewSql(const TreeViewSqlInput &in, const SqlDialect &dialect, const Schema &schema);
 
 // ---- Conditions of the search controls
 

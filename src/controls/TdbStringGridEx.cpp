@@ -23,6 +23,7 @@
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QtMath>
+#include <climits>
 
 QStringList GridOptionNames()
 {
@@ -91,14 +92,27 @@ protected:
         if (col.noInput) {
             painter->setPen(palette().color(QPalette::Disabled, QPalette::Text));
             painter->drawText(input.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, col.inputCaption);
+        } else if (const QString v = m_grid->inputValue(logicalIndex); !v.isEmpty()) {
+            // A list column's input is an item number; it shows as the item.
+            QString shown = v;
+            if (col.kind == GridModel::Kind::List) {
+                const int item = v.toInt();
+                shown = item >= 0 && item < col.items.size() ? col.items[item] : QString();
+            }
+            painter->setPen(palette().color(QPalette::Text));
+            painter->drawText(input.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
         }
         painter->restore();
     }
     void mousePressEvent(QMouseEvent *e) override
     {
-        // A press in the input row neither sorts nor selects.
-        if (inputHeight > 0 && e->position().y() >= height() - inputHeight)
+        // A press in the input row neither sorts nor selects: it opens the cell's editor.
+        if (inputHeight > 0 && e->position().y() >= height() - inputHeight) {
+            const int c = logicalIndexAt(int(e->position().x()));
+            if (c >= 0)
+                m_grid->openInputEditor(c);
             return;
+        }
         QHeaderView::mousePressEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent *e) override
@@ -220,6 +234,37 @@ public:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
+    // The tree column's text starts after its row's indent and fold mark: fitting a column to
+    // its contents counts them.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (isTree(index))
+            s.setWidth(s.width() + (index.data(GridModel::LevelRole).toInt() + 1) * Indent + 2);
+        return s;
+    }
+
+    // Cell editing: the grid makes the editor of the column's kind and decides what an
+    // accepted text does; the model is never written directly.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return m_grid->createCellEditor(parent, index.column());
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        TdbStringGridEx::setEditorText(editor, m_grid->editText(index.row(), index.column()));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        const QString text = TdbStringGridEx::editorText(editor);
+        if (text != m_grid->editText(index.row(), index.column()))
+            m_grid->commitCellEdit(index.column(), index.row(), text);
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
 private:
     bool isTree(const QModelIndex &index) const
     {
@@ -257,7 +302,7 @@ TdbStringGridEx::TdbStringGridEx(QWidget *parent) : QTableView(parent)
     verticalHeader()->setMinimumSectionSize(4);
     setDefaultRowHeight(18);
     setWordWrap(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    applyEditTriggers();
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_footerBar = new GridFooterBar(this);
@@ -280,6 +325,7 @@ TdbStringGridEx::TdbStringGridEx(QWidget *parent) : QTableView(parent)
             [this](const QModelIndex &i) { emit OnCellClick(i.column(), i.row()); });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &i) { emit OnCellDoubleClick(i.column(), i.row()); });
+    buildMenu();
     InstallControlEvents(this,
                          ControlEvent::Click | ControlEvent::DblClick | ControlEvent::Focus | ControlEvent::Keys
                              | ControlEvent::Mouse | ControlEvent::Resize)
@@ -381,6 +427,7 @@ void TdbStringGridEx::setOptions(unsigned o)
     verticalHeader()->setSectionsMovable(o & goRowMoving);
     verticalHeader()->setSectionResizeMode((o & goRowResizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
     m_header->inputHeight = (o & goInput) ? m_inputSize : 0;
+    applyEditTriggers();
     m_header->setFixedHeight(m_headerSize + m_header->inputHeight);
     layoutBars();
     updateGeometries();
@@ -436,7 +483,8 @@ QString TdbStringGridEx::footerText(int column) const
             column >= 0 && column < m_model.columnCountTotal() ? &m_model.column(column) : nullptr;
         const QString shown = col && col->kind == GridModel::Kind::Number && !col->formatMask.isEmpty()
             ? FormatFloat(col->formatMask, *set)
-            : QLocale().toString(*set, 'g', 15);
+            : col ? GridModel::plainNumber(*col, *set)
+                  : QLocale().toString(*set, 'g', 15);
         return footer.textBefore + shown + footer.textAfter;
     }
     for (const GridFooter &f : m_footers)
@@ -700,13 +748,13 @@ void TdbStringGridEx::refresh()
         dbExecute();
 }
 
-namespace {
-TdbStringGridEx::Queries &queries()
+TdbStringGridEx::Queries &TdbStringGridEx::queries()
 {
-    static TdbStringGridEx::Queries q;
+    static Queries q;
     return q;
 }
-} // namespace
+
+void TdbStringGridEx::footersChanged() { m_footerBar->update(); }
 
 void TdbStringGridEx::setQueries(const Queries &q) { queries() = q; }
 
@@ -812,12 +860,14 @@ void TdbStringGridEx::rebuildRows(const std::vector<int> &sources)
     m_model.rebuildRows(sources);
     for (int c = 0; c < m_model.columnCountTotal(); ++c)
         setColumnHidden(c, !m_model.column(c).visible);
+    beginRowHiding();
     if (anyHidden)
         for (int r = 0; r < m_model.rowCount(); ++r) {
             const int from = sources[size_t(r)];
             setRowHidden(r, from >= 0 && from < before && hidden[size_t(from)]);
         }
     applyCollapsedRows();
+    endRowHiding();
     if (selected >= 0 && selected < m_model.rowCount())
         selectRow(selected);
 }
@@ -826,9 +876,33 @@ void TdbStringGridEx::applyCollapsedRows()
 {
     if (!m_model.hasTree())
         return;
-    for (int r = 0; r < m_model.rowCount(); ++r)
-        if (m_model.hiddenByCollapse(r))
+    // One pass: below a folded row every deeper row hides, until the level comes back up.
+    beginRowHiding();
+    int hideDeeper = INT_MAX;
+    for (int r = 0; r < m_model.rowCount(); ++r) {
+        const int l = m_model.level(r);
+        if (l > hideDeeper) {
             setRowHidden(r, true);
+            continue;
+        }
+        hideDeeper = m_model.isExpanded(r) ? INT_MAX : l;
+    }
+    endRowHiding();
+}
+
+void TdbStringGridEx::beginRowHiding()
+{
+    if (m_rowHiding++ == 0)
+        verticalHeader()->setUpdatesEnabled(false);
+}
+
+void TdbStringGridEx::endRowHiding()
+{
+    if (--m_rowHiding > 0)
+        return;
+    verticalHeader()->setUpdatesEnabled(true);
+    updateGeometries();
+    viewport()->update();
 }
 
 bool TdbStringGridEx::moveRow(int from, int to)
@@ -889,8 +963,18 @@ void TdbStringGridEx::setRowExpanded(int row, bool expanded)
     const bool was = m_model.isExpanded(row);
     m_model.setExpanded(row, expanded);
     const int end = m_model.subtreeEnd(row);
-    for (int r = row + 1; r < end; ++r)
-        setRowHidden(r, !expanded || m_model.hiddenByCollapse(r));
+    int hideDeeper = expanded ? INT_MAX : m_model.level(row);
+    beginRowHiding();
+    for (int r = row + 1; r < end; ++r) {
+        const int l = m_model.level(r);
+        if (l > hideDeeper) {
+            setRowHidden(r, true);
+            continue;
+        }
+        hideDeeper = m_model.isExpanded(r) ? INT_MAX : l;
+        setRowHidden(r, false);
+    }
+    endRowHiding();
     if (expanded && !was)
         emit OnExpand(row);
 }

@@ -8,15 +8,17 @@
 // goInput, goIndicator, goDisableColumnMoving, goRowResizing, goRowMoving), DefaultRowHeight, HeaderSize,
 // FooterSize, InputSize, GridLinesColor, SelectionColor, HighlightedTextColor,
 // InactiveSelectionColor, HideScrollBar, sorting by a click on a header, footers with their
-// formulas, the input row's captions.
+// formulas, the input row with its captions and editors (AllowCreate, AllowCreateEmpty),
+// cell editing (AllowEdit, SecondClickEdit), AllowDelete, the context menu, the copy keys
+// and the find dialog (GridEditing.cpp; the writes run through the queries' hooks).
 // Scripts' additions: per-cell colours, font styles and hints, column colours, check box and
 // tree columns, child rows that fold under their parent, row moves with their events, and the
-// entries the editing support calls to ask the script (askBeforeEdit and the rest).
+// questions editing asks the script (dbOnBeforeEdit, dbOnApplyEditText, dbOnEditAccept,
+// dbOnInputAccept, dbOnInputSelectCell).
 // Stored without effect: Caption, ReadOnly, AppearanceOptions, AutoScroll, EnableVisualStyles,
 // FixedCols (no frozen columns: every column scrolls),
 // GridLinesStyle, GridStyle, HeaderStyle, HomeEndBehaviour, MouseWheelEnabled,
-// SelectionMoveDirection, SortedStyle, TabLeaveControl, WantReturns, WantTabs (editing and
-// keys belong to the grid's editing support).
+// SelectionMoveDirection, SortedStyle, TabLeaveControl, WantReturns, WantTabs.
 #include "controls/ControlEvents.h"
 #include "controls/DataField.h"
 #include "controls/GridFooters.h"
@@ -30,6 +32,9 @@
 
 class GridFooterBar;
 class GridHeader;
+class QAction;
+class QDialog;
+class QMenu;
 
 // The grid options that forms.xml names, as bits in this order.
 enum TGridOption : unsigned {
@@ -74,11 +79,11 @@ class TdbStringGridEx : public QTableView, public DataField {
     Q_PROPERTY(QString dbFilter MEMBER dbFilter)
     Q_PROPERTY(QString dbIncremSearch MEMBER dbIncremSearch)
     Q_PROPERTY(bool KeepUserSort MEMBER KeepUserSort)
-    Q_PROPERTY(bool AllowCreate MEMBER AllowCreate)
+    Q_PROPERTY(bool AllowCreate READ allowCreate WRITE setAllowCreate)
     Q_PROPERTY(bool AllowCreateEmpty MEMBER AllowCreateEmpty)
     Q_PROPERTY(bool AllowEdit MEMBER AllowEdit)
     Q_PROPERTY(bool AllowDelete MEMBER AllowDelete)
-    Q_PROPERTY(bool SecondClickEdit MEMBER SecondClickEdit)
+    Q_PROPERTY(bool SecondClickEdit READ secondClickEdit WRITE setSecondClickEdit)
     Q_PROPERTY(QString dbCustomOrderBy MEMBER dbCustomOrderBy)
     Q_PROPERTY(int dbLimit MEMBER dbLimit)
     Q_PROPERTY(int dbItemID READ itemId WRITE setItemId)
@@ -151,6 +156,7 @@ class TdbStringGridEx : public QTableView, public DataField {
 public:
     explicit TdbStringGridEx(QWidget *parent = nullptr);
     ~TdbStringGridEx() override;
+    using QTableView::edit;
 
     // What record forms, button SQL and live searches ask of the control.
     void showValue(const ShownRecord &record, const FieldScope &scope) override;
@@ -167,12 +173,17 @@ public:
     // Builds and runs the search query and fills the grid; does nothing without
     // dbGeneralTable or dbListFields. The grid shows; the queries are run by the search
     // action (actions/GridSearch), installed once at start-up through setQueries.
-    Q_INVOKABLE void dbExecute();
+    Q_INVOKABLE virtual void dbExecute();
     // Runs dbSQL and fills the grid; returns the text it ran.
     Q_INVOKABLE QString dbSQLExecute();
     struct Queries {
         void (*search)(TdbStringGridEx &grid) = nullptr;
         QString (*freeSql)(TdbStringGridEx &grid) = nullptr;
+        // The writes of the grid's editing: the input row as a new record, one cell, and the
+        // selected record's delete. Each reports its own failures to the user.
+        bool (*insertInput)(TdbStringGridEx &grid) = nullptr;
+        bool (*updateCell)(TdbStringGridEx &grid, int column, int row, const QString &value) = nullptr;
+        void (*deleteRecord)(TdbStringGridEx &grid) = nullptr;
     };
     static void setQueries(const Queries &queries);
 
@@ -189,7 +200,7 @@ public:
     View rememberView() const;
     void finishFill(const View &v, bool search);
     // dbSQLExecute when dbSQL is set, else dbExecute: how every caller refreshes a grid.
-    void refresh();
+    virtual void refresh();
     Q_INVOKABLE void dbClear();
     Q_INVOKABLE void dbFillColumnsName();
     Q_INVOKABLE void FreeGraphicCells();
@@ -237,7 +248,7 @@ public:
     int addChildRow(int parent, bool last);
     bool isRowExpanded(int row) const { return m_model.isExpanded(row); }
     // Folds or unfolds a row's children; unfolding raises OnExpand.
-    void setRowExpanded(int row, bool expanded);
+    virtual void setRowExpanded(int row, bool expanded);
 
     // The footer's value: the one a script set, else its formula's over the filled cells.
     double footerValue(int column) const;
@@ -255,6 +266,55 @@ public:
     bool askEditAccept(int column, int row, const QString &value);
     bool askInputAccept();
     void inputSelectCell(int column);
+
+    // ---- Editing (AllowCreate, AllowEdit, AllowDelete), the context menu, copy and find.
+    // Editors work on text: a list column's text is its item number, a number plain digits,
+    // dates and times the formats of GridEditSql.
+    QString editText(int row, int column) const;
+    // Puts an accepted edit text into the cell.
+    void setCellFromEditText(int row, int column, const QString &text);
+    // The editor for a column (cells and input row alike), and the text it holds.
+    QWidget *createCellEditor(QWidget *parent, int column) const;
+    static void setEditorText(QWidget *editor, const QString &text);
+    static QString editorText(QWidget *editor);
+    // Whether the cell may be edited now: AllowEdit, a column with a field and a type, and
+    // the script's dbOnBeforeEdit.
+    bool canEditCell(int column, int row);
+    // An editor's new text for a cell: dbOnApplyEditText, dbOnEditAccept, then the update.
+    // A refused or failed update leaves the old value in the cell; true when it was written.
+    bool commitCellEdit(int column, int row, const QString &text);
+
+    // The input row: what is typed per column, the editor a click opens there, and the
+    // accept (Enter) that asks the script and inserts the record.
+    QString inputValue(int column) const { return m_inputValues.value(column); }
+    void setInputValue(int column, const QString &text);
+    void clearInputRow();
+    QWidget *openInputEditor(int column);
+    QWidget *inputEditor() const { return m_inputEditor; }
+    void acceptInputRow();
+    // Where a click in the input row lands: the input cell of a column, in the header's
+    // viewport coordinates.
+    QRect inputCellRect(int column) const;
+
+    // The context menu (dbPopupMenu) and what its entries do.
+    QMenu *popupMenu() const { return m_menu; }
+    // Recomputes which entries show and are enabled (done whenever the menu opens).
+    virtual void updateMenu();
+    // Clicks the enabled Show Record buttons of the form whose result control is this grid.
+    void showRecord();
+    // Asks, deletes the selected record, and refreshes (AllowDelete; the Del key).
+    virtual void deleteSelected();
+    void copyRow() const;
+    void copyAll() const;
+    void copyCell(int row, int column) const;
+    // The find dialog: opened by Ctrl+F (before the first cell) or the menu (after it).
+    void openFind(bool fromMenu);
+    QDialog *findDialog() const { return m_find; }
+    // Find Next: the next cell after the last match that contains the text; false when none.
+    bool findNext(const QString &text, bool matchCase);
+    void closeFind();
+    int findColumn() const { return m_findColumn; }
+    int findRow() const { return m_findRow; }
 
     // Settings.
     QString dbGeneralTable, dbParentTable, dbListFields, dbListFieldsNames, dbListFooters, dbListControls, dbSortField,
@@ -294,6 +354,10 @@ public:
     void setInactiveSelectionColor(int c);
     int selectionColor() const { return m_selectionColor; }
     void setSelectionColor(int c);
+    bool allowCreate() const { return AllowCreate; }
+    void setAllowCreate(bool on);
+    bool secondClickEdit() const { return SecondClickEdit; }
+    void setSecondClickEdit(bool on);
     unsigned options() const { return m_options; }
     void setOptions(unsigned o);
 
@@ -324,6 +388,22 @@ Q_SIGNALS:
 protected:
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    // Builds the menu's entries; a tree view builds its own.
+    virtual void buildMenu();
+    QAction *menuEntry(const QString &name) const;
+    // Around hiding or showing many rows: the header records each change without placing
+    // every section again (which made folding a large tree take time by the square of its
+    // rows), and lays them out once at the end.
+    void beginRowHiding();
+    void endRowHiding();
+    // Where Find starts when opened from the menu.
+    int m_findMenuRow = 0;
+    QMenu *m_menu = nullptr;
 
 private:
     void restoreView(const View &v, bool search);
@@ -346,6 +426,17 @@ private:
     bool m_hideScrollBar = true;
     int m_sortedColumn = -1;
     bool m_sortAscending = true;
-    View m_keptSort;                   // KeepUserSort: the user's sort across refills
+    void applyEditTriggers();
+    void footersChanged();
+    static Queries &queries();
+    void finishInputEditor(bool accept);
+    View m_keptSort;                  // KeepUserSort: the user's sort across refills
+    QStringList m_inputValues;        // the input row, by column
+    int m_rowHiding = 0;              // nesting of beginRowHiding
+    QWidget *m_inputEditor = nullptr; // the input row's open editor
+    int m_inputColumn = -1;
+    QDialog *m_find = nullptr;
+    int m_findColumn = -1, m_findRow = 0;
+    unsigned m_optionsBeforeFind = 0;
     QHash<int, double> m_footerValues; // footer values set by scripts, by column
 };

@@ -59,6 +59,10 @@ public:
     virtual QStringList createTables(const class IniFile &ini, const QString &table = QString()) const = 0;
     QStringList createTables(const QString &iniPath, const QString &table = QString()) const;
 
+    // --- Transactions
+    // Opens a transaction; COMMIT and ROLLBACK end it in both dialects.
+    virtual QString beginTransaction() const = 0;
+
     // --- Results
     // The statement that reads the id of the row inserted last on the connection.
     virtual QString lastInsertIdQuery() const = 0;

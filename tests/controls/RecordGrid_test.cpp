@@ -25,10 +25,11 @@
 
 namespace {
 
-const QByteArray Tables = "[towns]\nisdictionary=1\n-title=TEXT\n"
-                          "[customers]\n-name=TEXT\n>id_towns=towns\n_balance=CURRENCY\n@1balance=\"(EUR )\"\n"
-                          "@3balance=2\n_vip=BOOLEAN\n_born=DATE\n_score=REAL\n_visits=INTEGER\n_photo=IMAGE\n"
-                          "%label=upper(name)\n";
+const QByteArray Tables =
+    "[towns]\nisdictionary=1\n-title=TEXT\n"
+    "[customers]\n-name=TEXT\n>id_towns=towns\n_balance=CURRENCY\n@1balance=\"(EUR )\"\n"
+    "@3balance=2\n@4balance=1\n_vip=BOOLEAN\n_born=DATE\n_score=REAL\n_visits=INTEGER\n_photo=IMAGE\n"
+    "%label=upper(name)\n";
 
 const QByteArray Forms =
     "<main><frmMain Caption='Main' Width='700' Height='500'>"
@@ -451,6 +452,28 @@ TEST_P(RecordGrid, RealCellsReadEitherDecimalSeparator)
     QLocale::setDefault(QLocale::c());
 }
 
+// Digit groups only where they were asked for: a year in an INTEGER column reads "1878" in a
+// locale that groups digits, a REAL likewise; a currency whose format asks for thousands
+// groups them, in its cells and in a footer over it.
+TEST_P(RecordGrid, DigitGroupsOnlyWhereTheFormatAsks)
+{
+    db().exec(QStringLiteral("INSERT INTO %1 (name, visits, score, balance) VALUES ('a', 1878, 12345.5, 12345.5)")
+                  .arg(q(QStringLiteral("customers"))));
+    search->dbListFields = QStringLiteral("customers.visits,customers.score,customers.balance");
+    search->dbListFooters = QStringLiteral("Sum:^,Maximum:^,Sum:^");
+    search->dbSortField.clear();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    OnButtonClick(search);
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->model().text(0, 0), QStringLiteral("1878"));
+    EXPECT_EQ(grid->model().text(0, 1), QStringLiteral("12345.5"));
+    EXPECT_EQ(grid->model().text(0, 2), QStringLiteral("EUR 12,345.50"));
+    EXPECT_EQ(grid->footerText(0), QStringLiteral("1878"));
+    EXPECT_EQ(grid->footerText(1), QStringLiteral("12345.5"));
+    EXPECT_EQ(grid->footerText(2), QStringLiteral("12,345.50"));
+    QLocale::setDefault(QLocale::c());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDialects, RecordGrid, ::testing::Values(false, true), DialectName);
 
 // The grid's keys in forms.xml: defaults, the option sets, and the scaled sizes.
@@ -483,7 +506,9 @@ TEST(GridKeys, OptionsAndScaledSizes)
     EXPECT_EQ(d->defaultRowHeight(), 27); // 18 scaled
     EXPECT_TRUE(d->dbSortAsc == false);   // only the exact text "True"
     EXPECT_TRUE(d->SecondClickEdit);
-    EXPECT_EQ(u->options(), 0u);
+    // An unknown name empties the set; the SecondClickEdit key (true by default), read after
+    // Options, then switches its own option back on.
+    EXPECT_EQ(u->options(), unsigned(goSecondClickEdit));
     EXPECT_FALSE(u->showGrid());
     EXPECT_EQ(g->defaultRowHeight(), 30);
     EXPECT_EQ(g->headerSize(), 36);

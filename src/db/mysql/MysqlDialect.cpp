@@ -43,6 +43,7 @@ public:
         return CreateTablesSQL(ini, true, table);
     }
     using SqlDialect::createTables;
+    QString beginTransaction() const override { return QStringLiteral("START TRANSACTION"); }
     QString lastInsertIdQuery() const override { return QStringLiteral("SELECT LAST_INSERT_ID()"); }
     bool isAutoIncColumnName(const QString &name) const override
     {

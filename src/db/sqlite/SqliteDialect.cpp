@@ -43,6 +43,7 @@ public:
         return CreateTablesSQL(ini, false, table);
     }
     using SqlDialect::createTables;
+    QString beginTransaction() const override { return QStringLiteral("BEGIN"); }
     QString lastInsertIdQuery() const override { return QStringLiteral("SELECT last_insert_rowid()"); }
     bool isAutoIncColumnName(const QString &name) const override
     {
