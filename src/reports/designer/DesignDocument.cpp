@@ -38,8 +38,8 @@ public:
         std::optional<QString> before, after;
         int position; // where a removed attribute goes back, to keep the file's order
     };
-    ChangeCommand(DesignDocument *doc, const QString &text, QList<Entry> entries)
-        : QUndoCommand(text), m_doc(doc), m_entries(std::move(entries))
+    ChangeCommand(DesignDocument *doc, const QString &text, QList<Entry> entries, QUndoCommand *group = nullptr)
+        : QUndoCommand(text, group), m_doc(doc), m_entries(std::move(entries))
     { }
     void redo() override
     {
@@ -106,6 +106,28 @@ public:
     { }
     void redo() override { InsertCommand::undo(); }
     void undo() override { InsertCommand::redo(); }
+};
+
+// An object taken from one parent into another (a memo dragged onto another band).
+class ReparentCommand : public QUndoCommand {
+public:
+    ReparentCommand(DesignDocument *doc, Node *from, int fromIndex, Node *to, int toIndex, QUndoCommand *group)
+        : QUndoCommand(group), m_doc(doc), m_from(from), m_to(to), m_fromIndex(fromIndex), m_toIndex(toIndex)
+    { }
+    void redo() override { move(m_from, m_fromIndex, m_to, m_toIndex); }
+    void undo() override { move(m_to, m_toIndex, m_from, m_fromIndex); }
+
+private:
+    void move(Node *from, int fromIndex, Node *to, int toIndex)
+    {
+        std::unique_ptr<Node> node = std::move(from->children[size_t(fromIndex)]);
+        from->children.erase(from->children.begin() + fromIndex);
+        to->children.insert(to->children.begin() + toIndex, std::move(node));
+        m_doc->notifyChanged();
+    }
+    DesignDocument *m_doc;
+    Node *m_from, *m_to;
+    int m_fromIndex, m_toIndex;
 };
 
 } // namespace
@@ -375,6 +397,36 @@ void DesignDocument::removeNodes(const QString &text, const QList<Node *> &nodes
     auto *group = new QUndoCommand(text);
     for (const Place &p : places)
         new RemoveCommand(this, p.parent, p.index, group);
+    m_undo.push(group);
+}
+
+void DesignDocument::moveNodes(const QString &text, const QList<Reparent> &moves, const QList<Change> &changes)
+{
+    auto *group = new QUndoCommand(text);
+    for (const Reparent &m : moves) {
+        Node *from = ParentOf(root(), m.node);
+        if (!from || from == m.to || Contains(*m.node, m.to))
+            continue;
+        int index = 0;
+        while (from->children[size_t(index)].get() != m.node)
+            ++index;
+        new ReparentCommand(this, from, index, m.to, int(m.to->children.size()), group);
+    }
+    QList<ChangeCommand::Entry> entries;
+    for (const Change &c : changes) {
+        const int i = attrIndex(*c.node, c.name);
+        std::optional<QString> before;
+        if (i >= 0)
+            before = c.node->attrs[i].second;
+        if (before != c.value)
+            entries.append({c.node, i >= 0 ? c.node->attrs[i].first : c.name, before, c.value, i});
+    }
+    if (group->childCount() == 0 && entries.isEmpty()) {
+        delete group;
+        return;
+    }
+    // The new places, relative to the new parents, come after the moves.
+    new ChangeCommand(this, text, std::move(entries), group);
     m_undo.push(group);
 }
 

@@ -78,6 +78,14 @@ public:
     void insertNode(const QString &text, Node *parent, int index, std::unique_ptr<Node> node);
     void removeNodes(const QString &text, const QList<Node *> &nodes);
 
+    // Objects taken into other parents (appended there) with the attribute changes that
+    // place them, as one undo step.
+    struct Reparent {
+        Node *node;
+        Node *to;
+    };
+    void moveNodes(const QString &text, const QList<Reparent> &moves, const QList<Change> &changes);
+
     // Puts the bands of a page one under the other in the given order, kBandGap apart.
     QList<Change> stackBands(const Node &page, const QList<Node *> &order) const;
 

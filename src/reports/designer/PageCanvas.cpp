@@ -428,7 +428,7 @@ void PageCanvas::mouseReleaseEvent(QMouseEvent *event)
     switch (drag) {
     case Drag::Move:
         if (!d.isNull())
-            m_designer->nudge(d.x(), d.y(), 0, 0);
+            moveSelection(d);
         break;
     case Drag::Resize:
         if (!d.isNull())
@@ -465,6 +465,36 @@ void PageCanvas::mouseReleaseEvent(QMouseEvent *event)
     }
     m_delta = QPointF();
     update();
+}
+
+void PageCanvas::moveSelection(const QPointF &delta)
+{
+    // An object whose corner lands on another band moves into that band; one dragged off
+    // every band stays where it was.
+    QList<DesignDocument::Reparent> moves;
+    QList<DesignDocument::Change> changes;
+    for (Node *n : m_designer->selection()) {
+        if (IsBand(*n) || !Contains(*m_page, n))
+            continue;
+        const QPointF corner = absoluteRect(n).topLeft() + delta;
+        Node *parent = ParentOf(*m_page, n);
+        Node *target = bandAt(corner);
+        if (!target || target == parent || !parent || !IsBand(*parent))
+            target = parent;
+        else
+            moves.append(DesignDocument::Reparent{n, target});
+        const QPointF origin = target && IsBand(*target) ? absoluteRect(target).topLeft() : QPointF();
+        QPointF place = corner - origin;
+        // Bands sit at fractional positions: in a new band the object starts on a whole pixel.
+        if (target != parent)
+            place = QPointF(std::round(place.x()), std::round(place.y()));
+        changes.append({n, QStringLiteral("Left"), FormatNumber(place.x())});
+        changes.append({n, QStringLiteral("Top"), FormatNumber(place.y())});
+    }
+    if (moves.isEmpty())
+        m_designer->nudge(delta.x(), delta.y(), 0, 0);
+    else
+        m_designer->document().moveNodes(tr("Move"), moves, changes);
 }
 
 void PageCanvas::mouseDoubleClickEvent(QMouseEvent *event)

@@ -56,6 +56,7 @@ private:
     void paintView(QPainter &p, const Node &view, const QRectF &rect, const Node *band) const;
     QRectF draggedRect(const Node *node) const; // the rectangle while a drag is under way
     QList<Node *> viewsOf(const Node *parent) const;
+    void moveSelection(const QPointF &delta);
 
     ReportDesigner *m_designer;
     Node *m_page;

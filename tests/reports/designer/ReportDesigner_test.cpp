@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -410,6 +411,53 @@ TEST_F(DesignerTest, AlignAndPropertiesActOnTheSelectedObjects)
     QTest::keyClicks(d->scriptEditor(), QStringLiteral("end."));
     d->pageTabs()->setCurrentIndex(0);
     EXPECT_EQ(d->document().root().attr(u"ScriptText.Text"), QStringLiteral("begin\r\n  Set('X', 1);\r\nend."));
+}
+
+TEST_F(DesignerTest, AnObjectDraggedOntoAnotherBandMovesIntoIt)
+{
+    auto d = open();
+    d->action(QStringLiteral("addTfrxReportTitle"))->trigger();
+    d->action(QStringLiteral("addTfrxMasterData"))->trigger();
+    Node *title = BandsOf(*d->canvas()->page())[0], *master = BandsOf(*d->canvas()->page())[1];
+    Node *memo = d->createView(QStringLiteral("TfrxMemoView"), master, QRectF(40, 1, 120, 18), QStringLiteral("Once"));
+    Node *stays = d->createView(QStringLiteral("TfrxMemoView"), master, QRectF(300, 1, 120, 18), QStringLiteral("Row"));
+    PageCanvas *c = d->canvas();
+    const QPointF from = c->absoluteRect(memo).topLeft() + QPointF(5, 5);
+    const QPointF to = c->absoluteRect(title).topLeft() + QPointF(105, 7);
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->toWidget(c->absoluteRect(stays).center()));
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->toWidget(from));
+    drag(c, from, to);
+    ASSERT_EQ(title->children.size(), 1u);
+    EXPECT_EQ(title->children[0].get(), memo);
+    EXPECT_EQ(master->children.size(), 1u);
+    // Where the mouse let go, on whole pixels (the screen's pixels fall between the report's).
+    EXPECT_NEAR(memo->number(u"Left"), 100, 1);
+    EXPECT_NEAR(memo->number(u"Top"), 2, 1);
+    EXPECT_EQ(memo->number(u"Top"), std::round(memo->number(u"Top")));
+
+    const QString path = dir.filePath(QStringLiteral("moved.fr3"));
+    ASSERT_TRUE(d->saveFile(path));
+    reports::ReportEngine engine;
+    const QString text = printed(path, engine);
+    EXPECT_EQ(text.count(QStringLiteral("Once")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Row")), 3) << text.toStdString();
+
+    // Undo puts it back in its band, where it was.
+    d->action(QStringLiteral("undo"))->trigger();
+    EXPECT_TRUE(title->children.empty());
+    ASSERT_EQ(master->children.size(), 2u);
+    EXPECT_EQ(master->children[0].get(), memo);
+    EXPECT_EQ(memo->attr(u"Left"), QStringLiteral("40"));
+    EXPECT_EQ(memo->attr(u"Top"), QStringLiteral("1"));
+
+    // Several objects deleted together come back in their order.
+    d->select({stays, memo});
+    QTest::keyClick(c, Qt::Key_Delete);
+    EXPECT_TRUE(master->children.empty());
+    d->action(QStringLiteral("undo"))->trigger();
+    ASSERT_EQ(master->children.size(), 2u);
+    EXPECT_EQ(master->children[0].get(), memo);
+    EXPECT_EQ(master->children[1].get(), stays);
 }
 
 // ---- the round trip of real templates
