@@ -1,7 +1,7 @@
 # The player: one static library per source folder, linked in layer order from the bottom
 # up, the executable, its tests and benchmarks. A folder may include only the folders below
 # it; scripts/check-layers (run by `make test`) enforces that, and the link order follows it.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Xml)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Xml Test)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
@@ -69,7 +69,8 @@ file(GLOB_RECURSE ORVANTA_TEST_SUPPORT CONFIGURE_DEPENDS
 add_executable(orvanta_tests ${ORVANTA_TEST_SOURCES} ${ORVANTA_TEST_SUPPORT})
 set_target_properties(orvanta_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_include_directories(orvanta_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(orvanta_tests PRIVATE orvanta_app GTest::gtest GTest::gmock)
+# QTest drives windows with the mouse and keyboard (the report designer's tests).
+target_link_libraries(orvanta_tests PRIVATE orvanta_app GTest::gtest GTest::gmock Qt6::Test)
 target_compile_definitions(orvanta_tests PRIVATE
     ORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVANTA_PLAYER_EXE="$<TARGET_FILE:orvanta-player>")

@@ -21,6 +21,7 @@
 #include "loader/FormsLoader.h"
 #include "loader/ImagePack.h"
 #include "reports/ReportFunctions.h"
+#include "reports/designer/ReportDesigner.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/Lang.h"
 #include "settings/Settings.h"
@@ -308,4 +309,8 @@ void TfrmMainVorn::mniAboutClick()
         d->exec();
 }
 
-void TfrmMainVorn::mniReportClick() { OpenReportDesigner(this); }
+void TfrmMainVorn::mniReportClick()
+{
+    // The designer offers the fields of the last report query as the dataset "Report".
+    OpenReportDesigner(this, ReportDataSet().get());
+}

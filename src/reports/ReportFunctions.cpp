@@ -1,6 +1,5 @@
 #include "reports/ReportFunctions.h"
 
-#include "core/Dialogs.h"
 #include "reports/ReportEngine.h"
 #include "script/engine/engine.h"
 #include "util/AmountInWords.h"
@@ -75,9 +74,3 @@ void AddReportFunctions(orvanta::script::Engine &e)
 void SetReportSqlExecutor(ReportSqlExecutor executor) { sqlExecutor() = std::move(executor); }
 
 void RegisterReportFunctions() { reports::AddReportEngineSetup(&AddReportFunctions); }
-
-void OpenReportDesigner(QWidget *owner)
-{
-    Dialogs::instance().messageBox(owner, QStringLiteral("The report designer is not available in this version."),
-                                   QStringLiteral("Report designer"), Dialogs::Information, Dialogs::Ok);
-}

@@ -18,5 +18,3 @@ void AddReportFunctions(orvanta::script::Engine &engine);
 // they install the runner. Without one, SQLExecute gives an empty result.
 using ReportSqlExecutor = std::function<QVariant(const QString &sql)>;
 void SetReportSqlExecutor(ReportSqlExecutor executor);
-// The "Report designer" menu entry.
-void OpenReportDesigner(QWidget *owner);

@@ -4,6 +4,7 @@
 #include "core/RunMode.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportFunctions.h"
+#include "reports/designer/ReportDesigner.h"
 #include "reports/export/ReportExport.h"
 #include "reports/preview/DialogPages.h"
 #include "reports/preview/ReportPreview.h"
@@ -244,16 +245,31 @@ bool RunReportJob(const ReportJob &job)
     // The printer and copies held before the template is loaded serve quick print.
     const ReportPrintOptions remembered = CurrentReportPrintOptions();
 
-    if (job.reportFile.isEmpty() || job.openIn == rpoDesigner) {
-        OpenReportDesigner(job.owner);
-        return false;
-    }
     QString file = job.reportFile;
     file.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString path = job.projectFolder + QStringLiteral("Report/") + file;
-    if (!QFileInfo(path).isFile()) {
+    if (!job.reportFile.isEmpty() && !QFileInfo(path).isFile()) {
         tell(job.owner, Lang().Report_file_not_found + QStringLiteral(":\r") + path, Lang().Error);
         return false;
+    }
+    if (job.reportFile.isEmpty() || job.openIn == rpoDesigner) {
+        reports::designer::DesignerSetup setup;
+        setup.folder = job.projectFolder + QStringLiteral("Report/");
+        if (!job.reportFile.isEmpty())
+            setup.file = path;
+        if (job.data)
+            setup.data = reports::BufferResultSet(*job.data);
+        setup.withComponents = job.withComponents;
+        if (job.withComponents)
+            for (const auto &[name, value] : job.components) {
+                // A new report takes the value as it is; a template's variables have their
+                // quotes doubled, as when the report runs.
+                const QString text =
+                    job.reportFile.isEmpty() ? value : QString(value).replace(QLatin1Char('\''), QStringLiteral("''"));
+                setup.components.append({name, QLatin1Char('\'') + text + QLatin1Char('\'')});
+            }
+        reports::designer::RunReportDesigner(setup, job.owner);
+        return true;
     }
     reports::ReportEngine engine;
     QString error;

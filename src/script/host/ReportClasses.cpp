@@ -23,8 +23,9 @@
 // wrong (no template, a dead object, a format this version cannot write) is a script error
 // it can catch.
 //
-// The designer and the formats other than PDF are not in this version: DesignReport says so
-// in a message box, exporting through the other filters is a script error naming the format.
+// DesignReport opens the report designer on the report's template and goes on with what the
+// designer left. The formats other than PDF are not in this version: exporting through the
+// other filters is a script error naming the format.
 #include "script/host/ReportClasses.h"
 #include "script/host/MemberTable.h"
 #include "script/host/TScript.h"
@@ -35,6 +36,7 @@
 #include "core/ScriptSeam.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportFunctions.h"
+#include "reports/designer/ReportDesigner.h"
 #include "reports/export/ReportExport.h"
 #include "reports/preview/ReportOutput.h"
 #include "script/lib/DataSetClasses.h"
@@ -329,8 +331,24 @@ void exportReport(HostCall &c)
 
 void designReport(HostCall &c)
 {
-    reportOf(c);
-    OpenReportDesigner(owner());
+    ScriptReport *r = reportOf(c);
+    reports::designer::DesignerSetup setup;
+    const QString project = TAForm::contextOf(TAForm::mainForm()).ProjectFolder;
+    if (!project.isEmpty())
+        setup.folder = project + QStringLiteral("Report/");
+    if (r->engine.reportTemplate() && QFileInfo(r->fileName).isFile())
+        setup.file = r->fileName;
+    for (DBDataSet *d : r->dataSets)
+        if (d->dataSet && dataSetName(*d).compare(u"Report", Qt::CaseInsensitive) == 0)
+            if (ScriptDataSet *set = ScriptDataSetOf(c.engine, Value::object(d->dataSet)))
+                setup.data = snapshot(*set);
+    const QByteArray design = reports::designer::RunReportDesigner(setup, owner());
+    // The report goes on with the template as the designer left it.
+    if (!setup.file.isEmpty()) {
+        QString error;
+        if (r->engine.loadFromData(design, r->fileName, &error))
+            r->prepared = false;
+    }
 }
 
 void getDataSets(HostCall &c)

@@ -4,12 +4,15 @@
 // SQLExecute inside a report on the application's connection.
 #include "core/RunMode.h"
 #include "reports/ReportFunctions.h"
+#include "reports/designer/ReportDesigner.h"
 #include "script/lib/FunctionLibrary.h"
 #include "support/ReportFixtures.h"
 #include "support/ScriptProjectFixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -70,9 +73,16 @@ begin
   NewReport(Template).Print;
 end;
 
-procedure Design(Template: string);
+function Design(Template, Pdf: string): Boolean;
+var R: TfrxReport;
+    F: TfrxPDFExport;
 begin
-  NewReport(Template).DesignReport;
+  R := NewReport(Template);
+  R.DesignReport;
+  F := TfrxPDFExport.Create(nil);
+  F.FileName := Pdf;
+  F.ShowDialog := False;
+  Result := R.PrepareReport and R.Export(F);
 end;
 
 function ExportAs(Kind, Template, Path: string): Boolean;
@@ -312,13 +322,31 @@ TEST_P(ReportScript, BatchModeWritesPreviewAndPrintAsPdf)
     }
 }
 
-TEST_P(ReportScript, DesignerSaysItIsNotAvailable)
+TEST_P(ReportScript, DesignReportGoesOnWithTheTemplateAsDesigned)
 {
+    // The designer opens modally on the script's template, showing its file; what the person
+    // changes there is what the report prints afterwards.
     open("");
-    run("Design", {text(QStringLiteral("people.fr3"))});
-    EXPECT_TRUE(script->engine().lastError().ok) << script->engine().lastError().message;
-    ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("not available")));
+    RunMode::set({false, false});
+    QString shownFile;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<reports::designer::ReportDesigner *>(w); d && d->isVisible()) {
+                shownFile = d->document().fileName();
+                reports::Node *title = d->document().root().findByName(u"Title");
+                if (title)
+                    d->document().change(QStringLiteral("edit"),
+                                         {{title, QStringLiteral("Text"), QStringLiteral("Designed title")}});
+                d->done(QDialog::Accepted);
+            }
+    });
+    const QString pdf = dir.path() + QStringLiteral("/designed.pdf");
+    EXPECT_TRUE(run("Design", {text(QStringLiteral("people.fr3")), text(pdf)}).toBool())
+        << script->engine().lastError().message << dialogs->texts().join(u'\n').toStdString();
+    EXPECT_TRUE(shownFile.endsWith(QStringLiteral("Report/people.fr3"))) << shownFile.toStdString();
+    const QString all = PdfLines(PdfPages(pdf).join(u'\n')).join(u'\n');
+    EXPECT_TRUE(ContainsInOrder(all, {QStringLiteral("Designed title"), QStringLiteral("Ann")})) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("People list")));
 }
 
 TEST_P(ReportScript, MisuseAndMissingFormatsAreScriptErrors)
