@@ -288,12 +288,27 @@ void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, con
             d.writable = prop.isWritable();
             // Property indexes hold in subclasses too, so the property is read by index
             // rather than looked up by name on every access.
-            d.getter = [this, prop](HostCall &c) {
-                QObject *o = objectOf(c.self);
-                if (!o)
-                    throw ScriptError("The object no longer exists", "EAccessViolation");
-                c.result = toValue(prop.read(o));
-            };
+            if (prop.metaType().id() == QMetaType::QString) {
+                // Texts, the properties scripts read most, go straight into a QString: the
+                // read through a QVariant built and destroyed one for every access.
+                d.getter = [this, index = prop.propertyIndex()](HostCall &c) {
+                    QObject *o = objectOf(c.self);
+                    if (!o)
+                        throw ScriptError("The object no longer exists", "EAccessViolation");
+                    QString text;
+                    int status = -1;
+                    void *argv[] = {&text, nullptr, &status};
+                    QMetaObject::metacall(o, QMetaObject::ReadProperty, index, argv);
+                    c.result = str(text);
+                };
+            } else {
+                d.getter = [this, prop](HostCall &c) {
+                    QObject *o = objectOf(c.self);
+                    if (!o)
+                        throw ScriptError("The object no longer exists", "EAccessViolation");
+                    c.result = toValue(prop.read(o));
+                };
+            }
             d.setter = [this, prop](HostCall &c) {
                 QObject *o = objectOf(c.self);
                 if (!o)
@@ -522,10 +537,14 @@ void HostObjects::bindForm(TAForm *form)
             DynamicMember d;
             d.type = scriptClassOf(w);
             d.writable = false;
-            d.getter = [this, c = QPointer<QWidget>(w)](HostCall &call) {
+            // The component's handle is kept for the next read (frmMain.Edit in a loop); a
+            // handle the engine has since dropped is looked up again.
+            d.getter = [this, c = QPointer<QWidget>(w), handle = uint32_t(0)](HostCall &call) mutable {
                 if (!c)
                     throw ScriptError("The component no longer exists", "EAccessViolation");
-                call.result = Value::object(handleOf(c));
+                if (!handle || m_engine.resolve(handle) != static_cast<QObject *>(c.data()))
+                    handle = handleOf(c);
+                call.result = Value::object(handle);
             };
             return d;
         }
