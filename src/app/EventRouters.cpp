@@ -35,9 +35,16 @@ QString EventRouter::handlerName(const char *property) const
     auto it = m_nameIndex.constFind(property);
     if (it == m_nameIndex.constEnd())
         it = m_nameIndex.insert(property, meta->indexOfProperty(property));
-    if (*it >= 0)
+    if (*it < 0)
+        return m_control->property(property).toString(); // a dynamic property
+    if (meta->property(*it).metaType().id() != QMetaType::QString)
         return meta->property(*it).read(m_control).toString();
-    return m_control->property(property).toString(); // a dynamic property
+    // Straight into a QString: an event should not build and destroy a variant for its name.
+    QString name;
+    int status = -1;
+    void *argv[] = {&name, nullptr, &status};
+    QMetaObject::metacall(m_control, QMetaObject::ReadProperty, *it, argv);
+    return name;
 }
 
 bool EventRouter::call(const char *property, QVariantList args, bool writeBack, QVariantList *back)
