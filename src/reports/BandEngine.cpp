@@ -2212,19 +2212,13 @@ void Runner::emitView(RView *v, double x, double y)
 void Runner::keepValue(RView *v, PreparedItem &it)
 {
     const QVariant &value = v->lastValue;
-    const int type = value.metaType().id();
-    const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
-        || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
-    const bool date = type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime;
-    if (!number && !date)
+    if (CellKindOf(value) == CellKind::Text)
         return;
+    // The view's last format index is the usual answer; the table is searched only when the
+    // format changed (a highlight, a script).
     const auto &formats = m_out->formats;
-    const DisplayFormat &f = v->outFormat;
-    if (v->outFormatIndex >= formats.size() || formats[v->outFormatIndex].formatStr != f.formatStr
-        || formats[v->outFormatIndex].kind != f.kind
-        || formats[v->outFormatIndex].decimalSeparator != f.decimalSeparator
-        || formats[v->outFormatIndex].thousandSeparator != f.thousandSeparator)
-        v->outFormatIndex = m_out->addFormat(f);
+    if (v->outFormatIndex >= formats.size() || !(formats[v->outFormatIndex] == v->outFormat))
+        v->outFormatIndex = m_out->addFormat(v->outFormat);
     it.index = quint32(m_out->values.size());
     it.flags |= PreparedItem::HasValue;
     m_out->values.push_back({value, v->outFormatIndex});

@@ -16,6 +16,7 @@ struct DisplayFormat {
     QString decimalSeparator;  // empty: the locale's
     QString thousandSeparator; // empty and !hasThousandSeparator: the locale's
     bool hasThousandSeparator = false;
+    bool operator==(const DisplayFormat &) const = default;
 };
 
 // Text of a value under a format. A value the format cannot take (text under a numeric

@@ -1,5 +1,7 @@
 #include "reports/PreparedReport.h"
 
+#include <algorithm>
+
 #include "reports/FontMap.h"
 
 #include <QHash>
@@ -43,14 +45,34 @@ quint32 PreparedReport::addFormat(const DisplayFormat &format)
 {
     if (formats.empty())
         formats.emplace_back();
-    for (size_t i = 0; i < formats.size(); ++i)
-        if (formats[i].kind == format.kind && formats[i].formatStr == format.formatStr
-            && formats[i].decimalSeparator == format.decimalSeparator
-            && formats[i].thousandSeparator == format.thousandSeparator
-            && formats[i].hasThousandSeparator == format.hasThousandSeparator)
-            return quint32(i);
+    const auto found = std::find(formats.begin(), formats.end(), format);
+    if (found != formats.end())
+        return quint32(found - formats.begin());
     formats.push_back(format);
     return quint32(formats.size() - 1);
+}
+
+CellKind CellKindOf(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return CellKind::Number;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: return CellKind::Date;
+    default: return CellKind::Text;
+    }
+}
+
+CellKind PreparedReport::cellKind(const PreparedItem &item) const
+{
+    if (!(item.flags & PreparedItem::HasValue) || item.index >= values.size())
+        return CellKind::Text;
+    return CellKindOf(values[item.index].value);
 }
 
 QStringList PreparedReport::pageTexts(int page) const

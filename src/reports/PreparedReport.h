@@ -109,6 +109,10 @@ struct ItemValue {
     quint32 format = 0; // formats[format]
 };
 
+// What a kept value is to a spreadsheet cell: anything but a number or a date stays text.
+enum class CellKind { Text = 0, Number = 1, Date = 2 };
+CellKind CellKindOf(const QVariant &value);
+
 struct PreparedReport {
     QString title;
     std::vector<PreparedPage> pages;
@@ -120,6 +124,8 @@ struct PreparedReport {
     std::vector<DisplayFormat> formats; // distinct display formats of `values`; [0] none
 
     quint32 addFormat(const DisplayFormat &format);
+    // The kind of the value an item keeps (Text when it keeps none).
+    CellKind cellKind(const PreparedItem &item) const;
 
     quint32 addStyle(const ItemStyle &style);
     int pageCount() const { return int(pages.size()); }

@@ -176,6 +176,13 @@ void paintLines(QPainter &p, const QStringList &lines, const QList<double> &widt
     }
 }
 
+// True when text placed at (x, y) with that size lies inside its box, give or take half a
+// pixel: it then needs no clip.
+bool within(const QRectF &box, double x, double y, double w, double h)
+{
+    return x >= box.left() - 0.5 && x + w <= box.right() + 0.5 && y >= box.top() - 0.5 && y + h <= box.bottom() + 0.5;
+}
+
 // Most memos hold one line that fits: shape it once, measure and draw from that one layout
 // (measuring with the metrics and then drawing shapes every text twice).
 bool drawOneLine(QPainter &p, const QString &text, const QRectF &box, const QRectF &area, const ItemStyle &s,
@@ -202,7 +209,7 @@ bool drawOneLine(QPainter &p, const QString &text, const QRectF &box, const QRec
         return false; // wraps: the general path breaks it as the layout measured it
     const double h = sf.fm.height();
     const double x = lineX(s, area, w), y = firstLineY(s, area, h);
-    if (y < box.top() - 0.5 || y + h > box.bottom() + 0.5 || x < box.left() - 0.5 || x + w > box.right() + 0.5)
+    if (!within(box, x, y, w, h))
         return false;
     p.setPen(s.textColor);
     // The layout puts the baseline at its line's ascent; the general path at the metrics'.
@@ -228,11 +235,9 @@ void drawText(QPainter &p, const PreparedItem &it, const ItemStyle &s, const Sty
         const double lh = sf.fm.height() + s.lineSpacing;
         const double total = lines.size() * lh - s.lineSpacing;
         const double y = firstLineY(s, area, total);
-        bool inside = y >= box.top() - 0.5 && y + total <= box.bottom() + 0.5;
-        for (qsizetype i = 0; inside && i < lines.size(); ++i) {
-            const double x = lineX(s, area, widths[i]);
-            inside = x >= box.left() - 0.5 && x + widths[i] <= box.right() + 0.5;
-        }
+        bool inside = true;
+        for (qsizetype i = 0; inside && i < lines.size(); ++i)
+            inside = within(box, lineX(s, area, widths[i]), y, widths[i], total);
         if (inside) {
             paintLines(p, lines, widths, box, area, s, sf);
             return;

@@ -346,18 +346,25 @@ bool DesignDocument::save(const QString &path, QString *error)
     return true;
 }
 
-void DesignDocument::change(const QString &text, const QList<Change> &changes)
+// The undo entries of attribute changes: each with the value it replaces; a change to the
+// value already there is left out.
+static QList<ChangeCommand::Entry> changeEntries(const QList<DesignDocument::Change> &changes)
 {
     QList<ChangeCommand::Entry> entries;
-    for (const Change &c : changes) {
+    for (const DesignDocument::Change &c : changes) {
         const int i = attrIndex(*c.node, c.name);
         std::optional<QString> before;
         if (i >= 0)
             before = c.node->attrs[i].second;
-        if (before == c.value)
-            continue;
-        entries.append({c.node, i >= 0 ? c.node->attrs[i].first : c.name, before, c.value, i});
+        if (before != c.value)
+            entries.append({c.node, i >= 0 ? c.node->attrs[i].first : c.name, before, c.value, i});
     }
+    return entries;
+}
+
+void DesignDocument::change(const QString &text, const QList<Change> &changes)
+{
+    QList<ChangeCommand::Entry> entries = changeEntries(changes);
     if (!entries.isEmpty())
         m_undo.push(new ChangeCommand(this, text, std::move(entries)));
 }
@@ -412,15 +419,7 @@ void DesignDocument::moveNodes(const QString &text, const QList<Reparent> &moves
             ++index;
         new ReparentCommand(this, from, index, m.to, int(m.to->children.size()), group);
     }
-    QList<ChangeCommand::Entry> entries;
-    for (const Change &c : changes) {
-        const int i = attrIndex(*c.node, c.name);
-        std::optional<QString> before;
-        if (i >= 0)
-            before = c.node->attrs[i].second;
-        if (before != c.value)
-            entries.append({c.node, i >= 0 ? c.node->attrs[i].first : c.name, before, c.value, i});
-    }
+    QList<ChangeCommand::Entry> entries = changeEntries(changes);
     if (group->childCount() == 0 && entries.isEmpty()) {
         delete group;
         return;

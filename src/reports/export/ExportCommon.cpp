@@ -49,10 +49,20 @@ bool DrawnAsPicture(const PreparedItem &item)
     }
 }
 
+namespace {
+// A line has no area: its picture gets room for its pen.
+double imagePad(const PreparedItem &item) { return item.kind == PreparedItem::Line ? 2 : 0; }
+} // namespace
+
+QPointF ItemImageOrigin(const PreparedItem &item)
+{
+    const double pad = imagePad(item);
+    return {std::min(item.x, item.x + item.w) - pad, std::min(item.y, item.y + item.h) - pad};
+}
+
 QImage ItemImage(const PreparedReport &report, const PreparedItem &item, double scale)
 {
-    // A line has no area: give it room for its pen.
-    const double pad = item.kind == PreparedItem::Line ? 2 : 0;
+    const double pad = imagePad(item);
     const double w = std::max(1.0, double(std::abs(item.w)) + 2 * pad),
                  h = std::max(1.0, double(std::abs(item.h)) + 2 * pad);
     QImage image(std::max(1, int(std::ceil(w * scale))), std::max(1, int(std::ceil(h * scale))),
@@ -61,7 +71,7 @@ QImage ItemImage(const PreparedReport &report, const PreparedItem &item, double 
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
-    p.translate(pad - std::min(0.0, double(item.w)) - item.x, pad - std::min(0.0, double(item.h)) - item.y);
+    p.translate(-ItemImageOrigin(item));
     RenderItem(report, item, p);
     p.end();
     return image;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointF>
 #include <QString>
 
 namespace reports::exporting {
@@ -22,6 +23,9 @@ QString ShownText(const PreparedItem &item);
 // True for items that the text writers can only show as a picture (pictures, codes, shapes,
 // check boxes, lines).
 bool DrawnAsPicture(const PreparedItem &item);
+// Where ItemImage's picture of the item begins, in the item's coordinates (a line gets room
+// for its pen around it).
+QPointF ItemImageOrigin(const PreparedItem &item);
 // The item painted alone into an image `scale` times its size, transparent around it.
 QImage ItemImage(const PreparedReport &report, const PreparedItem &item, double scale);
 QByteArray PngBytes(const QImage &image);

@@ -141,10 +141,9 @@ bool WriteHtml(const PreparedReport &report, const QString &path, QString *error
                 html << "</div>\n";
             } else if (DrawnAsPicture(it)) {
                 const QImage image = ItemImage(report, it, 2.0);
-                const double pad = it.kind == PreparedItem::Line ? 2 : 0;
-                html << "<img class=\"p\" alt=\"" << it.name.toHtmlEscaped()
-                     << "\" style=\"left:" << px(ox + std::min(it.x, it.x + it.w) - pad)
-                     << ";top:" << px(oy + std::min(it.y, it.y + it.h) - pad) << ";width:" << px(image.width() / 2.0)
+                const QPointF at = ItemImageOrigin(it);
+                html << "<img class=\"p\" alt=\"" << it.name.toHtmlEscaped() << "\" style=\"left:" << px(ox + at.x())
+                     << ";top:" << px(oy + at.y()) << ";width:" << px(image.width() / 2.0)
                      << ";height:" << px(image.height() / 2.0) << "\" src=\"data:image/png;base64,"
                      << QString::fromLatin1(PngBytes(image).toBase64()) << "\">\n";
             }

@@ -16,12 +16,7 @@ namespace reports::exporting {
 
 namespace {
 
-const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString kStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
-const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
-const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
-const QString kFo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
-const QString kNumber = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
+using namespace odf;
 
 // A number code ("\"R$ \"#,##0.00") as a data style: literal text, grouping, decimals.
 void numberStyle(QXmlStreamWriter &x, const QString &name, const QString &code)
@@ -115,16 +110,6 @@ void dateStyle(QXmlStreamWriter &x, const QString &name, const QString &code)
     x.writeEndElement();
 }
 
-QString borderValue(const FrameStyle &f)
-{
-    const char *line = f.style == 5    ? "double"
-        : f.style == 1                 ? "dashed"
-        : f.style >= 2 && f.style <= 4 ? "dotted"
-                                       : "solid";
-    return QString::number(std::max(0.5f, f.width) * kPtPerPx, 'f', 2) + QStringLiteral("pt ") + QLatin1String(line)
-        + QLatin1Char(' ') + f.color.name();
-}
-
 struct CellStyleKey {
     quint32 style;
     int kind; // 0 text, 1 number, 2 date
@@ -134,14 +119,6 @@ struct CellStyleKey {
         return std::tie(style, kind, format) < std::tie(o.style, o.kind, o.format);
     }
 };
-
-int valueKind(const PreparedReport &report, const PreparedItem &it)
-{
-    if (!(it.flags & PreparedItem::HasValue) || it.index >= report.values.size())
-        return 0;
-    const int type = report.values[it.index].value.metaType().id();
-    return type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime ? 2 : 1;
-}
 
 } // namespace
 
@@ -154,7 +131,7 @@ bool WriteOds(const PreparedReport &report, const QString &path, const ExportOpt
 
     std::map<CellStyleKey, int> cellStyles;
     for (const GridCell &cell : grid.cells) {
-        const int kind = valueKind(report, *cell.item);
+        const int kind = int(report.cellKind(*cell.item));
         const quint32 format = kind ? report.values[cell.item->index].format : 0;
         cellStyles.emplace(CellStyleKey{cell.item->style, kind, format}, int(cellStyles.size()));
     }
@@ -221,32 +198,11 @@ bool WriteOds(const PreparedReport &report, const QString &path, const ExportOpt
             x.writeAttribute(kFo, QStringLiteral("wrap-option"), QStringLiteral("wrap"));
         if (s.fill.isValid())
             x.writeAttribute(kFo, QStringLiteral("background-color"), s.fill.name());
-        const FrameStyle &f = s.frame;
-        if (f.typ & 1)
-            x.writeAttribute(kFo, QStringLiteral("border-left"), borderValue(f));
-        if (f.typ & 2)
-            x.writeAttribute(kFo, QStringLiteral("border-right"), borderValue(f));
-        if (f.typ & 4)
-            x.writeAttribute(kFo, QStringLiteral("border-top"), borderValue(f));
-        if (f.typ & 8)
-            x.writeAttribute(kFo, QStringLiteral("border-bottom"), borderValue(f));
+        WriteBorders(x, s.frame);
         x.writeEmptyElement(kStyle, QStringLiteral("paragraph-properties"));
-        x.writeAttribute(kFo, QStringLiteral("text-align"),
-                         s.hAlign == HAlign::Right        ? QStringLiteral("end")
-                             : s.hAlign == HAlign::Center ? QStringLiteral("center")
-                             : s.hAlign == HAlign::Block  ? QStringLiteral("justify")
-                                                          : QStringLiteral("start"));
+        x.writeAttribute(kFo, QStringLiteral("text-align"), TextAlign(s.hAlign));
         x.writeEmptyElement(kStyle, QStringLiteral("text-properties"));
-        x.writeAttribute(kFo, QStringLiteral("font-family"), DocumentFontName(s.fontFamily));
-        x.writeAttribute(kFo, QStringLiteral("font-size"),
-                         QString::number(s.fontPixels * kPtPerPx, 'f', 1) + QStringLiteral("pt"));
-        x.writeAttribute(kFo, QStringLiteral("color"), s.textColor.name());
-        if (s.fontStyle & 1)
-            x.writeAttribute(kFo, QStringLiteral("font-weight"), QStringLiteral("bold"));
-        if (s.fontStyle & 2)
-            x.writeAttribute(kFo, QStringLiteral("font-style"), QStringLiteral("italic"));
-        if (s.fontStyle & 4)
-            x.writeAttribute(kStyle, QStringLiteral("text-underline-style"), QStringLiteral("solid"));
+        WriteTextProperties(x, s);
         x.writeEndElement(); // style
     }
     x.writeEndElement(); // automatic-styles
@@ -281,7 +237,7 @@ bool WriteOds(const PreparedReport &report, const QString &path, const ExportOpt
             if (next < cells.size() && cells[next]->col == c) {
                 const GridCell &cell = *cells[next++];
                 const PreparedItem &it = *cell.item;
-                const int kind = valueKind(report, it);
+                const int kind = int(report.cellKind(it));
                 const quint32 format = kind ? report.values[it.index].format : 0;
                 x.writeStartElement(kTable, QStringLiteral("table-cell"));
                 x.writeAttribute(kTable, QStringLiteral("style-name"),
@@ -333,27 +289,10 @@ bool WriteOds(const PreparedReport &report, const QString &path, const ExportOpt
         s.writeEndElement();
         s.writeEndDocument();
     }
-    QByteArray meta;
-    {
-        QXmlStreamWriter m(&meta);
-        m.writeStartDocument();
-        odf::WriteNamespaces(m);
-        m.writeStartElement(kOffice, QStringLiteral("document-meta"));
-        m.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
-        m.writeStartElement(kOffice, QStringLiteral("meta"));
-        m.writeTextElement(QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0"),
-                           QStringLiteral("generator"), QStringLiteral("Orvanta Player"));
-        if (!report.title.isEmpty())
-            m.writeTextElement(QStringLiteral("http://purl.org/dc/elements/1.1/"), QStringLiteral("title"),
-                               report.title);
-        m.writeEndElement();
-        m.writeEndElement();
-        m.writeEndDocument();
-    }
     zip.add(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet", false);
     zip.add(QStringLiteral("content.xml"), content);
     zip.add(QStringLiteral("styles.xml"), styles);
-    zip.add(QStringLiteral("meta.xml"), meta);
+    zip.add(QStringLiteral("meta.xml"), MetaXml(report.title));
     zip.add(QStringLiteral("META-INF/manifest.xml"),
             odf::Manifest(QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), {}));
     return zip.close(error);

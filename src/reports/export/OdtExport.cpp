@@ -12,23 +12,7 @@ namespace reports::exporting {
 
 namespace {
 
-const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString kStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
-const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
-const QString kDraw = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0");
-const QString kFo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
-const QString kSvg = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
-const QString kXlink = QStringLiteral("http://www.w3.org/1999/xlink");
-
-QString borderValue(const FrameStyle &f)
-{
-    const char *line = f.style == 5    ? "double"
-        : f.style == 1                 ? "dashed"
-        : f.style >= 2 && f.style <= 4 ? "dotted"
-                                       : "solid";
-    return QString::number(std::max(0.5f, f.width) * kPtPerPx, 'f', 2) + QStringLiteral("pt ") + QLatin1String(line)
-        + QLatin1Char(' ') + f.color.name();
-}
+using namespace odf;
 
 void frameStyle(QXmlStreamWriter &x, const ItemStyle &s, int index, bool text)
 {
@@ -48,15 +32,7 @@ void frameStyle(QXmlStreamWriter &x, const ItemStyle &s, int index, bool text)
     x.writeAttribute(kFo, QStringLiteral("padding-bottom"), odf::Inches(0));
     x.writeAttribute(kFo, QStringLiteral("border"), QStringLiteral("none"));
     if (text) {
-        const FrameStyle &f = s.frame;
-        if (f.typ & 1)
-            x.writeAttribute(kFo, QStringLiteral("border-left"), borderValue(f));
-        if (f.typ & 2)
-            x.writeAttribute(kFo, QStringLiteral("border-right"), borderValue(f));
-        if (f.typ & 4)
-            x.writeAttribute(kFo, QStringLiteral("border-top"), borderValue(f));
-        if (f.typ & 8)
-            x.writeAttribute(kFo, QStringLiteral("border-bottom"), borderValue(f));
+        WriteBorders(x, s.frame);
         x.writeAttribute(kDraw, QStringLiteral("textarea-vertical-align"),
                          s.vAlign == VAlign::Bottom       ? QStringLiteral("bottom")
                              : s.vAlign == VAlign::Center ? QStringLiteral("middle")
@@ -80,31 +56,12 @@ void paragraphStyle(QXmlStreamWriter &x, const ItemStyle &s, int index)
     x.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("P%1").arg(index));
     x.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("paragraph"));
     x.writeEmptyElement(kStyle, QStringLiteral("paragraph-properties"));
-    x.writeAttribute(kFo, QStringLiteral("text-align"),
-                     s.hAlign == HAlign::Right        ? QStringLiteral("end")
-                         : s.hAlign == HAlign::Center ? QStringLiteral("center")
-                         : s.hAlign == HAlign::Block  ? QStringLiteral("justify")
-                                                      : QStringLiteral("start"));
+    x.writeAttribute(kFo, QStringLiteral("text-align"), TextAlign(s.hAlign));
     x.writeAttribute(kFo, QStringLiteral("margin-top"), QStringLiteral("0in"));
     x.writeAttribute(kFo, QStringLiteral("margin-bottom"), QStringLiteral("0in"));
     x.writeAttribute(kFo, QStringLiteral("line-height"), odf::Inches(s.fontPixels * 1.15 + s.lineSpacing));
     x.writeEmptyElement(kStyle, QStringLiteral("text-properties"));
-    x.writeAttribute(kStyle, QStringLiteral("font-name"), DocumentFontName(s.fontFamily));
-    x.writeAttribute(kFo, QStringLiteral("font-family"), DocumentFontName(s.fontFamily));
-    x.writeAttribute(kFo, QStringLiteral("font-size"),
-                     QString::number(s.fontPixels * kPtPerPx, 'f', 1) + QStringLiteral("pt"));
-    x.writeAttribute(kFo, QStringLiteral("color"), s.textColor.name());
-    if (s.fontStyle & 1)
-        x.writeAttribute(kFo, QStringLiteral("font-weight"), QStringLiteral("bold"));
-    if (s.fontStyle & 2)
-        x.writeAttribute(kFo, QStringLiteral("font-style"), QStringLiteral("italic"));
-    if (s.fontStyle & 4) {
-        x.writeAttribute(kStyle, QStringLiteral("text-underline-style"), QStringLiteral("solid"));
-        x.writeAttribute(kStyle, QStringLiteral("text-underline-width"), QStringLiteral("auto"));
-        x.writeAttribute(kStyle, QStringLiteral("text-underline-color"), QStringLiteral("font-color"));
-    }
-    if (s.fontStyle & 8)
-        x.writeAttribute(kStyle, QStringLiteral("text-line-through-style"), QStringLiteral("solid"));
+    WriteTextProperties(x, s);
     x.writeEndElement();
 }
 
@@ -172,25 +129,6 @@ QByteArray stylesXml(const PreparedReport &report)
     return out;
 }
 
-QByteArray metaXml(const PreparedReport &report)
-{
-    QByteArray out;
-    QXmlStreamWriter x(&out);
-    x.writeStartDocument();
-    odf::WriteNamespaces(x);
-    x.writeStartElement(kOffice, QStringLiteral("document-meta"));
-    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
-    x.writeStartElement(kOffice, QStringLiteral("meta"));
-    x.writeTextElement(QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0"), QStringLiteral("generator"),
-                       QStringLiteral("Orvanta Player"));
-    if (!report.title.isEmpty())
-        x.writeTextElement(QStringLiteral("http://purl.org/dc/elements/1.1/"), QStringLiteral("title"), report.title);
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeEndDocument();
-    return out;
-}
-
 } // namespace
 
 bool WriteOdt(const PreparedReport &report, const QString &path, QString *error)
@@ -237,9 +175,9 @@ bool WriteOdt(const PreparedReport &report, const QString &path, QString *error)
             double x0 = ox + it.x, y0 = oy + it.y, w = it.w, h = it.h;
             if (!text) {
                 image = ItemImage(report, it, 2.0);
-                const double pad = it.kind == PreparedItem::Line ? 2 : 0;
-                x0 = ox + std::min(it.x, it.x + it.w) - pad;
-                y0 = oy + std::min(it.y, it.y + it.h) - pad;
+                const QPointF at = ItemImageOrigin(it);
+                x0 = ox + at.x();
+                y0 = oy + at.y();
                 w = image.width() / 2.0;
                 h = image.height() / 2.0;
             }
@@ -290,7 +228,7 @@ bool WriteOdt(const PreparedReport &report, const QString &path, QString *error)
     zip.add(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text", false);
     zip.add(QStringLiteral("content.xml"), content);
     zip.add(QStringLiteral("styles.xml"), stylesXml(report));
-    zip.add(QStringLiteral("meta.xml"), metaXml(report));
+    zip.add(QStringLiteral("meta.xml"), MetaXml(report.title));
     zip.add(QStringLiteral("META-INF/manifest.xml"),
             odf::Manifest(QStringLiteral("application/vnd.oasis.opendocument.text"), pictures));
     for (qsizetype i = 0; i < pictures.size(); ++i)

@@ -152,12 +152,11 @@ bool WriteRtf(const PreparedReport &report, const QString &path, QString *error)
             } else if (DrawnAsPicture(it)) {
                 const QImage image = ItemImage(report, it, 2.0);
                 const double w = image.width() / 2.0, h = image.height() / 2.0;
-                const double pad = it.kind == PreparedItem::Line ? 2 : 0;
-                body += "{\\pard\\plain"
-                    + frame(ox + std::min(it.x, it.x + it.w) - pad, oy + std::min(it.y, it.y + it.h) - pad, w, h)
-                    + "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
-                    + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(twips(w)) + "\\pichgoal"
-                    + QByteArray::number(twips(h)) + '\n' + PngBytes(image).toHex() + "}\\par}\n";
+                const QPointF at = ItemImageOrigin(it);
+                body += "{\\pard\\plain" + frame(ox + at.x(), oy + at.y(), w, h) + "{\\pict\\pngblip\\picw"
+                    + QByteArray::number(image.width()) + "\\pich" + QByteArray::number(image.height()) + "\\picwgoal"
+                    + QByteArray::number(twips(w)) + "\\pichgoal" + QByteArray::number(twips(h)) + '\n'
+                    + PngBytes(image).toHex() + "}\\par}\n";
             }
         }
     }

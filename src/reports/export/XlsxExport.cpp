@@ -144,15 +144,9 @@ bool WriteXlsx(const PreparedReport &report, const QString &path, const ExportOp
     Formats formats(book, report, options.locale);
     for (const GridCell &cell : grid.cells) {
         const PreparedItem &it = *cell.item;
-        int kind = 0;
-        quint32 formatIndex = 0;
-        const ItemValue *value = nullptr;
-        if ((it.flags & PreparedItem::HasValue) && it.index < report.values.size()) {
-            value = &report.values[it.index];
-            formatIndex = value->format;
-            const int type = value->value.metaType().id();
-            kind = type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime ? 2 : 1;
-        }
+        const int kind = int(report.cellKind(it));
+        const ItemValue *value = kind ? &report.values[it.index] : nullptr;
+        const quint32 formatIndex = value ? value->format : 0;
         lxw_format *f = formats.of(it, kind, formatIndex);
         const lxw_row_t r = lxw_row_t(cell.row);
         const lxw_col_t c = lxw_col_t(cell.col);
