@@ -9,6 +9,8 @@
 #include "db/sqlite/SqliteConnection.h"
 #include "settings/AppContext.h"
 
+#include "../BenchTools.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -19,11 +21,6 @@
 #include <vector>
 
 namespace {
-
-double msSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 constexpr int Items = 50000;
 

@@ -12,6 +12,8 @@
 #include "db/sqlite/SqliteConnection.h"
 #include "settings/AppContext.h"
 
+#include "../BenchTools.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QHash>
@@ -27,24 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-double msSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-long rssKb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-} // namespace
+namespace { } // namespace
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,8 @@
 #include "script/host/TScript.h"
 #include "settings/AppContext.h"
 
+#include "../BenchTools.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -22,10 +24,6 @@
 using namespace orvanta::script;
 
 namespace {
-double msSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 template<class F> double median(F f)
 {
     std::vector<double> t;

@@ -7,6 +7,8 @@
 #include "reports/ReportEngine.h"
 #include "util/MemoryPolicy.h"
 
+#include "../BenchTools.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -30,21 +32,6 @@ constexpr int Rounds = 3;
 constexpr double PxPerMm = 96.0 / 25.4;
 constexpr double PageHeight = 277 * PxPerMm;
 constexpr double GroupHeight = 22, RowHeight = 18, TotalHeight = 20, FooterHeight = 20;
-
-double msSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-long rssKb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 QString groupName(int g) { return QStringLiteral("Group %1").arg(g, 3, 10, QLatin1Char('0')); }
 QString itemName(int i) { return QStringLiteral("Item number %1 of the catalogue").arg(i); }

@@ -11,6 +11,8 @@
 #include "db/sqlite/SqliteConnection.h"
 #include "settings/AppContext.h"
 
+#include "../BenchTools.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,11 +24,6 @@
 #include <vector>
 
 namespace {
-
-double msSince(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 constexpr int kRows = 100000;
 

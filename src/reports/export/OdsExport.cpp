@@ -147,10 +147,7 @@ bool WriteOds(const PreparedReport &report, const QString &path, const ExportOpt
 
     QByteArray content;
     QXmlStreamWriter x(&content);
-    x.writeStartDocument();
-    odf::WriteNamespaces(x);
-    x.writeStartElement(kOffice, QStringLiteral("document-content"));
-    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+    odf::StartDocument(x, QStringLiteral("document-content"));
     x.writeStartElement(kOffice, QStringLiteral("automatic-styles"));
     for (const auto &[w, i] : columnStyles) {
         x.writeStartElement(kStyle, QStringLiteral("style"));
@@ -282,10 +279,7 @@ bool WriteOds(const PreparedReport &report, const QString &path, const ExportOpt
     QByteArray styles;
     {
         QXmlStreamWriter s(&styles);
-        s.writeStartDocument();
-        odf::WriteNamespaces(s);
-        s.writeStartElement(kOffice, QStringLiteral("document-styles"));
-        s.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+        odf::StartDocument(s, QStringLiteral("document-styles"));
         s.writeEndElement();
         s.writeEndDocument();
     }

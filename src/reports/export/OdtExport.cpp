@@ -102,10 +102,7 @@ QByteArray stylesXml(const PreparedReport &report)
     const PreparedPage first = report.pages.empty() ? PreparedPage() : report.pages.front();
     QByteArray out;
     QXmlStreamWriter x(&out);
-    x.writeStartDocument();
-    odf::WriteNamespaces(x);
-    x.writeStartElement(kOffice, QStringLiteral("document-styles"));
-    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+    odf::StartDocument(x, QStringLiteral("document-styles"));
     x.writeStartElement(kOffice, QStringLiteral("automatic-styles"));
     x.writeStartElement(kStyle, QStringLiteral("page-layout"));
     x.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("pm1"));
@@ -140,10 +137,7 @@ bool WriteOdt(const PreparedReport &report, const QString &path, QString *error)
     std::vector<QByteArray> pictureData;
     QByteArray content;
     QXmlStreamWriter x(&content);
-    x.writeStartDocument();
-    odf::WriteNamespaces(x);
-    x.writeStartElement(kOffice, QStringLiteral("document-content"));
-    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+    odf::StartDocument(x, QStringLiteral("document-content"));
     x.writeStartElement(kOffice, QStringLiteral("automatic-styles"));
     for (size_t i = 0; i < report.styles.size(); ++i) {
         frameStyle(x, report.styles[i], int(i), true);

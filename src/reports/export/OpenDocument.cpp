@@ -23,6 +23,14 @@ void WriteNamespaces(QXmlStreamWriter &x)
         x.writeNamespace(QString::fromLatin1(ns[1]), QString::fromLatin1(ns[0]));
 }
 
+void StartDocument(QXmlStreamWriter &x, const QString &root)
+{
+    x.writeStartDocument();
+    WriteNamespaces(x);
+    x.writeStartElement(kOffice, root);
+    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+}
+
 QString Inches(double px) { return QString::number(px / 96.0, 'f', 4) + QStringLiteral("in"); }
 
 QByteArray Manifest(const QString &mediaType, const QStringList &pictures)
@@ -56,10 +64,7 @@ QByteArray MetaXml(const QString &title)
 {
     QByteArray out;
     QXmlStreamWriter x(&out);
-    x.writeStartDocument();
-    WriteNamespaces(x);
-    x.writeStartElement(kOffice, QStringLiteral("document-meta"));
-    x.writeAttribute(kOffice, QStringLiteral("version"), QStringLiteral("1.2"));
+    StartDocument(x, QStringLiteral("document-meta"));
     x.writeStartElement(kOffice, QStringLiteral("meta"));
     x.writeTextElement(QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:meta:1.0"), QStringLiteral("generator"),
                        QStringLiteral("Orvanta Player"));

@@ -19,6 +19,9 @@ inline const QString kXlink = QStringLiteral("http://www.w3.org/1999/xlink");
 inline const QString kNumber = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
 
 void WriteNamespaces(QXmlStreamWriter &x);
+// The XML declaration, the namespaces and the root element `office:<root>` of version 1.2,
+// left open.
+void StartDocument(QXmlStreamWriter &x, const QString &root);
 // "1.2500in" for a length in report pixels.
 QString Inches(double px);
 QByteArray Manifest(const QString &mediaType, const QStringList &pictures);
