@@ -9,6 +9,8 @@
 #include "db/sqlite/SqliteConnection.h"
 #include "settings/AppContext.h"
 
+#include "util/MemoryPolicy.h"
+
 #include "../BenchTools.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    KeepFreedMemoryForReuse(); // as the player does: both sides below run under its allocator policy
     QApplication app(argc, argv);
     InstallGridSearch();
     InstallLookupFill();

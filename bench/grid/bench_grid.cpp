@@ -12,6 +12,8 @@
 #include "db/sqlite/SqliteConnection.h"
 #include "settings/AppContext.h"
 
+#include "util/MemoryPolicy.h"
+
 #include "../BenchTools.h"
 
 #include <QApplication>
@@ -35,6 +37,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    KeepFreedMemoryForReuse(); // as the player does: both sides below run under its allocator policy
     QApplication app(argc, argv);
     InstallGridSearch();
     InstallLookupFill();

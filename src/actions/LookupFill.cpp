@@ -62,13 +62,13 @@ void FillLookupCombo(TdbComboBox &combo)
     const QString sql =
         ComboSql::UpdateStatement(table, combo.dbField, combo.dbFilter, combo.dbSort, ctx.dialect(), ctx.schema);
 
-    QList<QString> texts;
+    PackedTexts texts;
     QList<qint64> ids;
     QString error;
     try {
         auto rs = ctx.db().query(sql);
         if (combo.FirstEmptyItem()) {
-            texts << QString();
+            texts.append(QStringView());
             ids << -1;
         }
         QList<int> columns;
@@ -84,7 +84,10 @@ void FillLookupCombo(TdbComboBox &combo)
             for (; !rs->eof(); rs->next()) {
                 const char *utf8 = nullptr;
                 qsizetype size = 0;
-                texts << (rs->utf8(column, &utf8, &size) ? QString::fromUtf8(utf8, size) : rs->text(column));
+                if (rs->utf8(column, &utf8, &size))
+                    texts.appendUtf8(utf8, size);
+                else
+                    texts.append(rs->text(column));
                 ids << rs->integer(0);
             }
         } else {
@@ -101,7 +104,7 @@ void FillLookupCombo(TdbComboBox &combo)
                     }
                     values[f] = std::move(v);
                 }
-                texts << entryText(values);
+                texts.append(entryText(values));
                 ids << rs->integer(0);
             }
         }
@@ -123,12 +126,12 @@ void FillLookupCombo(TdbComboBox &combo)
 
 void FillComboFromSql(TdbComboBox &combo, const QString &sql)
 {
-    QList<QString> texts;
+    PackedTexts texts;
     QList<qint64> ids;
     try {
         auto rs = TAForm::contextOf(&combo).db().query(sql);
         if (!rs->eof() && rs->columnCount() >= 1) {
-            texts << QString();
+            texts.append(QStringView());
             ids << -1;
             const int idColumn = rs->columnIndex(QStringLiteral("id"));
             const int textColumn = idColumn == 0 ? 1 : 0;
@@ -136,7 +139,7 @@ void FillComboFromSql(TdbComboBox &combo, const QString &sql)
             for (; !rs->eof(); rs->next()) {
                 if (!hasText)
                     continue;
-                texts << rs->text(textColumn);
+                texts.append(rs->text(textColumn));
                 ids << (idColumn >= 0 ? rs->integer(idColumn) : -1);
             }
         }

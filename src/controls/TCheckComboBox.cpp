@@ -60,7 +60,7 @@ bool CheckComboModel::insertRows(int row, int count, const QModelIndex &parent)
     if (parent.isValid() || row < 0 || row > size() || count <= 0)
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    m_texts.insert(row, count, QString());
+    m_texts.insert(row, count);
     m_ids.insert(row, count, 0);
     m_checked.insert(row, count, 0);
     endInsertRows();
@@ -79,7 +79,7 @@ bool CheckComboModel::removeRows(int row, int count, const QModelIndex &parent)
     return true;
 }
 
-void CheckComboModel::setEntries(QList<QString> texts, QList<qint64> ids)
+void CheckComboModel::setEntries(PackedTexts texts, QList<qint64> ids)
 {
     beginResetModel();
     m_texts = std::move(texts);
@@ -103,7 +103,7 @@ void CheckComboModel::setText(int row, const QString &text)
 {
     if (row < 0 || row >= size())
         return;
-    m_texts[row] = text;
+    m_texts.replace(row, text);
     const QModelIndex i = index(row);
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -321,7 +321,7 @@ void TCheckComboBox::setCaption(const QString &caption)
     if (!m_multiSelect) {
         int found = -1;
         for (int r = 0; r < m_model->size() && found < 0; ++r)
-            if (m_model->text(r).compare(caption, Qt::CaseInsensitive) == 0)
+            if (m_model->textView(r).compare(caption, Qt::CaseInsensitive) == 0)
                 found = r;
         selectIndex(found);
         return;
@@ -416,8 +416,9 @@ int TCheckComboBox::autoPopupWidth() const
 {
     const QFontMetrics fm(font()); // a bold font measures bold
     int widest = 0;
-    for (const QString &t : m_model->texts())
-        widest = qMax(widest, fm.horizontalAdvance(t));
+    const PackedTexts &texts = m_model->texts();
+    for (qsizetype r = 0; r < texts.size(); ++r)
+        widest = qMax(widest, fm.horizontalAdvance(texts.view(r).toString()));
     // The vertical scroll bar and its thumb.
     int w = widest + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     if (m_multiSelect)

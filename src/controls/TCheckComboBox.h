@@ -16,6 +16,8 @@
 //
 // Changes made by the program (filling, Clear, setting the current entry) raise no OnChange;
 // the user's choice of an entry, typing, and the toggles do.
+#include "controls/PackedTexts.h"
+
 #include <QAbstractListModel>
 #include <QComboBox>
 #include <QList>
@@ -40,26 +42,27 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
     // Replaces every entry in one reset; all flags start unchecked.
-    void setEntries(QList<QString> texts, QList<qint64> ids);
+    void setEntries(PackedTexts texts, QList<qint64> ids);
     void append(const QString &text, qint64 id);
     void setText(int row, const QString &text);
 
     int size() const { return int(m_texts.size()); }
-    const QString &text(int row) const { return m_texts.at(row); }
+    QString text(int row) const { return m_texts.at(row); }
+    QStringView textView(int row) const { return m_texts.view(row); }
     qint64 id(int row) const { return m_ids.at(row); }
     bool checked(int row) const { return m_checked.at(row) != 0; }
     // False when the row is out of range or the flag already had that state.
     bool setChecked(int row, bool on);
     // Sets the rows first..last with one change notice; false when none changed.
     bool setCheckedRange(int first, int last, bool on);
-    const QList<QString> &texts() const { return m_texts; }
+    const PackedTexts &texts() const { return m_texts; }
     const QList<qint64> &ids() const { return m_ids; }
 
     // Whether entries report a check state (check-list mode).
     void setCheckable(bool on);
 
 private:
-    QList<QString> m_texts;
+    PackedTexts m_texts;
     QList<qint64> m_ids;
     QList<char> m_checked;
     bool m_checkable = false;
@@ -155,7 +158,7 @@ private:
     void applyEditMode();
     // The flag alone is not enough: a child combo's list starts with a real entry (its refill
     // adds no empty one), and that entry must count like any other.
-    bool firstIsEmptyEntry() const { return m_firstEmptyItem && m_model->size() > 0 && m_model->text(0).isEmpty(); }
+    bool firstIsEmptyEntry() const { return m_firstEmptyItem && m_model->size() > 0 && m_model->textView(0).isEmpty(); }
 
     CheckComboModel *m_model;
     QPointer<QLineEdit> m_edit;

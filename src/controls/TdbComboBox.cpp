@@ -155,7 +155,7 @@ void TdbComboBox::Clear()
     TCheckComboBox::Clear();
 }
 
-void TdbComboBox::setStoredEntries(QList<QString> texts, QList<qint64> ids)
+void TdbComboBox::setStoredEntries(PackedTexts texts, QList<qint64> ids)
 {
     m_storedTexts = std::move(texts);
     m_storedIds = std::move(ids);
@@ -218,7 +218,7 @@ void TdbComboBox::showError(const QString &message, const QString &sql, bool fro
 
 void TdbComboBox::dbAddRecord(qint64 id, const QString &text)
 {
-    m_storedTexts << text;
+    m_storedTexts.append(text);
     m_storedIds << id;
     if (m_searchable) {
         applyFilter();
@@ -266,11 +266,11 @@ void TdbComboBox::applyFilter()
     if (!m_searchable || m_filterText.isEmpty()) {
         entries()->setEntries(m_storedTexts, m_storedIds);
     } else {
-        QList<QString> texts;
+        PackedTexts texts;
         QList<qint64> ids;
         for (qsizetype i = 0; i < m_storedTexts.size(); ++i) {
-            if (m_storedTexts.at(i).contains(m_filterText, Qt::CaseInsensitive)) {
-                texts << m_storedTexts.at(i);
+            if (m_storedTexts.view(i).contains(m_filterText, Qt::CaseInsensitive)) {
+                texts.append(m_storedTexts.view(i));
                 ids << m_storedIds.at(i);
             }
         }
@@ -303,7 +303,7 @@ void TdbComboBox::textEditedByUser(const QString &text)
     if (!m_searchable) {
         // Typed text that is no longer the chosen entry's text chooses nothing.
         const int i = currentIndex();
-        if (edit && i >= 0 && entries()->text(i) != t) {
+        if (edit && i >= 0 && entries()->textView(i) != t) {
             FillBracket bracket(this);
             const int caret = edit->cursorPosition();
             selectIndex(-1);

@@ -161,8 +161,8 @@ public:
 
     // Puts entries into both lists in one go (the chain of child combos fills through this).
     // Nothing is selected afterwards.
-    void setStoredEntries(QList<QString> texts, QList<qint64> ids);
-    const QList<QString> &storedTexts() const { return m_storedTexts; }
+    void setStoredEntries(PackedTexts texts, QList<qint64> ids);
+    const PackedTexts &storedTexts() const { return m_storedTexts; }
     const QList<qint64> &storedIds() const { return m_storedIds; }
 
     bool autoComplete() const { return autoCompletion(); }
@@ -193,7 +193,7 @@ private:
     void endSearch();
     QString cased(const QString &text) const;
 
-    QList<QString> m_storedTexts;
+    PackedTexts m_storedTexts;
     QList<qint64> m_storedIds;
     bool m_searchable = false;
     int m_style = csDropDownList;

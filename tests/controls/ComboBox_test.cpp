@@ -23,7 +23,7 @@
 
 namespace {
 
-QStringList visibleTexts(const TdbComboBox &c) { return QStringList(c.entries()->texts()); }
+QStringList visibleTexts(const TdbComboBox &c) { return c.entries()->texts().toList(); }
 QList<qint64> visibleIds(const TdbComboBox &c) { return c.entries()->ids(); }
 
 void sendKey(QWidget *w, int key, const QString &text = QString())
