@@ -74,13 +74,17 @@ int main(int argc, char **argv)
     struct Counter {
         int v = 3;
     } counter;
-    plain.addClass("TCounter", "TObject").property("Value", "Integer", [](HostCall &c) {
-        c.result = Value::integer(static_cast<Counter *>(c.instance)->v);
-    });
+    plain.addClass("TCounter", "TObject")
+        .property("Value", "Integer",
+                  [](HostCall &c) { c.result = Value::integer(static_cast<Counter *>(c.instance)->v); })
+        .property("Text", "string", [](HostCall &c) { c.result = Value::string(u"abc"); });
     plain.addObject("C", plain.registerObject(&counter, "TCounter"));
     plain.compile("procedure Nothing(Sender: Integer); begin end;\n"
                   "function ReadMany: Integer; var i, n: Integer; begin n := 0;\n"
-                  "  for i := 1 to 1000000 do n := n + C.Value; Result := n; end;\nbegin end.");
+                  "  for i := 1 to 1000000 do n := n + C.Value; Result := n; end;\n"
+                  "function ReadManyTexts: Integer; var i, n: Integer; s: string; begin n := 0;\n"
+                  "  for i := 1 to 1000000 do begin s := C.Text; n := n + Length(s); end; Result := n; end;\n"
+                  "begin end.");
     plain.execute();
 
     const double routed = median([&] {
@@ -98,10 +102,16 @@ int main(int argc, char **argv)
 
     const double reads = median([&] { script->engine().call("ReadMany", {}); });
     const double plainReads = median([&] { plain.call("ReadMany", {}); });
+    const double plainTexts = median([&] { plain.call("ReadManyTexts", {}); });
+    // The text baseline runs the same loop body (a string kept in a variable, its length
+    // added), so that the ratio is what the Qt binding adds; the integer one is the leanest
+    // host read there is.
     std::printf("\n1,000,000 property reads from a script (median of 5)\n");
     std::printf("%-44s %8.1f ms\n", "frmMain.Edit.Text (Qt property)", reads);
-    std::printf("%-44s %8.1f ms\n", "C.Value (plain host callback)", plainReads);
-    std::printf("%-44s %8.2fx\n", "ratio", reads / plainReads);
+    std::printf("%-44s %8.1f ms\n", "C.Text (plain host callback, same loop)", plainTexts);
+    std::printf("%-44s %8.1f ms\n", "C.Value (plain host callback, integer)", plainReads);
+    std::printf("%-44s %8.2fx\n", "ratio to C.Text", reads / plainTexts);
+    std::printf("%-44s %8.2fx\n", "ratio to C.Value", reads / plainReads);
 
     // Start-up of a 5,000-line script.
     QByteArray big = "var Total: Integer;\n";

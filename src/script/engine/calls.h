@@ -264,18 +264,34 @@ struct MethodCall : Expr {
 struct PropExpr : Expr {
     ExprP recv;
     Member *m;
+    // A stable member's last value (frmMain.Edit in a loop), kept while no handle has died.
+    uint64_t keptEpoch = ~uint64_t(0);
+    uint32_t keptReceiver = 0, keptValue = 0;
     PropExpr(ExprP r, Member *mm) : recv(std::move(r)), m(mm) { }
     Value eval(Ctx &c) override
     {
         uint32_t h = recv->eval(c).toHandle();
+        if (h == keptReceiver && keptEpoch == c.eng->handles.epoch())
+            return Value::object(keptValue);
         HandleEntry &en = liveEntry(*c.eng, h);
         if (!m->readable)
             rtError("Property " + m->name + " is write-only", "EPropWriteOnly");
         Member *target = memberOfInstance(c, en, m);
         if (!target->readable)
             rtError("Property " + m->name + " is write-only", "EPropWriteOnly");
-        std::vector<Value> none;
-        return fixResult(callHost(*c.eng, target->getter, h, en.ptr, en.cls, m->upper, none), m->type);
+        Value r;
+        if (target->fast.fn) {
+            r = fixResult(callFast(*c.eng, target->fast, h, en.ptr, m->upper), m->type);
+        } else {
+            std::vector<Value> none;
+            r = fixResult(callHost(*c.eng, target->getter, h, en.ptr, en.cls, m->upper, none), m->type);
+        }
+        if (target->stable && r.isObject() && r.toHandle() != 0) {
+            keptReceiver = h;
+            keptValue = r.toHandle();
+            keptEpoch = c.eng->handles.epoch();
+        }
+        return r;
     }
     bool assignable() const override { return m->writable; }
     void assign(Ctx &c, Value v) override

@@ -159,6 +159,8 @@ Member *EngineImpl::findMember(ClassInfo *cls, const std::string &upper)
         m->typeName = dm->type;
         m->getter = dm->getter;
         m->setter = dm->setter;
+        m->fast = dm->fast;
+        m->stable = dm->stable;
         m->readable = dm->readable;
         m->writable = dm->writable && (bool)dm->setter;
         m->owner = c;

@@ -48,10 +48,23 @@ using EventFn = std::function<void(EventSet &)>;
 // Lets a class answer for members it did not register one by one, such as
 // properties found by reflection or child components found by name. Called at
 // compile time (instance may be unknown) and at run time for late binding.
+// A property read without the general host call (no HostCall, no std::function): for the
+// properties scripts read in loops, such as an edit's text. `data` is the host's own state
+// for the getter; it lives as long as the member. Errors are thrown as from any host call.
+using FastGetFn = Value (*)(const void *data, uint32_t self, void *instance);
+struct FastGetter {
+    FastGetFn fn = nullptr;
+    std::shared_ptr<const void> data;
+};
+
 struct DynamicMember {
     std::string type = "Variant"; // declared type name of the value
     bool readable = true, writable = true;
     HostFn getter, setter; // setter receives the value as args[0]
+    FastGetter fast;       // when set, reads take it instead of getter
+    // The value is an object that stays the same for the same instance while both objects
+    // live (a form's component): a read site keeps it until some object handle dies.
+    bool stable = false;
 };
 using MemberResolver = std::function<std::optional<DynamicMember>(std::string_view upperName)>;
 

@@ -64,6 +64,8 @@ struct Member {
     std::vector<std::string> indexTypeNames;
     std::vector<const TypeInfo *> indexTypes;
     HostFn getter, setter, handler;
+    FastGetter fast;     // Prop: a read without the general host call
+    bool stable = false; // Prop: see DynamicMember::stable
     EventFn evt;
     bool readable = true, writable = true;
     ClassInfo *owner = nullptr;
@@ -121,8 +123,12 @@ public:
     // Deletes the objects the engine owns (those a script created) and kills their handles.
     void freeOwned();
     size_t liveCount() const { return byPtr_.size(); }
+    // Changes whenever a handle dies: what a read site kept about objects is valid while the
+    // epoch it was kept in lasts.
+    uint64_t epoch() const { return epoch_; }
 
 private:
+    uint64_t epoch_ = 0;
     std::vector<HandleEntry> entries_{1};
     std::deque<uint32_t> free_;
     std::unordered_map<void *, uint32_t> byPtr_;
@@ -299,6 +305,7 @@ Value convertTo(const Value &v, const TypeInfo *t);
 Value defaultValue(const TypeInfo *t);
 // Calls a host callback with the engine's conventions; converts foreign C++
 // exceptions into script errors.
+Value callFast(EngineImpl &e, const FastGetter &fast, uint32_t self, void *instance, std::string_view name);
 Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *instance, const ClassInfo *cls,
                std::string_view name, std::vector<Value> &args);
 [[noreturn]] void deadHandle(uint32_t h); // the error for nil and dead handles

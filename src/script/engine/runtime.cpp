@@ -57,6 +57,7 @@ void HandleTable::invalidate(uint32_t h)
     e->deleter = nullptr;
     e->live = false;
     e->gen = (uint16_t)((e->gen + 1) & 0x1FF); // 9 bits keep handles positive 32-bit integers
+    ++epoch_;
     free_.push_back(h & kIndexMask);
 }
 
@@ -86,6 +87,7 @@ void HandleTable::clear()
         }
     }
     entries_.assign(1, HandleEntry{});
+    ++epoch_;
     free_.clear();
     byPtr_.clear();
 }
@@ -95,6 +97,21 @@ void deadHandle(uint32_t h)
     if (h == 0)
         rtError("Object reference is nil", "EAccessViolation");
     rtError("Object reference " + std::to_string(h) + " is no longer valid", "EAccessViolation");
+}
+
+Value callFast(EngineImpl &, const FastGetter &fast, uint32_t self, void *instance, std::string_view name)
+{
+    try {
+        return fast.fn(fast.data.get(), self, instance);
+    } catch (ScriptError &) {
+        throw;
+    } catch (std::bad_alloc &) {
+        rtError("Out of memory", "EOutOfMemory");
+    } catch (std::exception &ex) {
+        rtError(ex.what(), "Exception");
+    } catch (...) {
+        rtError("The host raised an unknown error in " + std::string(name), "Exception");
+    }
 }
 
 Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *instance, const ClassInfo *cls,

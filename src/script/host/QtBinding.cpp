@@ -6,7 +6,11 @@
 #include "script/host/ScriptFont.h"
 #include "util/VclColor.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QTabWidget>
@@ -48,6 +52,45 @@ int propertyIndex(const QMetaObject *meta, std::string_view upperName)
         if (QByteArray(meta->property(i).name()).toUpper() == wanted)
             return i;
     return -1;
+}
+
+// A text property read for the fast path: the registry that checks the handle, the
+// property's index, and for the texts of Qt's own classes their getter itself (the same
+// function the property system would reach through two levels of qt_metacall).
+struct TextRead {
+    const HostObjects *objects = nullptr;
+    int index = -1;
+    QString (*direct)(QObject *) = nullptr;
+};
+
+QString (*directTextGetter(const QMetaProperty &prop))(QObject *)
+{
+    const QMetaObject *declaredBy = prop.enclosingMetaObject();
+    const QByteArray name = prop.name();
+    if (declaredBy == &QLineEdit::staticMetaObject && name == "text")
+        return [](QObject *o) { return static_cast<QLineEdit *>(o)->text(); };
+    if (declaredBy == &QLabel::staticMetaObject && name == "text")
+        return [](QObject *o) { return static_cast<QLabel *>(o)->text(); };
+    if (declaredBy == &QAbstractButton::staticMetaObject && name == "text")
+        return [](QObject *o) { return static_cast<QAbstractButton *>(o)->text(); };
+    if (declaredBy == &QComboBox::staticMetaObject && name == "currentText")
+        return [](QObject *o) { return static_cast<QComboBox *>(o)->currentText(); };
+    return nullptr;
+}
+
+Value readText(const void *data, uint32_t self, void *)
+{
+    const auto *read = static_cast<const TextRead *>(data);
+    QObject *o = read->objects->objectOf(self);
+    if (!o)
+        throw ScriptError("The object no longer exists", "EAccessViolation");
+    if (read->direct)
+        return str(read->direct(o));
+    QString text;
+    int status = -1;
+    void *argv[] = {&text, nullptr, &status};
+    QMetaObject::metacall(o, QMetaObject::ReadProperty, read->index, argv);
+    return str(text);
 }
 
 } // namespace
@@ -291,16 +334,9 @@ void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, con
             if (prop.metaType().id() == QMetaType::QString) {
                 // Texts, the properties scripts read most, go straight into a QString: the
                 // read through a QVariant built and destroyed one for every access.
-                d.getter = [this, index = prop.propertyIndex()](HostCall &c) {
-                    QObject *o = objectOf(c.self);
-                    if (!o)
-                        throw ScriptError("The object no longer exists", "EAccessViolation");
-                    QString text;
-                    int status = -1;
-                    void *argv[] = {&text, nullptr, &status};
-                    QMetaObject::metacall(o, QMetaObject::ReadProperty, index, argv);
-                    c.result = str(text);
-                };
+                auto read = std::make_shared<TextRead>(TextRead{this, prop.propertyIndex(), directTextGetter(prop)});
+                d.getter = [read](HostCall &c) { c.result = readText(read.get(), c.self, c.instance); };
+                d.fast = {&readText, read};
             } else {
                 d.getter = [this, prop](HostCall &c) {
                     QObject *o = objectOf(c.self);
@@ -537,6 +573,7 @@ void HostObjects::bindForm(TAForm *form)
             DynamicMember d;
             d.type = scriptClassOf(w);
             d.writable = false;
+            d.stable = true; // the same component while it lives
             // The component's handle is kept for the next read (frmMain.Edit in a loop); a
             // handle the engine has since dropped is looked up again.
             d.getter = [this, c = QPointer<QWidget>(w), handle = uint32_t(0)](HostCall &call) mutable {

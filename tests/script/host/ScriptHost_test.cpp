@@ -428,6 +428,45 @@ TEST_F(ScriptHost_, ControlsOfferTheirVclProperties)
     EXPECT_TRUE(find<TdbEdit>("edName")->isHidden());
 }
 
+// A read site keeps frmMain.edOut between reads; once the component is gone the next read is
+// a script error, not a read of freed memory. Texts of Qt's own classes are read directly.
+TEST_F(ScriptHost_, KeptComponentsAndTextReadsFollowTheControls)
+{
+    ASSERT_TRUE(script->RunScript());
+    project.write(QStringLiteral("reads.pas"),
+                  "function ReadOut: string; var i: Integer; begin Result := '';\n"
+                  "  for i := 1 to 3 do Result := Result + frmMain.edOut.Text + ';'; end;\n"
+                  "begin\n"
+                  "  frmMain.edOut.Text := 'a';\n"
+                  "  if ReadOut <> 'a;a;a;' then Halt(2);\n"
+                  "  frmMain.edOut.Text := 'b';\n"
+                  "  if ReadOut <> 'b;b;b;' then Halt(3);\n"
+                  "  if frmMain.btnGo.Caption <> frmMain.btnGo.Text then Halt(4);\n"
+                  "end.\n");
+    EXPECT_EQ(script->RunBatchScript(project.path() + QStringLiteral("reads.pas")), 0)
+        << dialogs->texts().join(QStringLiteral("\n")).toStdString();
+    find<TdbButton>("btnGo")->setText(QStringLiteral("Go!"));
+    auto &engine = script->engine();
+    engine.compile("function ReadOut: string; var i: Integer; begin Result := '';\n"
+                   "  for i := 1 to 3 do Result := Result + frmMain.edOut.Text + ';'; end;\n"
+                   "function ReadButton: string; begin Result := frmMain.btnGo.Text; end;\n"
+                   "begin end.");
+    find<TdbEdit>("edOut")->setText(QStringLiteral("c"));
+    EXPECT_EQ(engine.call("ReadOut", {}).toStr(), u"c;c;c;");
+    EXPECT_EQ(engine.call("ReadButton", {}).toStr(), u"Go!");
+    delete find<TdbEdit>("edOut");
+    engine.clearError();
+    std::string message;
+    try {
+        engine.call("ReadOut", {});
+        message = engine.lastError().ok ? "" : engine.lastError().message;
+    } catch (const orvanta::script::ScriptError &e) {
+        message = e.message;
+    }
+    EXPECT_NE(message.find("no longer exists"), std::string::npos) << message;
+    EXPECT_EQ(engine.call("ReadButton", {}).toStr(), u"Go!");
+}
+
 } // namespace
 
 #include "db/Schema.h"
