@@ -33,18 +33,22 @@ QString EventRouter::handlerName(const char *property) const
         m_nameIndex.clear();
     }
     auto it = m_nameIndex.constFind(property);
-    if (it == m_nameIndex.constEnd())
-        it = m_nameIndex.insert(property, meta->indexOfProperty(property));
-    if (*it < 0)
+    if (it == m_nameIndex.constEnd()) {
+        NameProperty p;
+        p.index = meta->indexOfProperty(property);
+        if (p.index >= 0) {
+            const QMetaProperty prop = meta->property(p.index);
+            p.isString = prop.metaType().id() == QMetaType::QString;
+            p.reader = PropertyReader(prop);
+        }
+        it = m_nameIndex.insert(property, p);
+    }
+    if (it->index < 0)
         return m_control->property(property).toString(); // a dynamic property
-    if (meta->property(*it).metaType().id() != QMetaType::QString)
-        return meta->property(*it).read(m_control).toString();
+    if (!it->isString)
+        return meta->property(it->index).read(m_control).toString();
     // Straight into a QString: an event should not build and destroy a variant for its name.
-    QString name;
-    int status = -1;
-    void *argv[] = {&name, nullptr, &status};
-    QMetaObject::metacall(m_control, QMetaObject::ReadProperty, *it, argv);
-    return name;
+    return it->reader.readString(m_control);
 }
 
 bool EventRouter::call(const char *property, QVariantList args, bool writeBack, QVariantList *back)

@@ -1,12 +1,13 @@
 #pragma once
-#include <QHash>
 // The routers: each event of a project control or form calls the script procedure named in
 // the matching dbOn... property of the sender, with the event's arguments, takes back what
 // the procedure changed (key codes, characters), then runs the built-in follow-up (the live
 // search of dbIncremSearch). Without a script the calls do nothing and the follow-ups run.
 #include "controls/EventRouting.h"
+#include "util/PropertyReader.h"
 
 #include <QChar>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -58,7 +59,12 @@ private:
     bool call(const char *property, QVariantList args = {}, bool writeBack = false, QVariantList *back = nullptr);
     QString handlerName(const char *property) const;
     mutable const QMetaObject *m_nameMeta = nullptr;
-    mutable QHash<const char *, int> m_nameIndex; // the event's property name (a literal) -> index
+    struct NameProperty {
+        int index = -1; // -1: a dynamic property
+        bool isString = false;
+        PropertyReader reader;
+    };
+    mutable QHash<const char *, NameProperty> m_nameIndex; // the event's property name (a literal)
     // Runs the live search of the grids that list the control, when `event` (a
     // DataField::LiveSearchOn value) is one of the control's.
     void liveSearch(int event);

@@ -515,7 +515,12 @@ void Engine::setDialogs(Dialogs *d) { impl_->dialogs = d; }
 Dialogs &Engine::dialogs() { return impl_->dlg(); }
 Limits &Engine::limits() { return impl_->limits; }
 const ErrorInfo &Engine::lastError() const { return impl_->error; }
-void Engine::clearError() { impl_->error = ErrorInfo{}; }
+void Engine::clearError()
+{
+    // Only a failure fills the record (and always sets ok to false), so a clear record stays.
+    if (!impl_->error.ok)
+        impl_->error = ErrorInfo{};
+}
 bool Engine::isCompiled() const { return impl_->prog != nullptr; }
 
 static void setError(EngineImpl &E, const ScriptError &e, bool runtime)

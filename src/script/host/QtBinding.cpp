@@ -4,6 +4,7 @@
 #include "core/Dialogs.h"
 #include "db/SqlLiterals.h"
 #include "script/host/ScriptFont.h"
+#include "util/PropertyReader.h"
 #include "util/VclColor.h"
 
 #include <QAbstractButton>
@@ -59,7 +60,7 @@ int propertyIndex(const QMetaObject *meta, std::string_view upperName)
 // function the property system would reach through two levels of qt_metacall).
 struct TextRead {
     const HostObjects *objects = nullptr;
-    int index = -1;
+    PropertyReader property;
     QString (*direct)(QObject *) = nullptr;
 };
 
@@ -86,11 +87,7 @@ Value readText(const void *data, uint32_t self, void *)
         throw ScriptError("The object no longer exists", "EAccessViolation");
     if (read->direct)
         return str(read->direct(o));
-    QString text;
-    int status = -1;
-    void *argv[] = {&text, nullptr, &status};
-    QMetaObject::metacall(o, QMetaObject::ReadProperty, read->index, argv);
-    return str(text);
+    return str(read->property.readString(o));
 }
 
 } // namespace
@@ -334,7 +331,7 @@ void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, con
             if (prop.metaType().id() == QMetaType::QString) {
                 // Texts, the properties scripts read most, go straight into a QString: the
                 // read through a QVariant built and destroyed one for every access.
-                auto read = std::make_shared<TextRead>(TextRead{this, prop.propertyIndex(), directTextGetter(prop)});
+                auto read = std::make_shared<TextRead>(TextRead{this, PropertyReader(prop), directTextGetter(prop)});
                 d.getter = [read](HostCall &c) { c.result = readText(read.get(), c.self, c.instance); };
                 d.fast = {&readText, read};
             } else {

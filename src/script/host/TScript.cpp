@@ -483,18 +483,28 @@ bool TScript::CallEvent(const QString &name, QObject *sender)
     if (name.isEmpty() || !m_engine->isCompiled())
         return false;
     // One lookup per handler name and program; then each event is the call alone.
-    auto it = m_eventRoutines.find(name);
-    if (it == m_eventRoutines.end() || !m_engine->isCurrent(*it)) {
-        const auto found = m_engine->findRoutine(name.toStdString());
-        if (!found)
-            return false;
-        it = m_eventRoutines.insert(name, found);
+    if (name != m_lastEventName || !m_engine->isCurrent(m_lastEventRoutine)) {
+        auto it = m_eventRoutines.find(name);
+        if (it == m_eventRoutines.end() || !m_engine->isCurrent(*it)) {
+            const auto found = m_engine->findRoutine(name.toStdString());
+            if (!found)
+                return false;
+            it = m_eventRoutines.insert(name, found);
+        }
+        m_lastEventName = name;
+        m_lastEventRoutine = *it;
+    }
+    // A sender that died took its handle with it, so a kept handle that still names the
+    // sender is its own.
+    if (!sender || sender != m_lastSender || m_engine->resolve(m_lastSenderHandle) != sender) {
+        m_lastSender = sender;
+        m_lastSenderHandle = m_objects->handleOf(sender);
     }
     if (m_eventArgs.size() <= m_eventDepth)
         m_eventArgs.resize(m_eventDepth + 1);
     std::vector<Value> &args = m_eventArgs[m_eventDepth];
-    args.assign(1, Value::object(m_objects->handleOf(sender)));
-    const auto ref = *it; // the table may grow while the handler runs
+    args.assign(1, Value::object(m_lastSenderHandle));
+    const auto ref = m_lastEventRoutine; // the handler may raise other events
     ++m_eventDepth;
     m_engine->clearError();
     m_engine->call(ref, args);

@@ -48,6 +48,12 @@ private:
     // Event handlers found by name, for the program they were found in; and the argument
     // lists of events in progress (an event handler may cause another), reused.
     QHash<QString, orvanta::script::Engine::RoutineRef> m_eventRoutines;
+    // The last event's handler and sender: an event raised again (a key held down, a timer, a
+    // loop in a script) finds both without hashing the name or looking up the object.
+    QString m_lastEventName;
+    orvanta::script::Engine::RoutineRef m_lastEventRoutine;
+    const QObject *m_lastSender = nullptr;
+    uint32_t m_lastSenderHandle = 0;
     std::vector<std::vector<orvanta::script::Value>> m_eventArgs;
     size_t m_eventDepth = 0;
 };
