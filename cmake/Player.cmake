@@ -117,6 +117,8 @@ if(ORVANTA_FUZZ)
     add_executable(${name} ${src})
     if(name STREQUAL "fuzz_report")
       target_link_libraries(${name} PRIVATE orvanta_reports) # the report layer is all it reaches
+    elseif(name STREQUAL "fuzz_formsxml")
+      target_link_libraries(${name} PRIVATE orvanta_loader)
     else()
       target_link_libraries(${name} PRIVATE orvanta_app)
     endif()

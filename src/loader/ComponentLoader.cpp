@@ -5,6 +5,7 @@
 
 #include "controls/TAForm.h"
 #include "loader/Anchors.h"
+#include "util/PropertyReader.h"
 #include "util/VclColor.h"
 
 #include <QHash>
@@ -84,19 +85,66 @@ bool KeyReader::has(const char *key) const { return m_e.hasAttribute(QLatin1Stri
 
 QString KeyReader::attr(const char *key) const { return m_e.attribute(QLatin1String(key)); }
 
+namespace {
+
+// How the loader reaches one declared property of one class: found once, then read and
+// written through the class's static meta-call. Texts, numbers and flags, most of what a
+// forms file holds, are compared and stored without a QVariant of the current value.
+struct LoaderProperty {
+    int index = -1; // -1: not declared, set as a dynamic property
+    int type = 0;   // the property's meta-type id
+    bool readable = false;
+    PropertyReader access;
+};
+
+const LoaderProperty &loaderProperty(const QMetaObject *mo, const char *name)
+{
+    static QHash<std::pair<const QMetaObject *, const char *>, LoaderProperty> known;
+    const auto cacheKey = std::make_pair(mo, name);
+    auto it = known.constFind(cacheKey);
+    if (it == known.constEnd()) {
+        LoaderProperty p;
+        p.index = mo->indexOfProperty(name);
+        if (p.index >= 0) {
+            const QMetaProperty mp = mo->property(p.index);
+            p.type = mp.metaType().id();
+            p.readable = mp.isReadable();
+            p.access = PropertyReader(mp);
+        }
+        it = known.insert(cacheKey, p);
+    }
+    return *it;
+}
+
+// Writes `value` unless the property already holds it; true when the value had the
+// property's own type (otherwise the caller converts).
+template<class T> bool setTyped(QObject *t, const LoaderProperty &p, const QVariant &value)
+{
+    if (p.type != qMetaTypeId<T>() || value.metaType().id() != p.type)
+        return false;
+    const T &wanted = *static_cast<const T *>(value.constData());
+    if (p.readable) {
+        T current{};
+        p.access.read(t, &current);
+        if (current == wanted)
+            return true;
+    }
+    p.access.write(t, &wanted);
+    return true;
+}
+
+} // namespace
+
 void KeyReader::set(const char *key, const char *prop, const QVariant &value)
 {
     const char *name = prop ? prop : key;
     // Declared properties are found once per class; a value the control already has is not
     // written again, so setters with visible work run only for real changes.
-    static QHash<std::pair<const QMetaObject *, const char *>, int> indexes;
-    const QMetaObject *mo = m_t->metaObject();
-    const auto cacheKey = std::make_pair(mo, name);
-    auto it = indexes.constFind(cacheKey);
-    if (it == indexes.constEnd())
-        it = indexes.insert(cacheKey, mo->indexOfProperty(name));
-    if (*it >= 0) {
-        const QMetaProperty mp = mo->property(*it);
+    const LoaderProperty &p = loaderProperty(m_t->metaObject(), name);
+    if (p.index >= 0) {
+        if (setTyped<QString>(m_t, p, value) || setTyped<bool>(m_t, p, value) || setTyped<int>(m_t, p, value))
+            return;
+        const QMetaProperty mp = m_t->metaObject()->property(p.index);
         if (mp.isReadable()) {
             const QVariant current = mp.read(m_t);
             if (current.metaType() == value.metaType() && current == value)

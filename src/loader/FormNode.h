@@ -10,6 +10,7 @@
 #include <vector>
 
 struct FormNode {
+    bool operator==(const FormNode &o) const { return tag == o.tag && attrs == o.attrs && children == o.children; }
     QString tag;
     QVarLengthArray<std::pair<QString, QString>, 16> attrs;
     std::vector<FormNode> children;
@@ -36,3 +37,9 @@ constexpr int MaxFormNesting = 200;
 // Parses the document; `root` is its document element. False with "message (line L,
 // column C)" when the text is not well-formed XML or nests too deeply.
 bool ParseFormsXml(const QByteArray &data, FormNode &root, QString *error);
+
+// The two readers behind it, for tests: the scanner takes the plain UTF-8 files builders
+// write and answers false for anything else (it never reports errors); the stream reader
+// takes every document and reports errors.
+bool ScanFormsXml(const QByteArray &data, FormNode &root);
+bool ParseFormsXmlStream(const QByteArray &data, FormNode &root, QString *error);

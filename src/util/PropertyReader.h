@@ -36,6 +36,17 @@ public:
         read(object, &text);
         return text;
     }
+    // `value` must point to a value of the property's own type.
+    void write(QObject *object, const void *value) const
+    {
+        int status = -1;
+        int flags = 0;
+        void *argv[] = {const_cast<void *>(value), nullptr, &status, &flags};
+        if (m_static)
+            m_static(object, QMetaObject::WriteProperty, m_relative, argv);
+        else
+            QMetaObject::metacall(object, QMetaObject::WriteProperty, m_absolute, argv);
+    }
 
 private:
     void (*m_static)(QObject *, QMetaObject::Call, int, void **) = nullptr;
