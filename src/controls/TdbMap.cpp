@@ -583,6 +583,43 @@ int TdbMap::AddPolygon(const QVariantList &pairs, const QColor &color, int width
     return addPath(p);
 }
 
+int TdbMap::pathAt(const QPointF &pos) const
+{
+    for (qsizetype i = m_paths.size() - 1; i >= 0; --i) {
+        const MapPath &path = m_paths[i];
+        QPolygonF poly;
+        for (const QPointF &pt : path.points)
+            poly << toScreen(pt.x(), pt.y());
+        if (path.polygon && poly.containsPoint(pos, Qt::OddEvenFill))
+            return int(i);
+        const double reach = path.width / 2.0 + 4;
+        const qsizetype n = poly.size();
+        for (qsizetype k = 0; k + 1 < n + (path.polygon ? 1 : 0); ++k) {
+            const QPointF a = poly[k], b = poly[(k + 1) % n];
+            const QPointF ab = b - a;
+            const double len2 = QPointF::dotProduct(ab, ab);
+            const double t = len2 > 0 ? qBound(0.0, QPointF::dotProduct(pos - a, ab) / len2, 1.0) : 0.0;
+            const QPointF d = pos - (a + ab * t);
+            if (std::hypot(d.x(), d.y()) <= reach)
+                return int(i);
+        }
+    }
+    return -1;
+}
+
+bool TdbMap::emitPath(const QPointF &pos, const char *event, QVariantList extra)
+{
+    const int i = pathAt(pos);
+    if (i < 0)
+        return false;
+    const QByteArray property = QByteArray(m_paths[i].polygon ? "dbOnPolygon" : "dbOnPolyline") + event;
+    QVariantList args{i};
+    args += extra;
+    // The property name must outlive the call: the receivers read it as a C string.
+    emit MapEvent(property.constData(), args);
+    return true;
+}
+
 bool TdbMap::DeleteMapPolyline(int index)
 {
     if (index < 0 || index >= m_paths.size() || m_paths[index].polygon)
@@ -1264,7 +1301,8 @@ void TdbMap::mousePressEvent(QMouseEvent *event)
         emitMarker("dbOnMarkerMouseDown", hit);
         if (event->button() == Qt::LeftButton && m_markers[hit].draggable)
             m_dragMarker = hit;
-    }
+    } else
+        emitPath(event->position(), "MouseDown");
 }
 
 void TdbMap::mouseMoveEvent(QMouseEvent *event)
@@ -1312,6 +1350,8 @@ void TdbMap::mouseReleaseEvent(QMouseEvent *event)
     const int hit = markerAt(pos);
     if (hit >= 0)
         emitMarker("dbOnMarkerMouseUp", hit);
+    else
+        emitPath(pos, "MouseUp");
     if (m_moved) {
         m_moved = false;
         if (m_dragMarker >= 0) {
@@ -1338,6 +1378,9 @@ void TdbMap::mouseReleaseEvent(QMouseEvent *event)
             OpenMarkerInfoWindowHtml(hit, markerInfoHtml(hit));
         return;
     }
+    emitPath(pos, "Click", {left, right, middle});
+    if (!self)
+        return;
     double lat, lon;
     fromScreen(pos, &lat, &lon);
     emit MapEvent("dbOnMapClick", {lat, lon, int(pos.x()), int(pos.y()), left, right, middle});
@@ -1358,6 +1401,7 @@ void TdbMap::mouseDoubleClickEvent(QMouseEvent *event)
         }
         return;
     }
+    emitPath(pos, "DblClick");
     emitAt("dbOnMapDblClick", pos);
     if (!DisableDoubleClickZoom && event->button() == Qt::LeftButton)
         zoomAround(m_zoom + 1, pos);

@@ -145,6 +145,8 @@ public:
     Q_INVOKABLE bool ClearPolylines();
     Q_INVOKABLE bool ClearPolygons();
     const QList<MapPath> &paths() const { return m_paths; }
+    // The polyline or polygon under a point of the widget (the top-most), or -1.
+    int pathAt(const QPointF &pos) const;
 
     // ---- Files
     // Draws the GPX file's tracks and routes (waypoints become markers); returns the route's
@@ -241,6 +243,9 @@ protected:
 private:
     void emitAt(const char *property, const QPointF &pos);
     void emitMarker(const char *property, int index, QVariantList extra = {});
+    // dbOnPolyline... or dbOnPolygon... followed by `event`, for the path under `pos`; false
+    // when there is none.
+    bool emitPath(const QPointF &pos, const char *event, QVariantList extra = {});
     void zoomAround(int newZoom, const QPointF &anchor);
     void placeInfoWindows();
     void paintGraticule(QPainter &p);
