@@ -9,6 +9,7 @@
 #include "actions/ShowRecord.h"
 #include "script/host/MemberTable.h"
 #include "script/host/ScriptEvents.h"
+#include "script/host/ScriptGraphics.h"
 
 #include "controls/ControlEvents.h"
 #include "controls/TAForm.h"
@@ -19,6 +20,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbEditCount.h"
 #include "controls/TdbGroupBox.h"
+#include "controls/TdbImage.h"
 #include "controls/TdbMap.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
@@ -607,9 +609,22 @@ void lonLatToXY(HostCall &c)
     c.result = Value::boolean(map != nullptr);
 }
 
+// A picture of the map as it shows now; the script owns the bitmap it gets. Every picture
+// type gives the same bitmap: the type matters only when the script saves it to a file, whose
+// extension chooses the format.
+void mapScreenShot(HostCall &c)
+{
+    TdbMap *map = mapOf(c);
+    auto *bitmap = new ScriptBitmap;
+    bitmap->setImage(map ? map->ScreenShot() : QImage());
+    c.engine.registerObject(bitmap, "TBitmap", [](void *p) { delete static_cast<QObject *>(p); });
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(bitmap));
+}
+
 const ScriptMember kMapMembers[] = {
     ScriptMember::method("function XYToLonLat(X, Y: Integer; var Lon, Lat: Double): Boolean", xyToLonLat),
     ScriptMember::method("function LonLatToXY(Lon, Lat: Double; var X, Y: Integer): Boolean", lonLatToXY),
+    ScriptMember::method("function ScreenShot(ImgType: Integer): TGraphic", mapScreenShot),
 };
 
 // ---- page and group box

@@ -50,6 +50,14 @@ begin
   Result := Result + ',' + IntToStr(mapA.MarkerCount);
 end;
 
+function Shot: string;
+var B: TGraphic;
+begin
+  B := mapA.ScreenShot(0);
+  Result := IntToStr(B.Width) + 'x' + IntToStr(B.Height);
+  B.Free;
+end;
+
 begin
 end.
 )";
@@ -83,10 +91,12 @@ protected:
     TScript *script = nullptr;
 };
 
-TEST_F(MapScript, PositionsMarkersAndDistances)
+TEST_F(MapScript, PositionsMarkersDistancesAndPictures)
 {
     EXPECT_EQ(script->CallFunction(QStringLiteral("Positions"), {}).toString(),
               QStringLiteral("30000,50000,200,150,0,1,468,deleted,0"))
+        << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(script->CallFunction(QStringLiteral("Shot"), {}).toString(), QStringLiteral("400x300"))
         << dialogs->texts().join(QLatin1Char('\n')).toStdString();
 }
 
