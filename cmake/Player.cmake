@@ -1,7 +1,7 @@
 # The player: one static library per source folder, linked in layer order from the bottom
 # up, the executable, its tests and benchmarks. A folder may include only the folders below
 # it; scripts/check-layers (run by `make test`) enforces that, and the link order follows it.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Xml Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Xml Test)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
@@ -47,7 +47,7 @@ if(Qt6Keychain_FOUND)
   target_link_libraries(orvanta_settings PUBLIC qt6keychain)
   target_compile_definitions(orvanta_settings PRIVATE ORVANTA_HAVE_KEYCHAIN=1)
 endif()
-orvanta_layer(orvanta_controls controls orvanta_settings Qt6::Widgets)
+orvanta_layer(orvanta_controls controls orvanta_settings Qt6::Widgets Qt6::Network)
 orvanta_layer(orvanta_reports reports orvanta_controls orvanta_script_engine Qt6::PrintSupport PkgConfig::QRENCODE Zint::Zint
   PkgConfig::XLSXWRITER PkgConfig::LIBZIP PkgConfig::LIBTIFF)
 orvanta_layer(orvanta_loader loader orvanta_reports Qt6::Xml)

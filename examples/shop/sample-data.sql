@@ -6,3 +6,4 @@ INSERT INTO categories (name, id_categories) VALUES ('Green tea', 1), ('Black te
 INSERT INTO products (name, id_categories, price, stock) VALUES ('Green tea', 3, 4.5, 120), ('Black tea', 4, 3.9, 80), ('Espresso beans', 5, 12.0, 40), ('Sencha', 7, 9.5, 25), ('Filter coffee', 6, 8.0, 60);
 INSERT INTO orders (record_count, id_customers, order_date, paid, amount) VALUES (1000, 1, '2026-11-02', 1, 45.0), (1001, 3, '2026-11-15', 0, 120.0), (1002, 6, '2026-12-01', 1, 36.0);
 INSERT INTO order_items (id_orders, id_products, quantity, price) VALUES (1, 1, 10, 4.5), (2, 3, 10, 12.0), (3, 2, 4, 3.9), (3, 1, 4, 4.5);
+INSERT INTO shops (name, address, id_cities, lat, lon) VALUES ('Tea Corner', '3 Market Row', 1, 50.4483, 30.5105), ('Bean Counter', '14 Main Avenue', 1, 50.4508, 30.5224), ('Leaf and Cup', '7 Coffee Lane', 1, 50.4523, 30.5330), ('Harbour Roastery', '21 Harbour Road', 1, 50.4563, 30.5262), ('Old Mill Teas', '2 Mill Street', 1, 50.4445, 30.5063);

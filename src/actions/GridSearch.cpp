@@ -2,6 +2,7 @@
 
 #include "actions/GridEdit.h"
 #include "actions/GridFill.h"
+#include "actions/MapActions.h"
 #include "actions/TreeViewActions.h"
 #include "controls/GridFooters.h"
 #include "controls/GridSearchControls.h"
@@ -100,4 +101,5 @@ void InstallGridSearch()
 {
     TdbStringGridEx::setQueries({RunGridSearch, RunGridSql, GridInsertInputRow, GridUpdateCell, GridDeleteRecord});
     InstallTreeViewActions();
+    InstallMapActions();
 }

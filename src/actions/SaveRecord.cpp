@@ -1,6 +1,7 @@
 #include "actions/SaveRecord.h"
 
 #include "actions/FillDictionaries.h"
+#include "actions/MapActions.h"
 #include "actions/SqlRun.h"
 #include "controls/DataField.h"
 #include "controls/TAForm.h"
@@ -103,6 +104,12 @@ bool insertRecord(TAForm *form, TdbButton *b)
     if (!button || !f)
         return false;
     form->SavedTable = table;
+    // The record exists now: its child markers follow. When they fail the form stays open
+    // with the new id, so that saving again updates the record and retries the markers.
+    if (!SaveListedMapMarkers(form, b, table, id))
+        return false;
+    if (!button || !f)
+        return false;
     if (b->dbDoCloseForm) {
         b->dbParentTable.clear();
         b->dbParentTableId = -1;
@@ -124,6 +131,8 @@ bool updateRecord(TAForm *form, TdbButton *b)
         return false;
     QPointer<TAForm> f(form);
     QPointer<TdbButton> button(b);
+    if (!SaveListedMapMarkers(form, b, table, b->dbGeneralTableId) || !button || !f)
+        return false;
     if (!ctx.columns.isEmpty()) {
         QStringList sets;
         for (const SaveColumn &c : ctx.columns)

@@ -35,7 +35,7 @@ QStringList sqliteTables(const QString &file)
 
 const QStringList ShopTables = {
     QStringLiteral("categories"),  QStringLiteral("cities"), QStringLiteral("countries"), QStringLiteral("customers"),
-    QStringLiteral("order_items"), QStringLiteral("orders"), QStringLiteral("products")};
+    QStringLiteral("order_items"), QStringLiteral("orders"), QStringLiteral("products"),  QStringLiteral("shops")};
 
 AppContext &ctx(PlayerForms &player) { return *player.main->context(); }
 

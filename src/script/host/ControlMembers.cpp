@@ -9,6 +9,7 @@
 #include "actions/ShowRecord.h"
 #include "script/host/MemberTable.h"
 #include "script/host/ScriptEvents.h"
+#include "script/host/ScriptGraphics.h"
 
 #include "controls/ControlEvents.h"
 #include "controls/TAForm.h"
@@ -19,6 +20,8 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbEditCount.h"
 #include "controls/TdbGroupBox.h"
+#include "controls/TdbImage.h"
+#include "controls/TdbMap.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
 #include "controls/TdbPageControl.h"
@@ -582,6 +585,48 @@ const ScriptMember kCalendarMembers[] = {
     ScriptMember::method("procedure BoldDays(Days: array; var MonthBoldInfo: Cardinal)", boldDays),
 };
 
+// ---- the map: screen and map positions through var parameters
+
+TdbMap *mapOf(HostCall &c) { return qobject_cast<TdbMap *>(widgetOf(c)); }
+
+void xyToLonLat(HostCall &c)
+{
+    TdbMap *map = mapOf(c);
+    double lat = 0, lon = 0;
+    if (map)
+        map->fromScreen(QPointF(double(c.args[0].toInt()), double(c.args[1].toInt())), &lat, &lon);
+    c.args[2] = Value::number(lon);
+    c.args[3] = Value::number(lat);
+    c.result = Value::boolean(map != nullptr);
+}
+
+void lonLatToXY(HostCall &c)
+{
+    TdbMap *map = mapOf(c);
+    const QPointF p = map ? map->toScreen(c.args[1].toFloat(), c.args[0].toFloat()) : QPointF();
+    c.args[2] = Value::integer(qRound64(p.x()));
+    c.args[3] = Value::integer(qRound64(p.y()));
+    c.result = Value::boolean(map != nullptr);
+}
+
+// A picture of the map as it shows now; the script owns the bitmap it gets. Every picture
+// type gives the same bitmap: the type matters only when the script saves it to a file, whose
+// extension chooses the format.
+void mapScreenShot(HostCall &c)
+{
+    TdbMap *map = mapOf(c);
+    auto *bitmap = new ScriptBitmap;
+    bitmap->setImage(map ? map->ScreenShot() : QImage());
+    c.engine.registerObject(bitmap, "TBitmap", [](void *p) { delete static_cast<QObject *>(p); });
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(bitmap));
+}
+
+const ScriptMember kMapMembers[] = {
+    ScriptMember::method("function XYToLonLat(X, Y: Integer; var Lon, Lat: Double): Boolean", xyToLonLat),
+    ScriptMember::method("function LonLatToXY(Lon, Lat: Double; var X, Y: Integer): Boolean", lonLatToXY),
+    ScriptMember::method("function ScreenShot(ImgType: Integer): TGraphic", mapScreenShot),
+};
+
 // ---- page and group box
 
 // The page's index among the visible tabs; -1 when it is hidden or not on a page control.
@@ -689,6 +734,7 @@ void RegisterControlMembers(Engine &e, HostObjects &)
                    // The month on show is asked for at once, as the calendar asks when it appears.
                    refreshBoldDays(cal, fire);
                }));
+    addControl(e, TdbMap::staticMetaObject, {kMapMembers}, {});
     addControl(e, TdbTabSheet::staticMetaObject, {kTabSheetMembers}, {});
     addControl(e, TdbGroupBox::staticMetaObject, {kGroupBoxMembers}, {});
     AddMembers(e.addClass("TAForm", ""), kFormMembers);
