@@ -207,10 +207,10 @@ int main(int argc, char **argv)
                     l.maxRssKb / 1024.0);
         if (o.seconds < 0)
             allOk = false;
-        if (p.seconds > 0 && o.seconds > p.seconds)
+        if (l.seconds > 0 && o.seconds > l.seconds)
             meetsTarget = false;
     }
-    std::printf("\nratios above 1.00x mean our engine is faster. target: not slower than python3 on any program: %s\n",
+    std::printf("\nratios above 1.00x mean our engine is faster. target: not slower than lua5.4 on any program: %s\n",
                 meetsTarget ? "met" : "NOT met");
     return allOk ? 0 : 1;
 }

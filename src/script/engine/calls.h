@@ -145,9 +145,11 @@ struct HostArgs {
     };
     void build(Ctx &c, std::vector<Value> &out)
     {
-        out.reserve(params ? std::max(params->size(), args.size()) : args.size());
+        const size_t wanted = params ? std::max(params->size(), args.size()) : args.size();
+        if (out.capacity() < wanted)
+            out.reserve(wanted);
         for (auto &a : args)
-            out.push_back(a->eval(c));
+            out.emplace_back(a->eval(c));
         if (params)
             for (size_t i = args.size(); i < params->size(); ++i)
                 out.push_back((*params)[i].def);
@@ -163,36 +165,43 @@ struct HostArgs {
     }
 };
 
-inline Value fixResult(Value v, const TypeInfo *t)
+// Gives a host's answer the declared type, in place.
+inline void fixResultType(Value &v, const TypeInfo *t)
 {
     if (!t)
-        return v;
+        return;
     switch (t->kind) {
     case Kind::Int:
     case Kind::Enum:
         if (v.isInt())
-            return v;
+            return;
         break;
     case Kind::Float:
         if (v.isFloat())
-            return v;
+            return;
         break;
     case Kind::String:
     case Kind::Char:
         if (v.isString())
-            return v;
+            return;
         break;
     case Kind::Bool:
         if (v.isBool())
-            return v;
+            return;
         break;
     case Kind::Class:
         if (v.isObject())
-            return v;
+            return;
         break;
-    default: return v;
+    default: return;
     }
-    return convertTo(v, t);
+    v = convertTo(v, t);
+}
+
+inline Value fixResult(Value v, const TypeInfo *t)
+{
+    fixResultType(v, t);
+    return v;
 }
 
 struct HostFuncCall : Expr {
@@ -257,7 +266,8 @@ struct MethodCall : Expr {
         a.copyBack(c, vals);
         if (m->kind == Member::Ctor)
             return r.isObject() ? r : Value::object(r.toHandle());
-        return fixResult(std::move(r), m->fn->sig.isFunc ? m->fn->sig.result : nullptr);
+        fixResultType(r, m->fn->sig.isFunc ? m->fn->sig.result : nullptr);
+        return r;
     }
 };
 

@@ -306,8 +306,21 @@ Value defaultValue(const TypeInfo *t);
 // Calls a host callback with the engine's conventions; converts foreign C++
 // exceptions into script errors.
 Value callFast(EngineImpl &e, const FastGetter &fast, uint32_t self, void *instance, std::string_view name);
-Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *instance, const ClassInfo *cls,
-               std::string_view name, std::vector<Value> &args);
+// Turns what a host callback threw into the script error (rethrows script errors as they are).
+[[noreturn]] void rethrowHostError(std::string_view name);
+inline Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *instance, const ClassInfo *cls,
+                      std::string_view name, std::vector<Value> &args)
+{
+    HostCall call{*e.self, self, instance, cls ? std::string_view(cls->name) : std::string_view(), name, args};
+    if (!fn)
+        return call.result;
+    try {
+        fn(call);
+    } catch (...) {
+        rethrowHostError(name);
+    }
+    return std::move(call.result);
+}
 [[noreturn]] void deadHandle(uint32_t h); // the error for nil and dead handles
 inline HandleEntry &liveEntry(EngineImpl &e, uint32_t h)
 {

@@ -103,25 +103,15 @@ Value callFast(EngineImpl &, const FastGetter &fast, uint32_t self, void *instan
 {
     try {
         return fast.fn(fast.data.get(), self, instance);
-    } catch (ScriptError &) {
-        throw;
-    } catch (std::bad_alloc &) {
-        rtError("Out of memory", "EOutOfMemory");
-    } catch (std::exception &ex) {
-        rtError(ex.what(), "Exception");
     } catch (...) {
-        rtError("The host raised an unknown error in " + std::string(name), "Exception");
+        rethrowHostError(name);
     }
 }
 
-Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *instance, const ClassInfo *cls,
-               std::string_view name, std::vector<Value> &args)
+void rethrowHostError(std::string_view name)
 {
-    HostCall call{*e.self, self, instance, cls ? std::string_view(cls->name) : std::string_view(), name, args};
-    if (!fn)
-        return call.result;
     try {
-        fn(call);
+        throw;
     } catch (ScriptError &) {
         throw;
     } catch (std::bad_alloc &) {
@@ -131,7 +121,6 @@ Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *instance, c
     } catch (...) {
         rtError("The host raised an unknown error in " + std::string(name), "Exception");
     }
-    return std::move(call.result);
 }
 
 // ---------------------------------------------------------------- arithmetic

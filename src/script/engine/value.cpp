@@ -101,7 +101,7 @@ static ScriptError castError(const Value &v, const char *to)
                        "EVariantTypeCastError");
 }
 
-int64_t Value::toInt() const
+int64_t Value::toIntSlow() const
 {
     switch (t_) {
     case VType::Int: return u_.i;
@@ -184,7 +184,7 @@ std::u16string Value::toStr() const
 
 std::string Value::toUtf8() const { return utf16ToUtf8(toStr()); }
 
-uint32_t Value::toHandle() const
+uint32_t Value::toHandleSlow() const
 {
     switch (t_) {
     case VType::Object: return u_.h;

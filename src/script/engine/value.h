@@ -173,16 +173,20 @@ public:
 
     // Conversions that follow the runtime's variant rules; they throw ScriptError
     // (EVariantTypeCastError / EConvertError) when the value does not convert.
-    int64_t toInt() const;
+    // The common cases are inline; the rest (and the errors) are out of line.
+    int64_t toInt() const { return t_ == VType::Int ? u_.i : toIntSlow(); }
     double toFloat() const;
     bool toBool() const;
     std::u16string toStr() const;
     std::string toUtf8() const;
-    uint32_t toHandle() const;
+    uint32_t toHandle() const { return t_ == VType::Object ? u_.h : toHandleSlow(); }
     // Name of the tag as the error messages spell it.
     const char *typeName() const;
 
 private:
+    int64_t toIntSlow() const;
+    uint32_t toHandleSlow() const;
+
     void retain() const noexcept
     {
         if (t_ >= VType::String) {
