@@ -27,3 +27,14 @@ MysqlConnection &MySQLConnection()
     static MysqlConnection c;
     return c;
 }
+
+namespace {
+ValueProgress &valueProgress()
+{
+    static ValueProgress progress;
+    return progress;
+}
+} // namespace
+
+void SetValueProgress(ValueProgress progress) { valueProgress() = std::move(progress); }
+const ValueProgress &CurrentValueProgress() { return valueProgress(); }

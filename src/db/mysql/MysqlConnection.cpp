@@ -10,6 +10,8 @@
 namespace {
 
 constexpr unsigned BinaryCharset = 63;
+// Bound values of this size and more go to the server in pieces of this size.
+constexpr qsizetype LongDataPiece = 1 << 20;
 
 QVariant convert(enum_field_types type, unsigned charsetnr, unsigned flags, const char *data, unsigned long len)
 {
@@ -332,6 +334,18 @@ std::unique_ptr<ResultSet> MysqlConnection::query(const QString &sql, const SqlP
     return std::make_unique<MysqlResultSet>(res);
 }
 
+qint64 MysqlConnection::largestValueBytes()
+{
+    if (!m_db)
+        return -1;
+    try {
+        auto rs = query(QStringLiteral("SELECT @@max_allowed_packet"));
+        return rs->eof() ? -1 : rs->integer(0);
+    } catch (const SqlError &) {
+        return -1;
+    }
+}
+
 std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, const SqlParams &params, bool wantRows)
 {
     QStringList names;
@@ -351,6 +365,7 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
     std::vector<double> doubles(static_cast<size_t>(count));
     std::vector<my_bool> nulls(static_cast<size_t>(count));
     std::vector<unsigned long> lengths(static_cast<size_t>(count));
+    std::vector<int> longData;
     for (int i = 0; i < count; ++i) {
         MYSQL_BIND &b = binds[size_t(i)];
         std::memset(&b, 0, sizeof b);
@@ -370,6 +385,11 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
         case QMetaType::QByteArray:
             buffers[size_t(i)] = v.toByteArray();
             b.buffer_type = MYSQL_TYPE_BLOB;
+            if (buffers[size_t(i)].size() >= LongDataPiece) {
+                // Sent in pieces below, so that no packet of the whole value is built.
+                longData.push_back(i);
+                continue;
+            }
             break;
         case QMetaType::Bool:
         case QMetaType::Int:
@@ -395,6 +415,21 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
     }
     if (count > 0 && mysql_stmt_bind_param(g.stmt, binds.data()) != 0)
         stmtFail();
+    qint64 total = 0, sent = 0;
+    for (int i : longData)
+        total += buffers[size_t(i)].size();
+    const ValueProgress &progress = CurrentValueProgress();
+    for (int i : longData) {
+        const QByteArray &value = buffers[size_t(i)];
+        for (qsizetype at = 0; at < value.size(); at += LongDataPiece) {
+            const qsizetype n = qMin<qsizetype>(LongDataPiece, value.size() - at);
+            if (mysql_stmt_send_long_data(g.stmt, unsigned(i), value.constData() + at, (unsigned long)n) != 0)
+                stmtFail();
+            sent += n;
+            if (progress)
+                progress(sent, total);
+        }
+    }
     if (mysql_stmt_execute(g.stmt) != 0)
         stmtFail();
     m_changes = qint64(mysql_stmt_affected_rows(g.stmt));

@@ -170,6 +170,13 @@ void SqliteConnection::open(const QString &path, bool createIfMissing)
     sqlite3_busy_timeout(m_db, 5000);
 }
 
+qint64 SqliteConnection::largestValueBytes()
+{
+    // SQLite's own limit on a string or blob (a billion bytes unless the library was built
+    // otherwise).
+    return m_db ? qint64(sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1)) : -1;
+}
+
 void SqliteConnection::close()
 {
     // Statements still read by a live result are finalized when that result is freed;
