@@ -19,6 +19,7 @@
 #include "loader/ComponentLoader.h"
 #include "loader/FormsLoader.h"
 #include "loader/GridKind.h"
+#include "loader/StoredFileKinds.h"
 
 #include <QTabWidget>
 
@@ -385,4 +386,5 @@ void RegisterBuiltInComponentKinds()
 
     RegisterGridKind();
     RegisterComboBoxKind();
+    RegisterStoredFileKinds();
 }
