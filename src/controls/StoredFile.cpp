@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -183,25 +184,37 @@ bool FileBytesForStatement(const QString &path, QByteArray *bytes, std::shared_p
     return true;
 }
 
-bool FetchStoredFile(Connection &db, const QString &table, const QString &field, qint64 id, QByteArray *bytes,
-                     QString *storedName)
+bool StoredFileName(Connection &db, const QString &table, const QString &field, qint64 id, QString *storedName)
 {
     if (id == -1)
         return false;
     const SqlDialect &d = db.dialect();
-    const QString sql = QStringLiteral("SELECT ") + d.quote(field) + QLatin1Char(',')
-        + d.quote(field + QStringLiteral("_filename")) + QStringLiteral(" FROM ") + d.quote(table)
-        + QStringLiteral(" WHERE id=") + QString::number(id);
-    auto rs = db.query(sql);
-    if (rs->eof() || rs->columnCount() < 2)
+    auto rs =
+        db.query(QStringLiteral("SELECT ") + d.quote(field + QStringLiteral("_filename")) + QStringLiteral(" FROM ")
+                 + d.quote(table) + QStringLiteral(" WHERE id=") + QString::number(id));
+    if (rs->eof())
         return false;
-    const QVariant data = rs->value(0);
-    const QString name = rs->isNull(1) ? QString() : rs->text(1);
-    rs->next();
-    if (!rs->eof())
+    *storedName = rs->isNull(0) ? QString() : rs->text(0);
+    return true;
+}
+
+bool WriteStoredFile(Connection &db, const QString &table, const QString &field, qint64 id, const QString &path,
+                     QString *error)
+{
+    error->clear();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("Cannot write the file \"%1\": %2").arg(path, out.errorString());
         return false;
-    *bytes = data.isNull() ? QByteArray() : data.toByteArray();
-    *storedName = name;
+    }
+    if (!db.copyValueTo(table, field, id, out)) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        *error = QStringLiteral("Cannot write the file \"%1\": %2").arg(path, out.errorString());
+        return false;
+    }
     return true;
 }
 
@@ -237,40 +250,73 @@ QString OpenedFilesFolder()
     return dir.isValid() ? withSlash(dir.path()) : withSlash(QDir::tempPath());
 }
 
+// Below this a value moves in well under a second on either database.
+constexpr qint64 BigValue = 16 << 20;
+
 struct BigValueProgress::Impl {
     std::unique_ptr<QProgressDialog> dialog;
     ValueProgress previous;
+    bool hooked = false;
+
+    void open(QObject *owner, const QString &text)
+    {
+        auto *parent = qobject_cast<QWidget *>(owner);
+        dialog = std::make_unique<QProgressDialog>(parent ? parent->window() : nullptr);
+        dialog->setWindowTitle(QStringLiteral("Please wait"));
+        dialog->setLabelText(text);
+        dialog->setCancelButton(nullptr);
+        dialog->setRange(0, 100);
+        dialog->setMinimumDuration(0);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setValue(0);
+        dialog->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void hook(std::function<void(qint64, qint64)> onProgress)
+    {
+        previous = CurrentValueProgress();
+        hooked = true;
+        SetValueProgress(std::move(onProgress));
+    }
 };
+
+namespace {
+bool canShow() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+void advance(QProgressDialog *dialog, qint64 sent, qint64 total)
+{
+    if (total > 0)
+        dialog->setValue(int(sent * 100 / total));
+    // Repaint only: a click now would reach a form whose work is half done.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
 
 BigValueProgress::BigValueProgress(QObject *owner, qint64 bytes, const QString &name) : d(std::make_unique<Impl>())
 {
-    // Below this a statement takes well under a second on either database.
-    constexpr qint64 Big = 16 << 20;
-    if (bytes < Big || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (bytes < BigValue || !canShow())
         return;
-    auto *parent = qobject_cast<QWidget *>(owner);
-    d->dialog = std::make_unique<QProgressDialog>(parent ? parent->window() : nullptr);
-    d->dialog->setWindowTitle(QStringLiteral("Saving"));
-    d->dialog->setLabelText(QStringLiteral("Saving \"%1\" (%2 MB) to the database…").arg(name).arg(bytes >> 20));
-    d->dialog->setCancelButton(nullptr);
-    d->dialog->setRange(0, 100);
-    d->dialog->setMinimumDuration(0);
-    d->dialog->setWindowModality(Qt::WindowModal);
-    d->dialog->setValue(0);
-    d->dialog->show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    d->previous = CurrentValueProgress();
+    d->open(owner, QStringLiteral("Saving \"%1\" (%2 MB) to the database…").arg(name).arg(bytes >> 20));
     QProgressDialog *dialog = d->dialog.get();
-    SetValueProgress([dialog](qint64 sent, qint64 total) {
-        if (total > 0)
-            dialog->setValue(int(sent * 100 / total));
-        // Repaint only: a click now would reach a form whose save is half done.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    d->hook([dialog](qint64 sent, qint64 total) { advance(dialog, sent, total); });
+}
+
+BigValueProgress::BigValueProgress(QObject *owner, const QString &text) : d(std::make_unique<Impl>())
+{
+    if (!canShow())
+        return;
+    Impl *impl = d.get();
+    d->hook([impl, owner, text](qint64 sent, qint64 total) {
+        if (!impl->dialog) {
+            if (total < BigValue)
+                return;
+            impl->open(owner, text);
+        }
+        advance(impl->dialog.get(), sent, total);
     });
 }
 
 BigValueProgress::~BigValueProgress()
 {
-    if (d->dialog)
+    if (d->hooked)
         SetValueProgress(std::move(d->previous));
 }

@@ -54,10 +54,14 @@ QString LinkedPathProblem(const QString &localPath, bool wantFolder);
 // must outlive every use of `bytes`. False with `error` set when the file cannot be read.
 bool FileBytesForStatement(const QString &path, QByteArray *bytes, std::shared_ptr<QObject> *keep, QString *error);
 
-// The bytes and stored name of a record's stored file. False when there is none (no such
-// record, or more than one row); a statement failure throws SqlError.
-bool FetchStoredFile(Connection &db, const QString &table, const QString &field, qint64 id, QByteArray *bytes,
-                     QString *storedName);
+// The stored name of a record's file (its "_filename" column). False when there is no such
+// record; a statement failure throws SqlError.
+bool StoredFileName(Connection &db, const QString &table, const QString &field, qint64 id, QString *storedName);
+// Writes a record's stored file to `path`, replacing what is there only once the whole file is
+// written. False with `error` empty when the record has no stored file, with `error` set when
+// writing failed; a statement failure throws SqlError.
+bool WriteStoredFile(Connection &db, const QString &table, const QString &field, qint64 id, const QString &path,
+                     QString *error);
 
 // Stops a save with a message box that says why; false, for `return Refuse(...)`.
 bool RefuseSave(SaveContext &ctx, QWidget *owner, const QString &why);
@@ -67,11 +71,14 @@ QString TooBigForDatabase(Connection &db, const QString &name, qint64 bytes);
 // A private folder of this run for stored files opened with the desktop's programs.
 QString OpenedFilesFolder();
 
-// Shows a progress window while a big value is sent to the database; nothing for small
-// ones. The window lives as long as the object.
+// Shows a progress window while a big value goes to or comes from the database; nothing for
+// small ones. The window lives as long as the object.
 class BigValueProgress {
 public:
+    // A value of `bytes` is sent; the window shows at once for a big one.
     BigValueProgress(QObject *owner, qint64 bytes, const QString &name);
+    // A value of a size not known yet is read: the window shows once it is known to be big.
+    BigValueProgress(QObject *owner, const QString &text);
     ~BigValueProgress();
     BigValueProgress(const BigValueProgress &) = delete;
     BigValueProgress &operator=(const BigValueProgress &) = delete;

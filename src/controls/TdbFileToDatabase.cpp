@@ -12,7 +12,6 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStyle>
 
 namespace {
@@ -143,12 +142,11 @@ void TdbFileToDatabase::prepareMenu()
     }
 }
 
-bool TdbFileToDatabase::fetch(QByteArray *bytes, QString *name)
+bool TdbFileToDatabase::storedName(QString *name)
 {
-    const AppContext &app = TAForm::contextOf(this);
     bool found = false;
     try {
-        found = FetchStoredFile(app.db(), dbTable, dbField, dbID, bytes, name);
+        found = StoredFileName(TAForm::contextOf(this).db(), dbTable, dbField, dbID, name);
     } catch (const SqlError &e) {
         message(e.message());
         return false;
@@ -158,8 +156,27 @@ bool TdbFileToDatabase::fetch(QByteArray *bytes, QString *name)
                                        Dialogs::Ok);
         return false;
     }
-    dbFileName = *name;
     return true;
+}
+
+bool TdbFileToDatabase::writeStored(const QString &path)
+{
+    QString error;
+    bool written = false;
+    try {
+        BigValueProgress progress(this, QStringLiteral("Reading \"%1\" from the database…").arg(NamePart(path)));
+        written = WriteStoredFile(TAForm::contextOf(this).db(), dbTable, dbField, dbID, path, &error);
+    } catch (const SqlError &e) {
+        error = e.message();
+    }
+    if (written)
+        return true;
+    if (error.isEmpty())
+        Dialogs::instance().messageBox(window(), Lang().There_is_no_file_to_save, Lang().Error, Dialogs::Information,
+                                       Dialogs::Ok);
+    else
+        message(error);
+    return false;
 }
 
 void TdbFileToDatabase::runFile()
@@ -172,16 +189,12 @@ void TdbFileToDatabase::runFile()
                 message(QStringLiteral("No program opened \"%1\".").arg(dbFileName));
             return;
         }
-        QByteArray bytes;
         QString name;
-        if (!fetch(&bytes, &name))
+        if (!storedName(&name))
             return;
         const QString path = OpenedFilesFolder() + safeName(name);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-            message(QStringLiteral("Cannot write the file \"%1\": %2").arg(path, out.errorString()));
+        if (!writeStored(path))
             return;
-        }
         if (!dialogs.openWithDesktop(path))
             message(QStringLiteral("No program opened \"%1\".").arg(path));
         return;
@@ -211,19 +224,15 @@ void TdbFileToDatabase::saveFile()
     }
     if (dbType != tflStore)
         return;
-    QByteArray bytes;
     QString name;
-    if (!fetch(&bytes, &name))
+    if (!storedName(&name))
         return;
     QString start = safeName(name);
     if (!dbInitialDir.isEmpty())
         start = dbInitialDir + QLatin1Char('/') + start;
     const QString file = dialogs.saveFileName(window(), QString(), start, QStringLiteral("All files (*)"));
-    if (file.isEmpty())
-        return;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        message(QStringLiteral("Cannot write the file \"%1\": %2").arg(file, out.errorString()));
+    if (!file.isEmpty())
+        writeStored(file);
 }
 
 void TdbFileToDatabase::deleteFile()

@@ -102,8 +102,10 @@ public:
 private:
     // Where a linked path points on this machine.
     QString localPath() const;
-    // The stored file's bytes and name; false (after the message) when there is none.
-    bool fetch(QByteArray *bytes, QString *name);
+    // The stored file's name; false (after the message) when the record has none.
+    bool storedName(QString *name);
+    // Writes the stored file to `path`; false after a message.
+    bool writeStored(const QString &path);
     void message(const QString &text);
 
     QAction *m_left = nullptr;

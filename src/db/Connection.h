@@ -55,6 +55,7 @@ public:
     QVariant value(const QString &name) const;
 };
 
+class QIODevice;
 class SqlDialect;
 
 class Connection {
@@ -77,6 +78,10 @@ public:
     virtual qint64 largestValueBytes() { return -1; }
     // What sets that limit, for the message that names it ("the server's max_allowed_packet").
     virtual QString largestValueSetting() const { return QString(); }
+    // Writes the stored value of `column` in the row of `table` whose id is `id` to `out`, in
+    // pieces, telling CurrentValueProgress() how far it is; a big file never has to fit in
+    // memory twice. False when there is no such row or the value is NULL.
+    virtual bool copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out);
 };
 
 // Told how much of a big bound value has gone to the database, for a progress window; the

@@ -280,6 +280,17 @@ TEST_P(RecordFiles, StoredFileSavedOpenedAndWrittenOut)
     EXPECT_TRUE(cell("contract", 1).isNull());
     EXPECT_TRUE(cell("contract_filename", 1).isNull());
     EXPECT_TRUE(messages().contains(Lang().Do_you_really_want_to_delete_the_file_from_the_database));
+
+    // The record is there, its file is not: nothing is written and the user hears why.
+    dialogs->shown.clear();
+    showRecord(1, [&] {
+        on<TdbFileToDatabase>("fileContract")->runFile();
+        dialogs->inputs.push_back(work.path() + QStringLiteral("/none.pdf"));
+        on<TdbFileToDatabase>("fileContract")->saveFile();
+    });
+    EXPECT_TRUE(opened().isEmpty());
+    EXPECT_FALSE(QFile::exists(work.path() + QStringLiteral("/none.pdf")));
+    EXPECT_EQ(messages(), QStringList({Lang().There_is_no_file_to_save, Lang().There_is_no_file_to_save}));
 }
 
 TEST_P(RecordFiles, LinkedFilesAreCopiedBesideTheDatabase)

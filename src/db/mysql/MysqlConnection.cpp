@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QIODevice>
 #include <QTime>
 #include <vector>
 
@@ -344,6 +345,60 @@ qint64 MysqlConnection::largestValueBytes()
     } catch (const SqlError &) {
         return -1;
     }
+}
+
+bool MysqlConnection::copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out)
+{
+    if (!m_db)
+        fail();
+    const QByteArray q = (QStringLiteral("SELECT ") + dialect().quote(column) + QStringLiteral(" FROM ")
+                          + dialect().quote(table) + QStringLiteral(" WHERE id=") + QString::number(id))
+                             .toUtf8();
+    StmtGuard g{mysql_stmt_init(m_db)};
+    if (!g.stmt)
+        fail();
+    auto stmtFail = [&]() { throw SqlError(QString::fromUtf8(mysql_stmt_error(g.stmt))); };
+    if (mysql_stmt_prepare(g.stmt, q.constData(), q.size()) != 0 || mysql_stmt_execute(g.stmt) != 0)
+        stmtFail();
+    // The row is fetched with no room for the value; its pieces are then read out of the
+    // fetched row one after another, so the value is held once, by the client library.
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    MYSQL_BIND bind;
+    std::memset(&bind, 0, sizeof bind);
+    bind.buffer_type = MYSQL_TYPE_BLOB;
+    bind.length = &length;
+    bind.is_null = &isNull;
+    if (mysql_stmt_bind_result(g.stmt, &bind) != 0)
+        stmtFail();
+    const int rc = mysql_stmt_fetch(g.stmt);
+    if (rc == MYSQL_NO_DATA)
+        return false;
+    if (rc == 1)
+        stmtFail();
+    if (isNull)
+        return false;
+    const qint64 total = qint64(length);
+    const ValueProgress &progress = CurrentValueProgress();
+    QByteArray piece(qsizetype(qMin<qint64>(total, LongDataPiece)), Qt::Uninitialized);
+    for (qint64 at = 0; at < total;) {
+        const qsizetype n = qsizetype(qMin<qint64>(piece.size(), total - at));
+        MYSQL_BIND part;
+        std::memset(&part, 0, sizeof part);
+        unsigned long got = 0;
+        part.buffer_type = MYSQL_TYPE_BLOB;
+        part.buffer = piece.data();
+        part.buffer_length = (unsigned long)n;
+        part.length = &got;
+        if (mysql_stmt_fetch_column(g.stmt, &part, 0, (unsigned long)at) != 0)
+            stmtFail();
+        if (out.write(piece.constData(), n) != n)
+            throw SqlError(out.errorString());
+        at += n;
+        if (progress)
+            progress(at, total);
+    }
+    return true;
 }
 
 std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, const SqlParams &params, bool wantRows)

@@ -37,6 +37,7 @@ public:
     // The server's max_allowed_packet, which bounds every value it accepts.
     qint64 largestValueBytes() override;
     QString largestValueSetting() const override { return QStringLiteral("the server's max_allowed_packet"); }
+    bool copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out) override;
 
     // ":name" placeholders become "?"; names receives the parameter names in order.
     // Quoted text, quoted identifiers and comments are left alone.

@@ -26,6 +26,7 @@ public:
     qint64 changes() override;
     qint64 largestValueBytes() override;
     QString largestValueSetting() const override { return QStringLiteral("SQLite's length limit"); }
+    bool copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out) override;
     qint64 lastInsertRowId() const;
     sqlite3 *handle() const { return m_db; }
 
