@@ -241,14 +241,25 @@ QString TooBigForDatabase(Connection &db, const QString &name, qint64 bytes)
                                                 : QStringLiteral(", a limit set by %1").arg(db.largestValueSetting()));
 }
 
+namespace {
+QString &openedFilesOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString OpenedFilesFolder()
 {
-    // Kept after the run: the program that opened a file may still read it.
+    if (!openedFilesOverride().isEmpty())
+        return withSlash(openedFilesOverride());
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvanta-files-XXXXXX"));
     static const bool kept = (dir.setAutoRemove(false), true);
     Q_UNUSED(kept);
     return dir.isValid() ? withSlash(dir.path()) : withSlash(QDir::tempPath());
 }
+
+void SetOpenedFilesFolder(const QString &folder) { openedFilesOverride() = folder; }
 
 // Below this a value moves in well under a second on either database.
 constexpr qint64 BigValue = 16 << 20;

@@ -68,8 +68,12 @@ bool RefuseSave(SaveContext &ctx, QWidget *owner, const QString &why);
 // The message when a value is bigger than the database takes; empty when it fits.
 QString TooBigForDatabase(Connection &db, const QString &name, qint64 bytes);
 
-// A private folder of this run for stored files opened with the desktop's programs.
+// A private folder of this run for stored files opened with the desktop's programs. It is
+// kept after the run: the program that opened a file may still read it.
 QString OpenedFilesFolder();
+// Puts those files into `folder` instead (tests, which clean up after themselves); an empty
+// text goes back to the private folder.
+void SetOpenedFilesFolder(const QString &folder);
 
 // Shows a progress window while a big value goes to or comes from the database; nothing for
 // small ones. The window lives as long as the object.

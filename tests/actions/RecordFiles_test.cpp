@@ -96,9 +96,12 @@ protected:
             act(f);
         });
         QDir().mkpath(outside());
+        QDir().mkpath(work.path() + QStringLiteral("/opened"));
+        SetOpenedFilesFolder(work.path() + QStringLiteral("/opened"));
     }
     void TearDown() override
     {
+        SetOpenedFilesFolder(QString());
         SetModalHook(nullptr);
         main.reset();
         DialectFixture::TearDown();
@@ -265,9 +268,8 @@ TEST_P(RecordFiles, StoredFileSavedOpenedAndWrittenOut)
         dialogs->inputs.push_back(savedOut);
         file->saveFile();
     });
-    ASSERT_EQ(opened().size(), 1);
-    EXPECT_TRUE(opened()[0].endsWith(QStringLiteral("/contract.pdf")));
-    EXPECT_TRUE(read(opened()[0]) == contract);
+    EXPECT_EQ(opened(), QStringList{work.path() + QStringLiteral("/opened/contract.pdf")});
+    EXPECT_TRUE(read(work.path() + QStringLiteral("/opened/contract.pdf")) == contract);
     EXPECT_TRUE(read(savedOut) == contract);
 
     // Deleting it, then saving, empties both columns.
