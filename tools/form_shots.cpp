@@ -1,12 +1,13 @@
 // Developer tool: starts a project as the player does and saves a picture of every form,
 // for looking at layouts (run it under xvfb-run; QT_FONT_DPI=144 shows the scaled layout).
 //   orvanta-form-shots [--sql FILE] [--choose COMBO=TEXT]... [--select CONTROL=ID]...
-//                      [--page PAGES=INDEX]... [--search] [--record FORM=TABLE:ID]...
+//                      [--page PAGES=INDEX]... [--search] [--record FORM=TABLE:ID]... [--preview PICTURE]
 //                      PROJECT_DIR OUTPUT_DIR
 // --sql runs the statements of FILE (one per line) after start-up, --choose picks an entry
 // of a combo box as a user would, --select chooses a record in a grid or tree view, --page
 // shows a page of a page control, --search clicks every Search button before the pictures
-// are taken, --record shows a record form on a record afterwards (saved as FORM-record.png).
+// are taken, --record shows a record form on a record afterwards (saved as FORM-record.png),
+// --preview opens that record's picture control PICTURE in the image viewer (FORM-viewer.png).
 #include "actions/FillDictionaries.h"
 #include "actions/ShowRecord.h"
 #include "actions/SqlRun.h"
@@ -16,6 +17,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
+#include "controls/TdbImageDataBase.h"
 #include "controls/TfrmVornImageViewer.h"
 #include "core/Dialogs.h"
 #include "db/SqlExec.h"
@@ -34,7 +36,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString sqlFile;
+    QString sqlFile, preview;
     bool search = false;
     QStringList choices, selections, pages, records;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
@@ -49,6 +51,8 @@ int main(int argc, char **argv)
             pages << args.takeFirst();
         else if (a == QLatin1String("--record") && !args.isEmpty())
             records << args.takeFirst();
+        else if (a == QLatin1String("--preview") && !args.isEmpty())
+            preview = args.takeFirst();
         else if (a == QLatin1String("--search"))
             search = true;
     }
@@ -126,6 +130,18 @@ int main(int argc, char **argv)
             }
             shown->grab().save(file);
             std::printf("%s\n", qPrintable(file));
+            auto *picture = qobject_cast<TdbImageDataBase *>(shown->findComponent(preview));
+            if (preview.isEmpty() || !picture)
+                return;
+            picture->showPreview();
+            for (int i = 0; i < 20; ++i) {
+                app.processEvents();
+                QThread::msleep(10);
+            }
+            const QString viewerFile = out + QLatin1Char('/') + name + QStringLiteral("-viewer.png");
+            viewer.grab().save(viewerFile);
+            std::printf("%s\n", qPrintable(viewerFile));
+            viewer.close();
         });
         ShowRecord(form, where.section(QLatin1Char(':'), 0, 0), where.section(QLatin1Char(':'), 1).toLongLong());
         SetModalHook(nullptr);

@@ -43,6 +43,8 @@ bool collectColumns(TAForm *form, TdbButton *b, SaveContext &ctx)
         QString error;
         if (field)
             field->saveValue(ctx, scope, &error);
+        if (ctx.refused)
+            return false;
         if (!error.isEmpty()) {
             ReportSQLError(b, error, QString(), ComponentLocation(form, w), form);
             return false;

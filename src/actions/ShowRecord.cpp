@@ -93,7 +93,7 @@ QString FillForm(qint64 id, TdbButton *button, const QString &ownTable)
                 + QStringLiteral(" = ") + dialect.quote(L) + QStringLiteral(".id");
     }
     const QString sql = QStringLiteral("SELECT ")
-        + app.schema.ExpandCalculatedFields(app.schema.QualifiedFieldList(table, dialect), true, dialect) + extra
+        + app.schema.ExpandCalculatedFields(app.schema.QualifiedFieldList(table, dialect, false), true, dialect) + extra
         + QStringLiteral(" FROM ") + dialect.quote(table) + joins + QStringLiteral(" WHERE ") + dialect.quote(table)
         + QStringLiteral(".id=") + QString::number(id);
 

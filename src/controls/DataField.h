@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 struct AppContext;
 class Schema;
@@ -24,6 +25,12 @@ struct SaveContext {
     bool insert = true;
     QList<SaveColumn> columns;
     SqlParams params;
+    // What bound values point into (a mapped file) or what must last as long as the
+    // statement runs (a progress window); released with the context.
+    QList<std::shared_ptr<void>> keep;
+    // A control stopped the save and has told the user why (a file that cannot be read or is
+    // too big for the database): nothing is written.
+    bool refused = false;
     void add(const QString &column, const QString &value) { columns.append({column, value}); }
     // Adds a blob: the column takes ":" + name and the bytes are bound to it, never pasted
     // into the statement.

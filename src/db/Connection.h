@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -54,6 +55,7 @@ public:
     QVariant value(const QString &name) const;
 };
 
+class QIODevice;
 class SqlDialect;
 
 class Connection {
@@ -70,7 +72,23 @@ public:
     virtual std::unique_ptr<ResultSet> query(const QString &sql, const SqlParams &params = {}) = 0;
     // Rows changed by the last statement.
     virtual qint64 changes() = 0;
+    // The largest value in bytes one statement can carry to the database; -1 when the
+    // connection cannot tell. Callers check big files against it before sending them, so that
+    // the user hears why instead of a broken connection.
+    virtual qint64 largestValueBytes() { return -1; }
+    // What sets that limit, for the message that names it ("the server's max_allowed_packet").
+    virtual QString largestValueSetting() const { return QString(); }
+    // Writes the stored value of `column` in the row of `table` whose id is `id` to `out`, in
+    // pieces, telling CurrentValueProgress() how far it is; a big file never has to fit in
+    // memory twice. False when there is no such row or the value is NULL.
+    virtual bool copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out);
 };
+
+// Told how much of a big bound value has gone to the database, for a progress window; the
+// connections call it between the pieces they send. Null (the default) reports nothing.
+using ValueProgress = std::function<void(qint64 sent, qint64 total)>;
+void SetValueProgress(ValueProgress progress);
+const ValueProgress &CurrentValueProgress();
 
 // The shared connections of the process, one per dialect, owned for the whole run.
 class SqliteConnection;

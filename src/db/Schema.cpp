@@ -32,7 +32,8 @@ QString SchemaColumnType(const QString &declared, bool isMySQL)
     if (t == QLatin1String("DATE") || t == QLatin1String("TIME") || t == QLatin1String("DATETIME"))
         return isMySQL ? t : QStringLiteral("TEXT");
     if (t == QLatin1String("IMAGE") || t == QLatin1String("FILE"))
-        return isMySQL ? QStringLiteral("MEDIUMBLOB") : QStringLiteral("BLOB");
+        // LONGBLOB: a MEDIUMBLOB stops at 16 MB, and files of a record are often bigger.
+        return isMySQL ? QStringLiteral("LONGBLOB") : QStringLiteral("BLOB");
     return declared;
 }
 
@@ -73,14 +74,14 @@ QString createTableSQL(const IniFile &ini, const QString &table, bool isMySQL)
                     defaultClause = QStringLiteral(" DEFAULT '") + SqlEscape(def, isMySQL) + QLatin1Char('\'');
                 else
                     defaultClause = QStringLiteral(" DEFAULT ") + def;
-                if (isMySQL && (column == QLatin1String("TEXT") || column == QLatin1String("MEDIUMBLOB")))
+                if (isMySQL && (column == QLatin1String("TEXT") || column == QLatin1String("LONGBLOB")))
                     defaultClause.clear();
             }
             sql += QStringLiteral(", ") + q + field + q + QLatin1Char(' ') + column + nullClause + defaultClause;
             if (column == QLatin1String("BLOB"))
                 sql += QStringLiteral(", ") + q + field + QStringLiteral("_filename") + q + QStringLiteral(" TEXT")
                     + nullClause + defaultClause;
-            else if (column == QLatin1String("MEDIUMBLOB"))
+            else if (column == QLatin1String("LONGBLOB"))
                 sql += QStringLiteral(", ") + q + field + QStringLiteral("_filename") + q + QStringLiteral(" TEXT")
                     + nullClause;
         } else if (isLinkMarker(marker)) {
@@ -228,14 +229,15 @@ QString Schema::SchemaFieldType(const QString &table, const QString &field) cons
     return f->type;
 }
 
-QString Schema::QualifiedFieldList(const QString &table, const SqlDialect &dialect) const
+QString Schema::QualifiedFieldList(const QString &table, const SqlDialect &dialect, bool fileBytes) const
 {
     const QString q = dialect.quoteChar();
     const QString prefix = q + table + q + QLatin1Char('.') + q;
     QString r;
     for (qsizetype i : m_ofTable.value(table.toCaseFolded())) {
         const Field &e = m_fields[size_t(i)];
-        r += prefix + e.field + q + QLatin1Char(',');
+        if (fileBytes || !sameText(e.type, QStringLiteral("FILE")))
+            r += prefix + e.field + q + QLatin1Char(',');
         if (sameText(e.type, QStringLiteral("FILE")) || sameText(e.type, QStringLiteral("IMAGE")))
             r += prefix + e.field + QStringLiteral("_filename") + q + QLatin1Char(',');
     }

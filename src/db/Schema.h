@@ -53,8 +53,9 @@ public:
     // exactly record_count; empty when there is none.
     QString SchemaFieldType(const QString &table, const QString &field) const;
     // Q"table".Q"field" for every field of the table (plus "_filename" columns of FILE and
-    // IMAGE fields), comma-separated.
-    QString QualifiedFieldList(const QString &table, const SqlDialect &dialect) const;
+    // IMAGE fields), comma-separated. Without `fileBytes` the bytes of FILE fields are left
+    // out (their "_filename" stays): a record form reads a stored file only when it is opened.
+    QString QualifiedFieldList(const QString &table, const SqlDialect &dialect, bool fileBytes = true) const;
     // The start value of the table's record_count counter; 0 when none or not a number.
     int CounterStart(const QString &table) const;
     // `tableDotField` is "table.field", compared exactly (case counts).

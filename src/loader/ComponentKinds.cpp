@@ -20,6 +20,7 @@
 #include "loader/FormsLoader.h"
 #include "loader/GridKind.h"
 #include "loader/MapKind.h"
+#include "loader/StoredFileKinds.h"
 
 #include <QTabWidget>
 
@@ -387,4 +388,5 @@ void RegisterBuiltInComponentKinds()
     RegisterGridKind();
     RegisterComboBoxKind();
     RegisterMapKind();
+    RegisterStoredFileKinds();
 }

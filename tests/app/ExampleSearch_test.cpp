@@ -6,6 +6,8 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
+#include "controls/TdbFileToDatabase.h"
+#include "controls/TdbImageDataBase.h"
 #include "controls/TdbStringGridEx.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
@@ -166,6 +168,10 @@ TEST_P(ExampleSearch, RecordFormsWorkEndToEnd)
     acts.push_back([&](TAForm *f) {
         EXPECT_EQ(f->objectName(), QStringLiteral("frmCustomer"));
         EXPECT_EQ(qobject_cast<TdbComboBox *>(find("frmCustomer", "cbCity"))->currentText(), QStringLiteral("Krakow"));
+        // The sample customer's own photo and contract.
+        EXPECT_EQ(qobject_cast<TdbImageDataBase *>(find("frmCustomer", "imgPhoto"))->picture().size(), QSize(96, 96));
+        EXPECT_EQ(qobject_cast<TdbFileToDatabase *>(find("frmCustomer", "fileContract"))->text(),
+                  QStringLiteral("contract-3.txt"));
         qobject_cast<TdbEdit *>(find("frmCustomer", "edName"))->setText(QStringLiteral("Marta Nowak-Kowalska"));
         button("frmCustomer", "btnSave")->click();
     });
@@ -174,6 +180,10 @@ TEST_P(ExampleSearch, RecordFormsWorkEndToEnd)
     auto name = db().query(QStringLiteral("SELECT name, id_cities FROM %1customers%1 WHERE id=3").arg(q));
     EXPECT_EQ(name->value(0).toString(), QStringLiteral("Marta Nowak-Kowalska"));
     EXPECT_EQ(name->value(1).toLongLong(), 4);
+    auto photo =
+        db().query(QStringLiteral("SELECT photo_filename, contract_filename FROM %1customers%1 WHERE id=3").arg(q));
+    EXPECT_EQ(photo->value(0).toString(), QStringLiteral("marta.png"));
+    EXPECT_EQ(photo->value(1).toString(), QStringLiteral("contract-3.txt"));
 
     auto *orders = qobject_cast<TdbStringGridEx *>(find("frmMain", "gridOrders"));
     button("frmMain", "btnSearchOrders")->click();

@@ -29,7 +29,7 @@ const CreateCase kCreateCases[] = {
     {"worked example", "[orders]\n-number=TEXT\n_photo=IMAGE\n~id_customers=customers\n*record_count=1\n@number=none\n",
      R"(CREATE TABLE IF NOT EXISTS "orders" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "number" TEXT NOT NULL DEFAULT 'none', "photo" BLOB, "photo_filename" TEXT, "id_customers" INTEGER NOT NULL, "record_count" INTEGER, FOREIGN KEY(id_customers) REFERENCES "customers"(id) ON DELETE CASCADE);)",
      "CREATE TABLE IF NOT EXISTS `orders` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `number` TEXT NOT NULL, "
-     "`photo` MEDIUMBLOB NULL, `photo_filename` TEXT NULL, `id_customers` INTEGER NOT NULL, `record_count` INTEGER, "
+     "`photo` LONGBLOB NULL, `photo_filename` TEXT NULL, `id_customers` INTEGER NOT NULL, `record_count` INTEGER, "
      "CONSTRAINT `orders_id_customers` FOREIGN KEY(id_customers) REFERENCES `customers`(id) ON DELETE CASCADE) "
      "ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
@@ -38,7 +38,7 @@ const CreateCase kCreateCases[] = {
      "_i=FILE\n_j=\n_k=VARCHAR(20)\n_l=text\n",
      R"(CREATE TABLE IF NOT EXISTS "t" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "a" TEXT, "b" INTEGER, "c" REAL, "d" REAL, "e" INTEGER, "f" TEXT, "g" TEXT, "h" TEXT, "i" BLOB, "i_filename" TEXT, "j" INTEGER, "k" VARCHAR(20), "l" TEXT);)",
      "CREATE TABLE IF NOT EXISTS `t` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `a` TEXT NULL, `b` INTEGER NULL, "
-     "`c` REAL NULL, `d` REAL NULL, `e` INTEGER NULL, `f` DATE NULL, `g` TIME NULL, `h` DATETIME NULL, `i` MEDIUMBLOB "
+     "`c` REAL NULL, `d` REAL NULL, `e` INTEGER NULL, `f` DATE NULL, `g` TIME NULL, `h` DATETIME NULL, `i` LONGBLOB "
      "NULL, `i_filename` TEXT NULL, `j` INTEGER NULL, `k` VARCHAR(20) NULL, `l` TEXT NULL) ENGINE=INNODB DEFAULT "
      "CHARACTER SET=utf8mb4;"},
 
@@ -50,7 +50,7 @@ const CreateCase kCreateCases[] = {
      ">id_c=c\n@id_c=5\n*record_count=10\n@record_count=7\n_path=TEXT\n@path=C:\\x\n",
      R"(CREATE TABLE IF NOT EXISTS "d" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "name" TEXT DEFAULT 'it''s', "qty" INTEGER NOT NULL DEFAULT 5, "day" TEXT DEFAULT CURRENT_DATE, "pic" BLOB DEFAULT 'none', "pic_filename" TEXT DEFAULT 'none', "id_c" INTEGER DEFAULT '5', "record_count" INTEGER, "path" TEXT DEFAULT 'C:\x', FOREIGN KEY(id_c) REFERENCES "c"(id));)",
      "CREATE TABLE IF NOT EXISTS `d` (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT, `name` TEXT NULL, `qty` INTEGER "
-     "NOT NULL DEFAULT 5, `day` DATE NULL DEFAULT CURRENT_DATE, `pic` MEDIUMBLOB NULL, `pic_filename` TEXT NULL, "
+     "NOT NULL DEFAULT 5, `day` DATE NULL DEFAULT CURRENT_DATE, `pic` LONGBLOB NULL, `pic_filename` TEXT NULL, "
      "`id_c` INTEGER NULL DEFAULT '5', `record_count` INTEGER, `path` TEXT NULL, CONSTRAINT `d_id_c` FOREIGN "
      "KEY(`id_c`) REFERENCES `c`(id)) ENGINE=INNODB DEFAULT CHARACTER SET=utf8mb4;"},
 
@@ -242,6 +242,12 @@ TEST_F(SchemaQueries, QualifiedFieldList)
         schema.QualifiedFieldList("orders", MysqlDialect()),
         "`orders`.`number`,`orders`.`photo`,`orders`.`photo_filename`,`orders`.`id_customers`,`orders`.`record_count`,"
         "`orders`.`total`,`orders`.`price`,`orders`.`name`,`orders`.`empty`");
+    // A record form leaves the bytes of files in the database; pictures it shows.
+    EXPECT_EQ(
+        schema.QualifiedFieldList("customers", SqliteDialect(), false),
+        R"("customers"."name","customers"."doc_filename","customers"."label","customers"."IsDictionary","customers"."id_cities")");
+    EXPECT_EQ(schema.QualifiedFieldList("orders", MysqlDialect(), false),
+              schema.QualifiedFieldList("orders", MysqlDialect()));
     EXPECT_EQ(schema.QualifiedFieldList("cities", MysqlDialect()), "`cities`.`name`,`cities`.`Record_Count`");
     EXPECT_EQ(schema.QualifiedFieldList("nothing", MysqlDialect()), "");
 }

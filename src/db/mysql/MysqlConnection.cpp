@@ -4,12 +4,15 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QIODevice>
 #include <QTime>
 #include <vector>
 
 namespace {
 
 constexpr unsigned BinaryCharset = 63;
+// Bound values of this size and more go to the server in pieces of this size.
+constexpr qsizetype LongDataPiece = 1 << 20;
 
 QVariant convert(enum_field_types type, unsigned charsetnr, unsigned flags, const char *data, unsigned long len)
 {
@@ -332,6 +335,72 @@ std::unique_ptr<ResultSet> MysqlConnection::query(const QString &sql, const SqlP
     return std::make_unique<MysqlResultSet>(res);
 }
 
+qint64 MysqlConnection::largestValueBytes()
+{
+    if (!m_db)
+        return -1;
+    try {
+        auto rs = query(QStringLiteral("SELECT @@max_allowed_packet"));
+        return rs->eof() ? -1 : rs->integer(0);
+    } catch (const SqlError &) {
+        return -1;
+    }
+}
+
+bool MysqlConnection::copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out)
+{
+    if (!m_db)
+        fail();
+    const QByteArray q = (QStringLiteral("SELECT ") + dialect().quote(column) + QStringLiteral(" FROM ")
+                          + dialect().quote(table) + QStringLiteral(" WHERE id=") + QString::number(id))
+                             .toUtf8();
+    StmtGuard g{mysql_stmt_init(m_db)};
+    if (!g.stmt)
+        fail();
+    auto stmtFail = [&]() { throw SqlError(QString::fromUtf8(mysql_stmt_error(g.stmt))); };
+    if (mysql_stmt_prepare(g.stmt, q.constData(), q.size()) != 0 || mysql_stmt_execute(g.stmt) != 0)
+        stmtFail();
+    // The row is fetched with no room for the value; its pieces are then read out of the
+    // fetched row one after another, so the value is held once, by the client library.
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    MYSQL_BIND bind;
+    std::memset(&bind, 0, sizeof bind);
+    bind.buffer_type = MYSQL_TYPE_BLOB;
+    bind.length = &length;
+    bind.is_null = &isNull;
+    if (mysql_stmt_bind_result(g.stmt, &bind) != 0)
+        stmtFail();
+    const int rc = mysql_stmt_fetch(g.stmt);
+    if (rc == MYSQL_NO_DATA)
+        return false;
+    if (rc == 1)
+        stmtFail();
+    if (isNull)
+        return false;
+    const qint64 total = qint64(length);
+    const ValueProgress &progress = CurrentValueProgress();
+    QByteArray piece(qsizetype(qMin<qint64>(total, LongDataPiece)), Qt::Uninitialized);
+    for (qint64 at = 0; at < total;) {
+        const qsizetype n = qsizetype(qMin<qint64>(piece.size(), total - at));
+        MYSQL_BIND part;
+        std::memset(&part, 0, sizeof part);
+        unsigned long got = 0;
+        part.buffer_type = MYSQL_TYPE_BLOB;
+        part.buffer = piece.data();
+        part.buffer_length = (unsigned long)n;
+        part.length = &got;
+        if (mysql_stmt_fetch_column(g.stmt, &part, 0, (unsigned long)at) != 0)
+            stmtFail();
+        if (out.write(piece.constData(), n) != n)
+            throw SqlError(out.errorString());
+        at += n;
+        if (progress)
+            progress(at, total);
+    }
+    return true;
+}
+
 std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, const SqlParams &params, bool wantRows)
 {
     QStringList names;
@@ -351,6 +420,7 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
     std::vector<double> doubles(static_cast<size_t>(count));
     std::vector<my_bool> nulls(static_cast<size_t>(count));
     std::vector<unsigned long> lengths(static_cast<size_t>(count));
+    std::vector<int> longData;
     for (int i = 0; i < count; ++i) {
         MYSQL_BIND &b = binds[size_t(i)];
         std::memset(&b, 0, sizeof b);
@@ -370,6 +440,11 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
         case QMetaType::QByteArray:
             buffers[size_t(i)] = v.toByteArray();
             b.buffer_type = MYSQL_TYPE_BLOB;
+            if (buffers[size_t(i)].size() >= LongDataPiece) {
+                // Sent in pieces below, so that no packet of the whole value is built.
+                longData.push_back(i);
+                continue;
+            }
             break;
         case QMetaType::Bool:
         case QMetaType::Int:
@@ -395,6 +470,21 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
     }
     if (count > 0 && mysql_stmt_bind_param(g.stmt, binds.data()) != 0)
         stmtFail();
+    qint64 total = 0, sent = 0;
+    for (int i : longData)
+        total += buffers[size_t(i)].size();
+    const ValueProgress &progress = CurrentValueProgress();
+    for (int i : longData) {
+        const QByteArray &value = buffers[size_t(i)];
+        for (qsizetype at = 0; at < value.size(); at += LongDataPiece) {
+            const qsizetype n = qMin<qsizetype>(LongDataPiece, value.size() - at);
+            if (mysql_stmt_send_long_data(g.stmt, unsigned(i), value.constData() + at, (unsigned long)n) != 0)
+                stmtFail();
+            sent += n;
+            if (progress)
+                progress(sent, total);
+        }
+    }
     if (mysql_stmt_execute(g.stmt) != 0)
         stmtFail();
     m_changes = qint64(mysql_stmt_affected_rows(g.stmt));

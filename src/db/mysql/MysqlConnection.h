@@ -34,6 +34,10 @@ public:
     void exec(const QString &sql, const SqlParams &params = {}) override;
     std::unique_ptr<ResultSet> query(const QString &sql, const SqlParams &params = {}) override;
     qint64 changes() override { return m_changes; }
+    // The server's max_allowed_packet, which bounds every value it accepts.
+    qint64 largestValueBytes() override;
+    QString largestValueSetting() const override { return QStringLiteral("the server's max_allowed_packet"); }
+    bool copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out) override;
 
     // ":name" placeholders become "?"; names receives the parameter names in order.
     // Quoted text, quoted identifiers and comments are left alone.

@@ -1,5 +1,7 @@
 #include "db/sqlite/SqliteConnection.h"
 
+#include <QIODevice>
+
 #include <sqlite3.h>
 
 namespace {
@@ -168,6 +170,54 @@ void SqliteConnection::open(const QString &path, bool createIfMissing)
     // Another player writing the same file holds its lock for a moment; wait for it rather
     // than failing the user's save at once.
     sqlite3_busy_timeout(m_db, 5000);
+}
+
+qint64 SqliteConnection::largestValueBytes()
+{
+    // SQLite's own limit on a string or blob (a billion bytes unless the library was built
+    // otherwise).
+    return m_db ? qint64(sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1)) : -1;
+}
+
+bool SqliteConnection::copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out)
+{
+    if (!m_db)
+        fail();
+    // typeof() reads no more of the row than it needs: a big value is not loaded to ask.
+    const QString type = [&] {
+        auto rs = query(QStringLiteral("SELECT typeof(") + dialect().quote(column) + QStringLiteral(") FROM ")
+                        + dialect().quote(table) + QStringLiteral(" WHERE id=") + QString::number(id));
+        return rs->eof() ? QString() : rs->text(0);
+    }();
+    if (type.isEmpty() || type == QLatin1String("null"))
+        return false;
+    if (type != QLatin1String("blob") && type != QLatin1String("text"))
+        return Connection::copyValueTo(table, column, id, out);
+    sqlite3_blob *blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", table.toUtf8().constData(), column.toUtf8().constData(), id, 0, &blob)
+        != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        fail();
+    }
+    const int total = sqlite3_blob_bytes(blob);
+    const ValueProgress &progress = CurrentValueProgress();
+    QByteArray piece(qMin(total, 1 << 20), Qt::Uninitialized);
+    for (int at = 0; at < total;) {
+        const int n = qMin(int(piece.size()), total - at);
+        if (sqlite3_blob_read(blob, piece.data(), n, at) != SQLITE_OK) {
+            sqlite3_blob_close(blob);
+            fail();
+        }
+        if (out.write(piece.constData(), n) != n) {
+            sqlite3_blob_close(blob);
+            throw SqlError(out.errorString());
+        }
+        at += n;
+        if (progress)
+            progress(at, total);
+    }
+    sqlite3_blob_close(blob);
+    return true;
 }
 
 void SqliteConnection::close()

@@ -24,6 +24,9 @@ public:
     void exec(const QString &sql, const SqlParams &params = {}) override;
     std::unique_ptr<ResultSet> query(const QString &sql, const SqlParams &params = {}) override;
     qint64 changes() override;
+    qint64 largestValueBytes() override;
+    QString largestValueSetting() const override { return QStringLiteral("SQLite's length limit"); }
+    bool copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out) override;
     qint64 lastInsertRowId() const;
     sqlite3 *handle() const { return m_db; }
 

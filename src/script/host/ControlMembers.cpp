@@ -19,6 +19,7 @@
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbEditCount.h"
+#include "controls/TdbFileToDatabase.h"
 #include "controls/TdbGroupBox.h"
 #include "controls/TdbImage.h"
 #include "controls/TdbMap.h"
@@ -724,6 +725,7 @@ void RegisterControlMembers(Engine &e, HostObjects &)
     addControl(e, TdbEdit::staticMetaObject, {kTextMembers, kBiDiMembers, kEditMembers}, editEvents);
     addControl(e, TdbEditCount::staticMetaObject, {kTextMembers, kBiDiMembers}, editEvents);
     addControl(e, TdbMemo::staticMetaObject, {kTextMembers, kMemoMembers}, {E::Enter, E::Exit, E::Change});
+    addControl(e, TdbFileToDatabase::staticMetaObject, {kTextMembers}, {});
     addControl(e, TdbComboBox::staticMetaObject, {kComboMembers}, {});
     addControl(e, TdbDateTimePicker::staticMetaObject, {kPickerMembers}, {});
     addControl(e, TdbMonthCalendar::staticMetaObject, {kCalendarMembers}, {})

@@ -5,7 +5,7 @@
 // Registered but not served yet; they raise "<Name> is not available yet":
 //   Network, mail, sound, dialog and picture functions, still to come with their own services:
 //     HTTPGet, HTTPGetFile, HTTPPost, HTTPEncode, SendMail, MessageBeep, PlaySound,
-//     MessageDlgTimeOut, ShowHint, Ping, PingEx, JpegResize, PictureResizeToJpg
+//     MessageDlgTimeOut, ShowHint, Ping, PingEx
 //   Arguments are objects of classes that come with their own services:
 //     ChartPreview (chart and owner),
 //     ShowRecordEx with a connection object of its own (without one it is ShowRecord)
@@ -163,10 +163,10 @@ const Entry kFunctions[] = {
     {"function CreateDatabaseTablesMySQL: boolean", CreateDatabaseTablesMySQL},
     {"function JpegResize(InJpgFile, OutJpgFile: string; NewWidth: integer = -1; NewHeight: integer = -1; Quality: "
      "integer = 80)",
-     notAvailable},
+     JpegResize},
     {"function PictureResizeToJpg(InFile, OutFile: string; NewWidth: integer = -1; NewHeight: integer = -1; Quality: "
      "integer = 80)",
-     notAvailable},
+     PictureResizeToJpg},
 };
 
 // The declared name, as the message of a function that is not served shows it.

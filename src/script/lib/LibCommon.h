@@ -50,6 +50,10 @@ void CreateDatabaseTablesMySQL(HostCall &c);
 void ShowRecord(HostCall &c);
 void ShowRecordEx(HostCall &c);
 
+// Pictures
+void JpegResize(HostCall &c);
+void PictureResizeToJpg(HostCall &c);
+
 // Files and folders
 void OpenFile(HostCall &c);
 void OpenURL(HostCall &c);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -217,6 +218,38 @@ TEST_F(FunctionLibrary, TextNumbersAndDates)
     lib.eval("WeekOfTheYear2(T('2021-01-03'), N)");
     week = int(lib.engine.variable("N").toInt());
     EXPECT_EQ(week, 2020);
+}
+
+TEST_F(FunctionLibrary, PicturesAreResizedIntoJpegFiles)
+{
+    QTemporaryDir dir;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(dir.filePath("in.png")));
+    ASSERT_TRUE(picture.save(dir.filePath("in.jpg")));
+    ASSERT_TRUE(picture.save(dir.filePath("in.ico")));
+    LibraryEngine lib;
+    lib.setD(dir.path() + QLatin1Char('/'));
+    const struct {
+        const char *expr;
+        const char *expected;
+        QSize size; // of the written file; empty when none is written
+        const char *out;
+    } cases[] = {
+        {"PictureResizeToJpg(D + 'in.png', D + 'a.jpg', 200)", "True", {200, 150}, "a.jpg"},
+        {"PictureResizeToJpg(D + 'in.png', D + 'b.jpg', 100, 100, 50)", "True", {100, 100}, "b.jpg"},
+        {"JpegResize(D + 'in.jpg', D + 'c.jpg', -1, 30)", "True", {40, 30}, "c.jpg"},
+        // Another format answers False and writes nothing.
+        {"PictureResizeToJpg(D + 'in.ico', D + 'd.jpg', 10, 10)", "False", {}, "d.jpg"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(lib.text(c.expr), c.expected) << c.expr;
+        const QImage out(dir.filePath(QLatin1String(c.out)));
+        EXPECT_EQ(out.isNull() ? QSize() : out.size(), c.size) << c.expr;
+    }
+    std::string error;
+    lib.eval("PictureResizeToJpg(D + 'missing.png', D + 'e.jpg')", &error);
+    EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
 }
 
 TEST_F(FunctionLibrary, ErrorsReachTheScript)
