@@ -170,12 +170,9 @@ bool FileBytesForStatement(const QString &path, QByteArray *bytes, std::shared_p
         *bytes = QByteArray("", 0); // an empty file is stored as an empty value, not as NULL
         return true;
     }
-    if (uchar *data = file->map(0, size)) {
-        *bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-        *keep = file;
-        return true;
-    }
-    // A file the system will not map (a pipe, some network file systems) is read.
+    // Read, not mapped: a mapped file that another program shortens while the statement runs
+    // takes the process down, and the bound value is one copy either way.
+    Q_UNUSED(keep);
     *bytes = file->readAll();
     if (file->error() != QFile::NoError) {
         *error = QStringLiteral("Cannot read the file \"%1\": %2").arg(path, file->errorString());

@@ -49,9 +49,9 @@ bool CopyToDestination(const QString &source, const CopyDestination &dest, QStri
 // `wantFolder` asks for a folder, otherwise a readable file is wanted.
 QString LinkedPathProblem(const QString &localPath, bool wantFolder);
 
-// The bytes of a file, mapped rather than read where the system allows it, so that storing a
-// big file costs one copy (the database's own) rather than two. `keep` owns the mapping and
-// must outlive every use of `bytes`. False with `error` set when the file cannot be read.
+// The bytes of a file, read whole to be bound to a statement (the binding does not copy them
+// again). `keep` is for a holder that must outlive `bytes`; reading needs none. False with
+// `error` set when the file cannot be read.
 bool FileBytesForStatement(const QString &path, QByteArray *bytes, std::shared_ptr<QObject> *keep, QString *error);
 
 // The stored name of a record's file (its "_filename" column). False when there is no such
