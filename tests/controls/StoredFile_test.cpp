@@ -140,7 +140,8 @@ TEST(StoredFile, BrokenLinksSayWhatIsWrong)
     }
 }
 
-TEST(StoredFile, FileBytesAreMappedNotCopied)
+// The bytes stay whole when another program shortens the file while they are being stored.
+TEST(StoredFile, FileBytesSurviveTheFileBeingShortened)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.bin"));
@@ -152,7 +153,7 @@ TEST(StoredFile, FileBytesAreMappedNotCopied)
     std::shared_ptr<QObject> keep;
     QString error;
     ASSERT_TRUE(FileBytesForStatement(path, &bytes, &keep, &error)) << error.toStdString();
-    EXPECT_TRUE(keep != nullptr); // the mapping, which `bytes` points into
+    writeFile(path, QByteArray("cut"));
     EXPECT_EQ(bytes, content);
 
     writeFile(dir.filePath(QStringLiteral("empty.bin")), QByteArray());
