@@ -44,6 +44,10 @@ void FillLookupCombo(TdbComboBox &combo)
     if (combo.dbForeignKey.isEmpty() || combo.dbField.isEmpty())
         return;
     const qint64 remembered = combo.dbItemID();
+    // A refill is usually about as long as the list it replaces: room for that is taken at
+    // once instead of growing the buffers step by step.
+    const qsizetype expectedTexts = combo.storedTexts().size();
+    const qsizetype expectedChars = combo.storedTexts().charCount();
     combo.Clear();
 
     const AppContext &ctx = TAForm::contextOf(&combo);
@@ -64,6 +68,8 @@ void FillLookupCombo(TdbComboBox &combo)
 
     PackedTexts texts;
     QList<qint64> ids;
+    texts.reserve(expectedTexts, expectedChars);
+    ids.reserve(expectedTexts);
     QString error;
     try {
         auto rs = ctx.db().query(sql);

@@ -31,9 +31,7 @@ void PackedTexts::reserve(qsizetype texts, qsizetype chars)
 
 void PackedTexts::append(QStringView text)
 {
-    const qsizetype at = m_chars.size();
-    m_chars.resize(at + text.size());
-    std::copy(text.begin(), text.end(), m_chars.begin() + at);
+    m_chars.append(text);
     m_ends.append(quint32(m_chars.size()));
 }
 
@@ -62,8 +60,7 @@ void PackedTexts::replace(qsizetype i, QStringView text)
     const quint32 start = i == 0 ? 0 : m_ends.at(i - 1);
     const qsizetype oldSize = m_ends.at(i) - start;
     m_chars.remove(start, oldSize);
-    m_chars.insert(start, text.size(), QChar());
-    std::copy(text.begin(), text.end(), m_chars.begin() + start);
+    m_chars.insert(start, text);
     const qint64 delta = text.size() - oldSize;
     for (qsizetype k = i; k < m_ends.size(); ++k)
         m_ends[k] = quint32(qint64(m_ends[k]) + delta);
@@ -75,9 +72,7 @@ void PackedTexts::insert(qsizetype i, qsizetype count, QStringView text)
         return;
     const quint32 start = i == 0 ? 0 : m_ends.at(i - 1);
     const qsizetype added = count * text.size();
-    m_chars.insert(start, added, QChar());
-    for (qsizetype n = 0; n < count; ++n)
-        std::copy(text.begin(), text.end(), m_chars.begin() + start + n * text.size());
+    m_chars.insert(start, text.toString().repeated(count));
     for (qsizetype k = i; k < m_ends.size(); ++k)
         m_ends[k] += quint32(added);
     m_ends.insert(i, count, 0);

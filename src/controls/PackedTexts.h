@@ -19,6 +19,7 @@ public:
 
     qsizetype size() const { return m_ends.size(); }
     bool isEmpty() const { return m_ends.isEmpty(); }
+    qsizetype charCount() const { return m_chars.size(); }
     QStringView view(qsizetype i) const
     {
         const quint32 start = i == 0 ? 0 : m_ends.at(i - 1);
@@ -42,6 +43,8 @@ public:
     }
 
 private:
-    QList<QChar> m_chars;
+    // A QString as the character buffer: it grows geometrically and leaves new characters
+    // uninitialised (a QList resize grew by the exact amount and zero-filled every text).
+    QString m_chars;
     QList<quint32> m_ends;
 };
