@@ -145,14 +145,15 @@ struct HostArgs {
     };
     void build(Ctx &c, std::vector<Value> &out)
     {
-        const size_t wanted = params ? std::max(params->size(), args.size()) : args.size();
-        if (out.capacity() < wanted)
-            out.reserve(wanted);
-        for (auto &a : args)
-            out.emplace_back(a->eval(c));
-        if (params)
-            for (size_t i = args.size(); i < params->size(); ++i)
-                out.push_back((*params)[i].def);
+        // `out` arrives empty with the room of the previous call: the slots are made at once
+        // and filled in place.
+        const size_t n = args.size();
+        const size_t wanted = params ? std::max(params->size(), n) : n;
+        out.resize(wanted);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = args[i]->eval(c);
+        for (size_t i = n; i < wanted; ++i)
+            out[i] = (*params)[i].def;
     }
     bool anyVar = false; // set by the compiler: some parameter is var
     void copyBack(Ctx &c, std::vector<Value> &vals)
@@ -166,10 +167,15 @@ struct HostArgs {
 };
 
 // Gives a host's answer the declared type, in place.
+void fixResultTypeSlow(Value &v, const TypeInfo *t);
 inline void fixResultType(Value &v, const TypeInfo *t)
 {
-    if (!t)
+    if (!t || (t->kind == Kind::Int && v.isInt()))
         return;
+    fixResultTypeSlow(v, t);
+}
+[[gnu::noinline]] inline void fixResultTypeSlow(Value &v, const TypeInfo *t)
+{
     switch (t->kind) {
     case Kind::Int:
     case Kind::Enum:
@@ -222,9 +228,17 @@ struct HostFuncCall : Expr {
 // TEdit(Sender) on another kind of control) is taken from the object's own class by name, so
 // the host always serves an object of a class it knows; with no such member the cast is
 // invalid. Host code may rely on that to read its instances.
+Member *memberOfOtherClass(Ctx &c, const HandleEntry &en, Member *m);
 inline Member *memberOfInstance(Ctx &c, const HandleEntry &en, Member *m)
 {
-    if (!en.cls || !m->owner || en.cls == m->owner || en.cls->inherits(m->owner))
+    // The object's class is the member's own in nearly every call.
+    if (en.cls == m->owner || !en.cls || !m->owner)
+        return m;
+    return memberOfOtherClass(c, en, m);
+}
+[[gnu::noinline]] inline Member *memberOfOtherClass(Ctx &c, const HandleEntry &en, Member *m)
+{
+    if (en.cls->inherits(m->owner))
         return m;
     Member *own = c.eng->findMember(en.cls, m->upper);
     if (!own || own->kind != m->kind)
@@ -269,6 +283,7 @@ struct MethodCall : Expr {
         fixResultType(r, m->fn->sig.isFunc ? m->fn->sig.result : nullptr);
         return r;
     }
+    int64_t evalInt(Ctx &c) override { return MethodCall::eval(c).toInt(); }
 };
 
 struct PropExpr : Expr {
