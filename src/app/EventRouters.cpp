@@ -265,11 +265,15 @@ void AttachRouters(TAForm *form)
 {
     if (!form)
         return;
-    for (QWidget *w : form->components()) {
+    // The form's components as components() finds them, each kind read once.
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        const QVariant kindName = w->property("_orvKind");
+        if (!kindName.isValid() || TAForm::ownerForm(w) != form)
+            continue;
         if (w->findChild<EventRouter *>(QString(), Qt::FindDirectChildrenOnly))
             continue;
         // Each kind connects the events it raises.
-        if (const ComponentKind *kind = FindComponentKind(w->property("_orvKind").toString()); kind && kind->route)
+        if (const ComponentKind *kind = FindComponentKind(kindName.toString()); kind && kind->route)
             kind->route(w, new EventRouter(w));
     }
     // Showing a form: the first control of its tab order takes the focus; the main form also

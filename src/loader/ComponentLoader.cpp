@@ -443,6 +443,8 @@ void LoadComponents(TAForm *form, QWidget *parent, const FormNode &element)
                 applyCommonKeys(r, w, *kind, tabOrder);
             }
         }
+        if (e.children.empty())
+            continue; // nothing to load inside it
         QWidget *container = namedChild(parent, e.attribute(QLatin1String("Name")));
         if (container) {
             const ComponentKind *ck = FindComponentKind(container->property(KindProperty).toString());
