@@ -287,10 +287,20 @@ private:
             const QByteArrayView digits = ref.sliced(hex ? 2 : 1);
             if (digits.isEmpty() || digits.size() > 8)
                 return false;
-            bool ok = false;
-            const uint code = QByteArray(digits.data(), digits.size()).toUInt(&ok, hex ? 16 : 10);
-            if (!ok || digits[0] == '+' || digits[0] == '-')
-                return false;
+            // Digits only: no signs, spaces or "0x" that a number parser would let through.
+            uint code = 0;
+            for (const char d : digits) {
+                int value;
+                if (d >= '0' && d <= '9')
+                    value = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    value = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    value = d - 'A' + 10;
+                else
+                    return false;
+                code = code * (hex ? 16 : 10) + uint(value);
+            }
             // Only characters XML allows.
             if (!(code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
                   || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF)))

@@ -54,6 +54,8 @@ TEST(FormsXml, ScannerAndStreamReaderAgree)
         {"<main a=\"x<y\"/>", false},       // '<' in a value
         {"<main a=\"&nope;\"/>", false},    // unknown entity
         {"<main a=\"&#0;\"/>", false},      // not an XML character
+        {"<main a=\"&#x41\t;\"/>", false},  // only digits in a reference
+        {"<main>&#x41 ;&#0x41;&#+65;</main>", false},
         {"<main>]]></main>", false},
         {"<main><!-- a -- b --></main>", false},
         {"<main/><second/>", false},
