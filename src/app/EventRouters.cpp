@@ -33,22 +33,14 @@ QString EventRouter::handlerName(const char *property) const
         m_nameIndex.clear();
     }
     auto it = m_nameIndex.constFind(property);
-    if (it == m_nameIndex.constEnd()) {
-        NameProperty p;
-        p.index = meta->indexOfProperty(property);
-        if (p.index >= 0) {
-            const QMetaProperty prop = meta->property(p.index);
-            p.isString = prop.metaType().id() == QMetaType::QString;
-            p.reader = PropertyReader(prop);
-        }
-        it = m_nameIndex.insert(property, p);
-    }
-    if (it->index < 0)
+    if (it == m_nameIndex.constEnd())
+        it = m_nameIndex.insert(property, PropertyReader(meta->property(meta->indexOfProperty(property))));
+    if (!it->isValid())
         return m_control->property(property).toString(); // a dynamic property
-    if (!it->isString)
-        return meta->property(it->index).read(m_control).toString();
+    if (it->typeId() != QMetaType::QString)
+        return meta->property(it->index()).read(m_control).toString();
     // Straight into a QString: an event should not build and destroy a variant for its name.
-    return it->reader.readString(m_control);
+    return it->readString(m_control);
 }
 
 bool EventRouter::call(const char *property, QVariantList args, bool writeBack, QVariantList *back)

@@ -59,12 +59,8 @@ private:
     bool call(const char *property, QVariantList args = {}, bool writeBack = false, QVariantList *back = nullptr);
     QString handlerName(const char *property) const;
     mutable const QMetaObject *m_nameMeta = nullptr;
-    struct NameProperty {
-        int index = -1; // -1: a dynamic property
-        bool isString = false;
-        PropertyReader reader;
-    };
-    mutable QHash<const char *, NameProperty> m_nameIndex; // the event's property name (a literal)
+    // The event's property name (a literal) -> its reader; invalid for a dynamic property.
+    mutable QHash<const char *, PropertyReader> m_nameIndex;
     // Runs the live search of the grids that list the control, when `event` (a
     // DataField::LiveSearchOn value) is one of the control's.
     void liveSearch(int event);

@@ -156,7 +156,7 @@ QString LinkedPathProblem(const QString &localPath, bool wantFolder)
     return QString();
 }
 
-bool FileBytesForStatement(const QString &path, QByteArray *bytes, std::shared_ptr<QObject> *keep, QString *error)
+bool FileBytesForStatement(const QString &path, QByteArray *bytes, QString *error)
 {
     auto file = std::make_shared<QFile>(path);
     const QFileInfo info(path);
@@ -172,7 +172,6 @@ bool FileBytesForStatement(const QString &path, QByteArray *bytes, std::shared_p
     }
     // Read, not mapped: a mapped file that another program shortens while the statement runs
     // takes the process down, and the bound value is one copy either way.
-    Q_UNUSED(keep);
     *bytes = file->readAll();
     if (file->error() != QFile::NoError) {
         *error = QStringLiteral("Cannot read the file \"%1\": %2").arg(path, file->errorString());
@@ -220,6 +219,33 @@ bool RefuseSave(SaveContext &ctx, QWidget *owner, const QString &why)
     ctx.refused = true;
     Dialogs::instance().messageBox(owner ? owner->window() : nullptr, why, Lang().Error, Dialogs::Error, Dialogs::Ok);
     return false;
+}
+
+bool AddStoredBytes(SaveContext &ctx, QWidget *owner, const AppContext &app, const QString &field,
+                    const QByteArray &bytes, const QString &fileName)
+{
+    const QString name = NamePart(fileName);
+    if (const QString tooBig = TooBigForDatabase(app.db(), name, bytes.size()); !tooBig.isEmpty())
+        return RefuseSave(ctx, owner, tooBig);
+    const SqlDialect &d = app.dialect();
+    ctx.keep.append(std::make_shared<BigValueProgress>(owner, bytes.size(), name));
+    ctx.addBlob(d.quote(field), field, bytes);
+    ctx.add(d.quote(field + QStringLiteral("_filename")), d.textLiteral(name));
+    return true;
+}
+
+bool LinkedPathToStore(SaveContext &ctx, QWidget *owner, const AppContext &app, const QString &path,
+                       const QString &copyTo, QString *stored)
+{
+    *stored = path;
+    if (copyTo.isEmpty() || IsRelativeLinkedPath(path))
+        return true;
+    const CopyDestination dest = CopyDestinationFor(path, LinkedPathBase(app), copyTo);
+    QString why;
+    if (!CopyToDestination(path, dest, &why))
+        return RefuseSave(ctx, owner, why);
+    *stored = dest.stored;
+    return true;
 }
 
 QString TooBigForDatabase(Connection &db, const QString &name, qint64 bytes)

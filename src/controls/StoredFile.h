@@ -50,9 +50,8 @@ bool CopyToDestination(const QString &source, const CopyDestination &dest, QStri
 QString LinkedPathProblem(const QString &localPath, bool wantFolder);
 
 // The bytes of a file, read whole to be bound to a statement (the binding does not copy them
-// again). `keep` is for a holder that must outlive `bytes`; reading needs none. False with
-// `error` set when the file cannot be read.
-bool FileBytesForStatement(const QString &path, QByteArray *bytes, std::shared_ptr<QObject> *keep, QString *error);
+// again). False with `error` set when the file cannot be read.
+bool FileBytesForStatement(const QString &path, QByteArray *bytes, QString *error);
 
 // The stored name of a record's file (its "_filename" column). False when there is no such
 // record; a statement failure throws SqlError.
@@ -67,6 +66,17 @@ bool WriteStoredFile(Connection &db, const QString &table, const QString &field,
 bool RefuseSave(SaveContext &ctx, QWidget *owner, const QString &why);
 // The message when a value is bigger than the database takes; empty when it fits.
 QString TooBigForDatabase(Connection &db, const QString &name, qint64 bytes);
+
+// The two save steps both stored-file controls share. Each refuses the save with a message
+// (and returns false) when it cannot be done.
+// Stored bytes: the value of `field` with a progress window for big ones, and the file's name
+// (the name only: a path of this machine means nothing to the next one) in "<field>_filename".
+bool AddStoredBytes(SaveContext &ctx, QWidget *owner, const AppContext &app, const QString &field,
+                    const QByteArray &bytes, const QString &fileName);
+// A linked file: copied first where `copyTo` says (never over another file), unless the link
+// is relative; `stored` is the path to keep.
+bool LinkedPathToStore(SaveContext &ctx, QWidget *owner, const AppContext &app, const QString &path,
+                       const QString &copyTo, QString *stored);
 
 // A private folder of this run for stored files opened with the desktop's programs. It is
 // kept after the run: the program that opened a file may still read it.

@@ -296,29 +296,18 @@ bool TdbFileToDatabase::saveValue(SaveContext &ctx, const FieldScope &scope, QSt
     }
     if (dbType == tflStore) {
         QByteArray bytes;
-        std::shared_ptr<QObject> mapping;
         QString why;
-        if (!FileBytesForStatement(dbFileName, &bytes, &mapping, &why))
+        if (!FileBytesForStatement(dbFileName, &bytes, &why))
             return RefuseSave(ctx, this, why);
-        if (const QString tooBig = TooBigForDatabase(scope.app.db(), NamePart(dbFileName), bytes.size());
-            !tooBig.isEmpty())
-            return RefuseSave(ctx, this, tooBig);
-        ctx.keep.append(mapping);
-        ctx.keep.append(std::make_shared<BigValueProgress>(this, bytes.size(), NamePart(dbFileName)));
-        ctx.addBlob(bytesColumn, dbField, bytes);
-        ctx.add(nameColumn, d.textLiteral(NamePart(dbFileName)));
-        return true;
+        return AddStoredBytes(ctx, this, scope.app, dbField, bytes, dbFileName);
     }
-    QString stored = dbFileName;
-    if (dbType == tflLinkFile && !dbCopyTo.isEmpty() && !IsRelativeLinkedPath(dbFileName)) {
-        const CopyDestination dest = CopyDestinationFor(dbFileName, LinkedPathBase(scope.app), dbCopyTo);
-        QString why;
-        if (!CopyToDestination(dbFileName, dest, &why))
-            return RefuseSave(ctx, this, why);
-        stored = dest.stored;
+    if (dbType == tflLinkFile) {
+        QString stored;
+        if (!LinkedPathToStore(ctx, this, scope.app, dbFileName, dbCopyTo, &stored))
+            return false;
         dbFileName = stored;
     }
-    ctx.add(nameColumn, d.textLiteral(stored));
+    ctx.add(nameColumn, d.textLiteral(dbFileName));
     return true;
 }
 

@@ -354,28 +354,16 @@ bool TdbImageDataBase::saveValue(SaveContext &ctx, const FieldScope &scope, QStr
         return true;
     }
     if (dbType == tflLinkFile) {
-        QString stored = dbFileName;
-        if (!dbCopyTo.isEmpty() && !IsRelativeLinkedPath(dbFileName)) {
-            const CopyDestination dest = CopyDestinationFor(dbFileName, LinkedPathBase(scope.app), dbCopyTo);
-            QString why;
-            if (!CopyToDestination(dbFileName, dest, &why))
-                return RefuseSave(ctx, this, why);
-            stored = dest.stored;
-        }
+        QString stored;
+        if (!LinkedPathToStore(ctx, this, scope.app, dbFileName, dbCopyTo, &stored))
+            return false;
         dbFileName = stored;
         if (ctx.insert)
             ctx.add(bytesColumn, null);
         ctx.add(nameColumn, d.textLiteral(stored));
         return true;
     }
-    if (const QString tooBig = TooBigForDatabase(scope.app.db(), NamePart(dbFileName), m_bytes.size());
-        !tooBig.isEmpty())
-        return RefuseSave(ctx, this, tooBig);
-    ctx.keep.append(std::make_shared<BigValueProgress>(this, m_bytes.size(), NamePart(dbFileName)));
-    ctx.addBlob(bytesColumn, dbField, m_bytes);
-    // Only the name: a path of this machine means nothing to the next one that reads it.
-    ctx.add(nameColumn, d.textLiteral(NamePart(dbFileName)));
-    return true;
+    return AddStoredBytes(ctx, this, scope.app, dbField, m_bytes, dbFileName);
 }
 
 DataField::Required TdbImageDataBase::checkRequired(const FieldScope &scope)

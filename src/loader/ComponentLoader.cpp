@@ -89,47 +89,32 @@ namespace {
 
 // How the loader reaches one declared property of one class: found once, then read and
 // written through the class's static meta-call. Texts, numbers and flags, most of what a
-// forms file holds, are compared and stored without a QVariant of the current value.
-struct LoaderProperty {
-    int index = -1; // -1: not declared, set as a dynamic property
-    int type = 0;   // the property's meta-type id
-    bool readable = false;
-    PropertyReader access;
-};
-
-const LoaderProperty &loaderProperty(const QMetaObject *mo, const char *name)
+// forms file holds, are compared and stored without a QVariant of the current value. An
+// invalid reader: not declared, set as a dynamic property.
+const PropertyReader &loaderProperty(const QMetaObject *mo, const char *name)
 {
-    static QHash<std::pair<const QMetaObject *, const char *>, LoaderProperty> known;
+    static QHash<std::pair<const QMetaObject *, const char *>, PropertyReader> known;
     const auto cacheKey = std::make_pair(mo, name);
     auto it = known.constFind(cacheKey);
-    if (it == known.constEnd()) {
-        LoaderProperty p;
-        p.index = mo->indexOfProperty(name);
-        if (p.index >= 0) {
-            const QMetaProperty mp = mo->property(p.index);
-            p.type = mp.metaType().id();
-            p.readable = mp.isReadable();
-            p.access = PropertyReader(mp);
-        }
-        it = known.insert(cacheKey, p);
-    }
+    if (it == known.constEnd())
+        it = known.insert(cacheKey, PropertyReader(mo->property(mo->indexOfProperty(name))));
     return *it;
 }
 
 // Writes `value` unless the property already holds it; true when the value had the
 // property's own type (otherwise the caller converts).
-template<class T> bool setTyped(QObject *t, const LoaderProperty &p, const QVariant &value)
+template<class T> bool setTyped(QObject *t, const PropertyReader &p, const QVariant &value)
 {
-    if (p.type != qMetaTypeId<T>() || value.metaType().id() != p.type)
+    if (p.typeId() != qMetaTypeId<T>() || value.metaType().id() != p.typeId())
         return false;
     const T &wanted = *static_cast<const T *>(value.constData());
-    if (p.readable) {
+    if (p.isReadable()) {
         T current{};
-        p.access.read(t, &current);
+        p.read(t, &current);
         if (current == wanted)
             return true;
     }
-    p.access.write(t, &wanted);
+    p.write(t, &wanted);
     return true;
 }
 
@@ -140,11 +125,11 @@ void KeyReader::set(const char *key, const char *prop, const QVariant &value)
     const char *name = prop ? prop : key;
     // Declared properties are found once per class; a value the control already has is not
     // written again, so setters with visible work run only for real changes.
-    const LoaderProperty &p = loaderProperty(m_t->metaObject(), name);
-    if (p.index >= 0) {
+    const PropertyReader &p = loaderProperty(m_t->metaObject(), name);
+    if (p.isValid()) {
         if (setTyped<QString>(m_t, p, value) || setTyped<bool>(m_t, p, value) || setTyped<int>(m_t, p, value))
             return;
-        const QMetaProperty mp = m_t->metaObject()->property(p.index);
+        const QMetaProperty mp = m_t->metaObject()->property(p.index());
         if (mp.isReadable()) {
             const QVariant current = mp.read(m_t);
             if (current.metaType() == value.metaType() && current == value)

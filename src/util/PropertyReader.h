@@ -11,7 +11,9 @@
 class PropertyReader {
 public:
     PropertyReader() = default;
-    explicit PropertyReader(const QMetaProperty &prop) : m_absolute(prop.isValid() ? prop.propertyIndex() : -1)
+    explicit PropertyReader(const QMetaProperty &prop)
+        : m_absolute(prop.isValid() ? prop.propertyIndex() : -1), m_type(prop.isValid() ? prop.metaType().id() : 0),
+          m_readable(prop.isValid() && prop.isReadable())
     {
         const QMetaObject *declaredBy = prop.isValid() ? prop.enclosingMetaObject() : nullptr;
         if (declaredBy && declaredBy->d.static_metacall) {
@@ -20,6 +22,9 @@ public:
         }
     }
     bool isValid() const { return m_absolute >= 0; }
+    int index() const { return m_absolute; } // in the class's meta-object
+    int typeId() const { return m_type; }
+    bool isReadable() const { return m_readable; }
     // `value` must be the property's own type (a QString for a string property).
     template<class T> void read(QObject *object, T *value) const
     {
@@ -52,4 +57,6 @@ private:
     void (*m_static)(QObject *, QMetaObject::Call, int, void **) = nullptr;
     int m_relative = -1;
     int m_absolute = -1;
+    int m_type = 0;
+    bool m_readable = false;
 };

@@ -150,20 +150,19 @@ TEST(StoredFile, FileBytesSurviveTheFileBeingShortened)
         content[i] = char(i / 4096);
     writeFile(path, content);
     QByteArray bytes;
-    std::shared_ptr<QObject> keep;
     QString error;
-    ASSERT_TRUE(FileBytesForStatement(path, &bytes, &keep, &error)) << error.toStdString();
+    ASSERT_TRUE(FileBytesForStatement(path, &bytes, &error)) << error.toStdString();
     writeFile(path, QByteArray("cut"));
     EXPECT_EQ(bytes, content);
 
     writeFile(dir.filePath(QStringLiteral("empty.bin")), QByteArray());
-    ASSERT_TRUE(FileBytesForStatement(dir.filePath(QStringLiteral("empty.bin")), &bytes, &keep, &error));
+    ASSERT_TRUE(FileBytesForStatement(dir.filePath(QStringLiteral("empty.bin")), &bytes, &error));
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_FALSE(bytes.isNull()); // an empty file is an empty value, not NULL
 
-    EXPECT_FALSE(FileBytesForStatement(dir.path(), &bytes, &keep, &error));
+    EXPECT_FALSE(FileBytesForStatement(dir.path(), &bytes, &error));
     EXPECT_TRUE(error.contains(QLatin1String("folder"))) << error.toStdString();
-    EXPECT_FALSE(FileBytesForStatement(dir.filePath(QStringLiteral("none")), &bytes, &keep, &error));
+    EXPECT_FALSE(FileBytesForStatement(dir.filePath(QStringLiteral("none")), &bytes, &error));
 }
 
 class PictureControl : public ::testing::Test {
