@@ -28,7 +28,7 @@ QString tensEn(int r)
         switch (r) {
         case 10: return QStringLiteral("ten ");
         case 11: return QStringLiteral("eleven ");
-        case 12: return QStringLiteral("twelwe "); // spelt as invoices have always shown it
+        case 12: return QStringLiteral("twelve ");
         case 13: return QStringLiteral("thirteen ");
         case 15: return QStringLiteral("fifteen ");
         case 18: return QStringLiteral("eighteen ");
@@ -40,6 +40,7 @@ QString tensEn(int r)
     case 1: return QString();
     case 2: return QStringLiteral("twenty ");
     case 3: return QStringLiteral("thirty ");
+    case 4: return QStringLiteral("forty ");
     case 5: return QStringLiteral("fifty ");
     case 8: return QStringLiteral("eighty ");
     default: return u(kEn.units[r / 10]) + QStringLiteral("ty ");

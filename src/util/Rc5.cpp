@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -36,34 +37,46 @@ void putLe32(unsigned char *p, quint32 v)
 struct Schedule {
     std::array<quint32, kTable> S{};
 
-    explicit Schedule(const QString &password)
+    explicit Schedule(const QString &password) { expand(passwordKey(password)); }
+    explicit Schedule(const QByteArray &key) { expand(key); }
+
+    // The password's bytes in the system code page (UTF-8 here), repeated up to the next
+    // multiple of 64, folded into a 64-byte key word by word.
+    static QByteArray passwordKey(const QString &password)
     {
-        // The password's bytes in the system code page (UTF-8 here), repeated up to the next
-        // multiple of 64, folded into a 64-byte key word by word.
         QByteArray e = password.toUtf8();
         const qsizetype n = e.size();
         for (qsizetype i = 0; e.size() % 64 != 0; ++i)
             e.append(e.at(i % n));
-        unsigned char key[64] = {};
+        QByteArray key(64, '\0');
+        auto *kb = reinterpret_cast<unsigned char *>(key.data());
         const auto *eb = reinterpret_cast<const unsigned char *>(e.constData());
         for (qsizetype off = 0; off + 4 <= e.size(); off += 4) {
             const quint32 w = le32(eb + off);
             const int p = int(off % 64);
-            putLe32(key + p, rotl(le32(key + p), w % 32) ^ w);
+            putLe32(kb + p, rotl(le32(kb + p), w % 32) ^ w);
         }
-        std::array<quint32, 16> L{};
-        for (int i = 0; i < 16; ++i)
-            L[size_t(i)] = le32(key + 4 * i);
+        return key;
+    }
+
+    // The standard RC5 key expansion for a key of any length: its bytes as little-endian
+    // words (at least one), mixed into the table three times over the longer of the two.
+    void expand(const QByteArray &key)
+    {
+        const size_t c = std::max<size_t>(1, (size_t(key.size()) + 3) / 4);
+        std::vector<quint32> L(c, 0);
+        for (qsizetype i = key.size() - 1; i >= 0; --i)
+            L[size_t(i) / 4] = (L[size_t(i) / 4] << 8) + quint8(key.at(i));
         S[0] = kP;
         for (int i = 1; i < kTable; ++i)
             S[size_t(i)] = S[size_t(i - 1)] + kQ;
         quint32 A = 0, B = 0;
         size_t i = 0, j = 0;
-        for (int k = 0; k < 3 * kTable; ++k) {
+        for (size_t k = 0; k < 3 * std::max<size_t>(kTable, c); ++k) {
             A = S[i] = rotl(S[i] + A + B, 3);
             B = L[j] = rotl(L[j] + A + B, (A + B) % 32);
             i = (i + 1) % kTable;
-            j = (j + 1) % 16;
+            j = (j + 1) % c;
         }
     }
 
@@ -155,4 +168,13 @@ QString Rc5DecryptText(const QString &text, const QString &password)
     QByteArray b = utf16Bytes(text);
     Rc5Process(b, password, false);
     return fromUtf16Bytes(b);
+}
+
+bool Rc5Block(const QByteArray &key, QByteArray &block, bool encrypt)
+{
+    if (block.size() != 8 || key.size() > 255)
+        return false;
+    const Schedule s(key);
+    s.block(reinterpret_cast<unsigned char *>(block.data()), encrypt);
+    return true;
 }

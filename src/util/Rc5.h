@@ -16,3 +16,6 @@ bool Rc5ProcessDevice(QIODevice &device, qint64 count, const QString &password, 
 // and the six characters back.
 QString Rc5EncryptText(const QString &text, const QString &password);
 QString Rc5DecryptText(const QString &text, const QString &password);
+// The bare cipher on one 8-byte block with a raw key of 0 to 255 bytes, as published test
+// vectors state it. False for a block of another size or a longer key.
+bool Rc5Block(const QByteArray &key, QByteArray &block, bool encrypt);

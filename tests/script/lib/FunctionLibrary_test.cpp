@@ -188,8 +188,10 @@ TEST_F(FunctionLibrary, TextNumbersAndDates)
         {"DaysBetween(T('1899-12-29 06:00'), T('1899-12-30 05:00'))", "0"},
         {"ToWords(1234.5)", "One thousand two hundred thirty four dollars and 50 cents"},
         {"ToWords(0)", "Null dollars and 00 cents"},
-        {"ToWords(12)", "Twelwe dollars and 00 cents"},
-        {"ToWords(40)", "Fourty dollars and 00 cents"},
+        {"ToWords(12)", "Twelve dollars and 00 cents"},
+        {"ToWords(40)", "Forty dollars and 00 cents"},
+        {"ToWords(912614)", "Nine hundred twelve thousand six hundred fourteen dollars and 00 cents"},
+        {"ToWords(47.2, 'rub')", "Forty seven rubles and 20 kopek"},
         {"ToWords(1.01)", "One dollar and 01 cent"},
         {"ToWords(1.999)", "One dollars and 00 cents"}, // words truncated, form and decimals rounded
         {"ToWords(5.125, 'usd', 3, True)", "Five dollars and 125/1000 cents"},
