@@ -1,7 +1,7 @@
 # The player: one static library per source folder, linked in layer order from the bottom
 # up, the executable, its tests and benchmarks. A folder may include only the folders below
 # it; scripts/check-layers (run by `make test`) enforces that, and the link order follows it.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Xml Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Xml Test Multimedia)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
@@ -9,6 +9,7 @@ pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter) # spreadsheet 
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)         # OpenDocument exports
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)     # multi-page TIFF exports
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode) # the report's QR code object
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16) # TRegExp works on the scripts' UTF-16 text
 find_package(ZLIB REQUIRED) # the picture pack
 # The report's barcodes. Debian's libzint ships no pkg-config file.
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
@@ -52,8 +53,8 @@ orvanta_layer(orvanta_reports reports orvanta_controls orvanta_script_engine Qt6
   PkgConfig::XLSXWRITER PkgConfig::LIBZIP PkgConfig::LIBTIFF)
 orvanta_layer(orvanta_loader loader orvanta_reports Qt6::Xml)
 orvanta_layer(orvanta_actions actions orvanta_loader PkgConfig::XLSXWRITER)
-orvanta_layer(orvanta_script_lib script/lib orvanta_actions orvanta_script_engine)
-orvanta_layer(orvanta_script_host script/host orvanta_script_lib)
+orvanta_layer(orvanta_script_lib script/lib orvanta_actions orvanta_script_engine Qt6::Multimedia)
+orvanta_layer(orvanta_script_host script/host orvanta_script_lib PkgConfig::PCRE2)
 orvanta_layer(orvanta_app app orvanta_script_host)
 target_compile_definitions(orvanta_app PUBLIC ORVANTA_VERSION="${PROJECT_VERSION}")
 
@@ -73,8 +74,9 @@ target_include_directories(orvanta_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(orvanta_tests PRIVATE orvanta_app GTest::gtest GTest::gmock Qt6::Test)
 target_compile_definitions(orvanta_tests PRIVATE
     ORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ORVANTA_PLAYER_EXE="$<TARGET_FILE:orvanta-player>")
-add_dependencies(orvanta_tests orvanta-player)
+    ORVANTA_PLAYER_EXE="$<TARGET_FILE:orvanta-player>"
+    ORVANTA_ERROR_RECEIVER_EXE="$<TARGET_FILE:orvanta-error-receiver>")
+add_dependencies(orvanta_tests orvanta-player orvanta-error-receiver)
 include(GoogleTest)
 gtest_discover_tests(orvanta_tests
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -22,11 +22,13 @@
 #include "loader/ImagePack.h"
 #include "reports/ReportFunctions.h"
 #include "reports/designer/ReportDesigner.h"
+#include "script/host/TScript.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/Lang.h"
 #include "settings/Settings.h"
 #include "settings/TfrmMySQLLogin.h"
 #include "settings/TfrmOptionsVorn.h"
+#include "util/ErrorChannel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,10 +85,22 @@ TfrmMainVorn::TfrmMainVorn(QWidget *parent) : TAForm(parent)
     connect(mniSettings, &QAction::triggered, this, &TfrmMainVorn::mniSettingsClick);
     connect(mniReport, &QAction::triggered, this, &TfrmMainVorn::mniReportClick);
     connect(mniAbout, &QAction::triggered, this, &TfrmMainVorn::mniAboutClick);
+
+    if (RunMode::current().debug && ErrorChannel::BuilderListens()) {
+        auto channel = std::make_unique<ErrorChannel>();
+        if (channel->open(std::uint32_t(winId()))) {
+            ErrorChannel *c = channel.get();
+            SetScriptErrorTransfer(
+                [c](const QString &message, int line, int column) { c->send(message, line, column); });
+            m_errorChannel = std::move(channel);
+        }
+    }
 }
 
 TfrmMainVorn::~TfrmMainVorn()
 {
+    if (m_errorChannel)
+        SetScriptErrorTransfer({});
     if (g_main == this) {
         g_main = nullptr;
         SetLoaderHooks({});

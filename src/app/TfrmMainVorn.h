@@ -2,13 +2,16 @@
 // The main window: the project's first form, with the player's menu, and the start-up
 // and shut-down of the whole program.
 #include "controls/TAForm.h"
+
 #include "settings/AppContext.h"
+#include <memory>
 
 class QAction;
 class QMenu;
 class QMenuBar;
 class TfrmOptionsVorn;
 class TfrmMySQLLogin;
+class ErrorChannel;
 
 class TfrmMainVorn : public TAForm {
     Q_OBJECT
@@ -59,4 +62,6 @@ private:
     // The project this window runs; every form the loader builds finds it through here.
     AppContext m_project;
     bool m_shutDown = false;
+    // Debug mode with a builder listening: compile errors go to it as well.
+    std::unique_ptr<ErrorChannel> m_errorChannel;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolTip>
 #include <QUrl>
 #include <cstdio>
@@ -20,6 +21,17 @@ Dialogs &Dialogs::instance()
 }
 
 void Dialogs::install(std::unique_ptr<Dialogs> dialogs) { g_dialogs = std::move(dialogs); }
+
+void Dialogs::balloonHintAt(QWidget *control, const QPoint &, const QString &title, const QString &text)
+{
+    balloonHint(control, title, text);
+}
+
+int Dialogs::timedMessageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons,
+                             int defaultButton, int)
+{
+    return messageBox(owner, text, caption, icon, buttons, defaultButton);
+}
 
 void Dialogs::showMessage(const QString &text, QWidget *owner)
 {
@@ -75,33 +87,61 @@ static QMessageBox::StandardButton toQt(int b)
     return QMessageBox::NoButton;
 }
 
-int WidgetDialogs::messageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons,
-                              int defaultButton)
+namespace {
+
+// The Qt box for every message box; with a time limit a timer closes it with TimedOut.
+int runMessageBox(QWidget *owner, const QString &text, const QString &caption, Dialogs::Icon icon, int buttons,
+                  int defaultButton, int milliseconds)
 {
     QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
-    case Information: box.setIcon(QMessageBox::Information); break;
-    case Warning: box.setIcon(QMessageBox::Warning); break;
-    case Error: box.setIcon(QMessageBox::Critical); break;
-    case Question: box.setIcon(QMessageBox::Question); break;
+    case Dialogs::Information: box.setIcon(QMessageBox::Information); break;
+    case Dialogs::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Dialogs::Error: box.setIcon(QMessageBox::Critical); break;
+    case Dialogs::Question: box.setIcon(QMessageBox::Question); break;
     default: break;
     }
+    static const int all[] = {Dialogs::Ok,    Dialogs::Yes,   Dialogs::No,    Dialogs::Cancel,
+                              Dialogs::Abort, Dialogs::Retry, Dialogs::Ignore};
     QMessageBox::StandardButtons set;
-    for (int b : {Ok, Yes, No, Cancel, Abort, Retry, Ignore})
+    for (int b : all)
         if (buttons & b)
             set |= toQt(b);
     if (!set)
         set = QMessageBox::Ok;
     box.setStandardButtons(set);
-    box.setDefaultButton(toQt(defaultButton ? defaultButton : firstButton(buttons)));
+    box.setDefaultButton(toQt(defaultButton ? defaultButton : Dialogs::firstButton(buttons)));
+    if (milliseconds > 0) {
+        // A box that closes itself stays in front, as the user was meant to see it.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        QTimer::singleShot(milliseconds, &box, [&box] { box.done(Dialogs::TimedOut); });
+    }
     const int r = box.exec();
-    for (int b : {Ok, Yes, No, Cancel, Abort, Retry, Ignore})
+    if (milliseconds > 0 && r == Dialogs::TimedOut)
+        return Dialogs::TimedOut;
+    for (int b : all)
         if (r == toQt(b))
             return b;
     // Closing the box with the window button counts as Cancel, or No when there is no Cancel.
-    return (buttons & Cancel) ? Cancel : (buttons & No) ? No : firstButton(buttons);
+    return (buttons & Dialogs::Cancel) ? Dialogs::Cancel
+        : (buttons & Dialogs::No)      ? Dialogs::No
+                                       : Dialogs::firstButton(buttons);
+}
+
+} // namespace
+
+int WidgetDialogs::messageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons,
+                              int defaultButton)
+{
+    return runMessageBox(owner, text, caption, icon, buttons, defaultButton, 0);
+}
+
+int WidgetDialogs::timedMessageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons,
+                                   int defaultButton, int milliseconds)
+{
+    return runMessageBox(owner, text, caption, icon, buttons, defaultButton, std::max(1, milliseconds));
 }
 
 bool WidgetDialogs::inputQuery(QWidget *owner, const QString &caption, const QString &prompt, QString &value)
@@ -136,6 +176,13 @@ void WidgetDialogs::balloonHint(QWidget *control, const QString &title, const QS
         title.isEmpty() ? text : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped());
     QToolTip::showText(control->mapToGlobal(QPoint(control->width() / 2, control->height())), tip, control, QRect(),
                        2000);
+}
+
+void WidgetDialogs::balloonHintAt(QWidget *control, const QPoint &globalPos, const QString &title, const QString &text)
+{
+    const QString tip =
+        title.isEmpty() ? text : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped());
+    QToolTip::showText(globalPos, tip, control, QRect(), 2000);
 }
 
 bool WidgetDialogs::openWithDesktop(const QString &pathOrUrl)

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+class QPoint;
 class QWidget;
 
 class Dialogs {
@@ -13,6 +14,8 @@ public:
     enum Icon { NoIcon, Information, Warning, Error, Question };
     // Button values double as results; combine them for the button set.
     enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Abort = 0x10, Retry = 0x20, Ignore = 0x40 };
+    // The result of a box that closed itself because its time ran out.
+    static constexpr int TimedOut = 0x1000;
 
     virtual ~Dialogs() = default;
 
@@ -26,6 +29,12 @@ public:
     virtual QString saveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString directory(QWidget *owner, const QString &caption, const QString &dir) = 0;
     virtual void balloonHint(QWidget *control, const QString &title, const QString &text) = 0;
+    // The same pointing at a screen position instead of the control.
+    virtual void balloonHintAt(QWidget *control, const QPoint &globalPos, const QString &title, const QString &text);
+    // A message box that closes itself after `milliseconds` with TimedOut. A service that
+    // cannot time out (scripted answers, batch) answers as messageBox does.
+    virtual int timedMessageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons,
+                                int defaultButton, int milliseconds);
     // Opens a file or URL with the desktop's default application; false when none handled it.
     virtual bool openWithDesktop(const QString &pathOrUrl) = 0;
 
@@ -51,6 +60,9 @@ public:
     QString saveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override;
     QString directory(QWidget *owner, const QString &caption, const QString &dir) override;
     void balloonHint(QWidget *control, const QString &title, const QString &text) override;
+    void balloonHintAt(QWidget *control, const QPoint &globalPos, const QString &title, const QString &text) override;
+    int timedMessageBox(QWidget *owner, const QString &text, const QString &caption, Icon icon, int buttons,
+                        int defaultButton, int milliseconds) override;
     bool openWithDesktop(const QString &pathOrUrl) override;
 };
 

@@ -61,6 +61,13 @@ void ScriptedDialogs::balloonHint(QWidget *, const QString &title, const QString
     shown.append({QStringLiteral("hint"), title, text});
 }
 
+void ScriptedDialogs::balloonHintAt(QWidget *, const QPoint &globalPos, const QString &title, const QString &text)
+{
+    ShownBox box{QStringLiteral("hint"), title, text};
+    box.at = globalPos;
+    shown.append(box);
+}
+
 bool ScriptedDialogs::openWithDesktop(const QString &pathOrUrl)
 {
     shown.append({QStringLiteral("desktop"), QString(), pathOrUrl});

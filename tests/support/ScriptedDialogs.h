@@ -4,6 +4,7 @@
 #include "core/Dialogs.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <deque>
 
@@ -13,6 +14,7 @@ struct ShownBox {
     QString text;
     Dialogs::Icon icon = Dialogs::NoIcon;
     int buttons = 0;
+    QPoint at; // a hint pointed at a screen position
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -31,6 +33,7 @@ public:
     QString saveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override;
     QString directory(QWidget *owner, const QString &caption, const QString &dir) override;
     void balloonHint(QWidget *control, const QString &title, const QString &text) override;
+    void balloonHintAt(QWidget *control, const QPoint &globalPos, const QString &title, const QString &text) override;
     bool openWithDesktop(const QString &pathOrUrl) override;
 
     QStringList texts() const;

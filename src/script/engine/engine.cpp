@@ -488,6 +488,7 @@ uint32_t Engine::registerObject(void *ptr, std::string_view className, std::func
 }
 
 void Engine::invalidate(uint32_t handle) { impl_->handles.invalidate(handle); }
+void Engine::freeObject(uint32_t handle) { ::orvanta::script::freeObject(*impl_, handle); }
 bool Engine::isValid(uint32_t handle) const { return impl_->handles.get(handle) != nullptr; }
 void *Engine::resolve(uint32_t handle) const
 {

@@ -148,6 +148,9 @@ public:
     // Returns the existing handle when ptr is already registered.
     uint32_t registerObject(void *ptr, std::string_view className, std::function<void(void *)> deleter = {});
     void invalidate(uint32_t handle);
+    // What TObject.Free does: runs the object's deleter or its class's destroyer and kills
+    // the handle. For objects a host keeps on behalf of another (a list an object owns).
+    void freeObject(uint32_t handle);
     bool isValid(uint32_t handle) const;
     void *resolve(uint32_t handle) const; // nullptr for 0 or a dead handle
     std::string classOf(uint32_t handle) const;

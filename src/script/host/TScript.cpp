@@ -11,6 +11,7 @@
 #include "script/host/ParamClasses.h"
 #include "script/host/ReportClasses.h"
 #include "script/host/StandardClasses.h"
+#include "script/host/UtilityClasses.h"
 #include "script/lib/DataSetClasses.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/AppContext.h"
@@ -310,6 +311,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterParamClasses,                                        // parameters, connections
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
+    RegisterUtilityClasses,                                      // regular expressions, file search
 };
 
 } // namespace

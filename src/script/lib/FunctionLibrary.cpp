@@ -4,8 +4,7 @@
 //
 // Registered but not served yet; they raise "<Name> is not available yet":
 //   Network, mail, sound, dialog and picture functions, still to come with their own services:
-//     HTTPGet, HTTPGetFile, HTTPPost, HTTPEncode, SendMail, MessageBeep, PlaySound,
-//     MessageDlgTimeOut, ShowHint, Ping, PingEx
+//     HTTPGet, HTTPGetFile, HTTPPost, HTTPEncode, SendMail
 //   Arguments are objects of classes that come with their own services:
 //     ChartPreview (chart and owner),
 //     ShowRecordEx with a connection object of its own (without one it is ShowRecord)
@@ -16,6 +15,9 @@
 //   GetFirstMacAddress  the first Ethernet, wireless or FireWire interface of /sys/class/net
 //     by interface index
 //   Beep  the desktop's bell; frequency and duration are not honoured
+//   MessageBeep  the desktop's sound theme (freedesktop) when installed, else tones of our own
+//   Ping, PingEx  the unprivileged ICMP socket, or a raw one where allowed
+//   MessageDlgTimeOut  our message box, kept in front, closing itself with 32000
 //   FindWindow, SetParent, SetWindowPos, SetWindowLong, GetWindowLong  the player's own
 //     windows only, by ids that LibSystem.cpp hands out (its comment lists what is honoured)
 #include "script/lib/FunctionLibrary.h"
@@ -96,7 +98,7 @@ const Entry kFunctions[] = {
      ToWordsRu},
     {"function StrToCurrency(s: string; DecimalSeparator: Char = '.'; ThousandSeparator: Char = ','): Currency",
      StrToCurrency},
-    {"procedure MessageBeep(TypeSound: integer)", notAvailable},
+    {"procedure MessageBeep(TypeSound: integer)", MessageBeep},
     {"procedure Beep(Freq, Duration: integer)", Beep},
     {"function DecimalSeparator: string", DecimalSeparator},
     {"procedure ClipboardSet(text: string)", ClipboardSet},
@@ -106,10 +108,10 @@ const Entry kFunctions[] = {
     {"procedure DirectoryMove(const SourceDirName, DestDirName: string)", DirectoryMove},
     {"function CreateDir(Dir: string): boolean", CreateDir},
     {"function ForceDirectories(Dir: string): boolean", ForceDirectories},
-    {"function MessageDlgTimeOut(Msg, Caption: string; Flags: integer; Milliseconds: integer)", notAvailable},
+    {"function MessageDlgTimeOut(Msg, Caption: string; Flags: integer; Milliseconds: integer)", MessageDlgTimeOut},
     {"function DataSetToXML(DataSet: TDataSet; const FileName: string): boolean", DataSetToXML},
     {"function GetTickCount: cardinal", GetTickCount},
-    {"function PlaySound(FileName: string): boolean", notAvailable},
+    {"function PlaySound(FileName: string): boolean", PlaySound},
     {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; "
      "FileName: string = ''): boolean",
      notAvailable},
@@ -151,15 +153,15 @@ const Entry kFunctions[] = {
     {"function EncodeString(const Input: string): string", EncodeString},
     {"function DecodeString(const Input: string): string", DecodeString},
     {"function ObjectToInt(Object: TObject): integer", ObjectToInt},
-    {"function Ping(Host: string; RaiseException: boolean = false; Timeout: integer = 1000): boolean", notAvailable},
-    {"function PingEx(Host: string; Times: integer; var AvgMS: Double): boolean", notAvailable},
+    {"function Ping(Host: string; RaiseException: boolean = false; Timeout: integer = 1000): boolean", Ping},
+    {"function PingEx(Host: string; Times: integer; var AvgMS: Double): boolean", PingEx},
     {"function SetWindowLong(hWnd: Integer; nIndex: Integer; dwNewLong: Integer): Integer", SetWindowLong},
     {"function GetWindowLong(hWnd: Integer; nIndex: Integer): Integer", GetWindowLong},
     {"function GetEnvironmentVariable(const VarName: string): string", GetEnvironmentVariable},
     {"function GetFileCreationTime(const FileName: string): TDateTime", GetFileCreationTime},
     {"function GetFileLastWriteTime(const FileName: string): TDateTime", GetFileLastWriteTime},
     {"function GetFileLastAccessTime(const FileName: string): TDateTime", GetFileLastAccessTime},
-    {"procedure ShowHint(Ctrl: TControl; Msg: string; x: integer = -1; y: integer = -1)", notAvailable},
+    {"procedure ShowHint(Ctrl: TControl; Msg: string; x: integer = -1; y: integer = -1)", ShowHint},
     {"function CreateDatabaseTablesMySQL: boolean", CreateDatabaseTablesMySQL},
     {"function JpegResize(InJpgFile, OutJpgFile: string; NewWidth: integer = -1; NewHeight: integer = -1; Quality: "
      "integer = 80)",
@@ -167,6 +169,9 @@ const Entry kFunctions[] = {
     {"function PictureResizeToJpg(InFile, OutFile: string; NewWidth: integer = -1; NewHeight: integer = -1; Quality: "
      "integer = 80)",
      PictureResizeToJpg},
+    // Console output for batch scripts (and for a terminal the player was started from).
+    {"procedure WriteLn(S: Variant = '')", WriteLn},
+    {"procedure Write(S: Variant)", Write},
 };
 
 // The declared name, as the message of a function that is not served shows it.

@@ -140,6 +140,15 @@ void FindWindow(HostCall &c);
 void SetParent(HostCall &c);
 void SetWindowPos(HostCall &c);
 void MessageBox(HostCall &c);
+void MessageDlgTimeOut(HostCall &c);
+// Machine: sounds, ICMP echo, hints, console output
+void MessageBeep(HostCall &c);
+void PlaySound(HostCall &c);
+void Ping(HostCall &c);
+void PingEx(HostCall &c);
+void ShowHint(HostCall &c);
+void WriteLn(HostCall &c);
+void Write(HostCall &c);
 void ParamStr(HostCall &c);
 void ParamCount(HostCall &c);
 void SetWindowLong(HostCall &c);

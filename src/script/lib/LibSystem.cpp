@@ -316,7 +316,12 @@ void GetWindowLong(HostCall &c)
     c.result = Value::integer(e ? qint32(readLong(*e, c.args.at(1).toInt())) : 0);
 }
 
-void MessageBox(HostCall &c)
+namespace {
+
+// The Windows message-box flags of a script (button set, icon, default button) on our
+// dialogs, and the pressed button back as its Windows id. With a time limit the box closes
+// itself and the result is IDTIMEOUT (32000).
+int windowsMessageBox(HostCall &c, int milliseconds)
 {
     const qint64 flags = c.args.at(2).toInt();
     struct Set {
@@ -342,8 +347,12 @@ void MessageBox(HostCall &c)
     case 0x30: icon = Dialogs::Warning; break;
     case 0x40: icon = Dialogs::Information; break;
     }
-    const int pressed =
-        Dialogs::instance().messageBox(TAForm::mainForm(), arg(c, 0), arg(c, 1), icon, set.buttons, def);
+    const int pressed = milliseconds > 0
+        ? Dialogs::instance().timedMessageBox(TAForm::mainForm(), arg(c, 0), arg(c, 1), icon, set.buttons, def,
+                                              milliseconds)
+        : Dialogs::instance().messageBox(TAForm::mainForm(), arg(c, 0), arg(c, 1), icon, set.buttons, def);
+    if (pressed == Dialogs::TimedOut)
+        return 32000;
     int id = 2; // IDCANCEL, also for a box closed without a button
     switch (pressed) {
     case Dialogs::Ok: id = 1; break;
@@ -356,7 +365,17 @@ void MessageBox(HostCall &c)
     }
     if (set.buttons == Dialogs::Ok && pressed != Dialogs::Ok)
         id = 1; // a lone OK box closed any way counts as OK
-    c.result = Value::integer(id);
+    return id;
+}
+
+} // namespace
+
+void MessageBox(HostCall &c) { c.result = Value::integer(windowsMessageBox(c, 0)); }
+
+void MessageDlgTimeOut(HostCall &c)
+{
+    // A time of 0 or less would never close the box; it then closes at once, as its time is up.
+    c.result = Value::integer(windowsMessageBox(c, int(std::clamp<qint64>(c.args.at(3).toInt(), 1, INT_MAX))));
 }
 
 void ParamStr(HostCall &c)

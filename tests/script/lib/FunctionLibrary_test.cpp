@@ -283,9 +283,9 @@ TEST_F(FunctionLibrary, ErrorsReachTheScript)
     }
 
     // A script can catch them like any exception.
-    ASSERT_TRUE(lib.engine.compile("var S: string; begin try Ping('x'); except S := ExceptionMessage; end; end."));
+    ASSERT_TRUE(lib.engine.compile("var S: string; begin try Ping('', True); except S := ExceptionMessage; end; end."));
     ASSERT_TRUE(lib.engine.execute());
-    EXPECT_EQ(lib.engine.variable("S").toUtf8(), "Ping is not available yet");
+    EXPECT_EQ(lib.engine.variable("S").toUtf8(), "No host name was given");
 }
 
 TEST_F(FunctionLibrary, FilesAndFolders)
