@@ -9,6 +9,7 @@
 #include "script/host/MemberTable.h"
 #include "script/host/ScriptEvents.h"
 #include "script/host/ScriptGraphics.h"
+#include "script/host/ScriptObjects.h"
 #include "script/host/ScriptTreeView.h"
 #include "script/host/StandardClasses.h"
 
@@ -42,13 +43,7 @@ using orvanta::script::Value;
 
 namespace {
 
-template<typename T> T *objectAs(HostCall &c)
-{
-    auto *o = qobject_cast<T *>(HostObjects::of(c.engine).objectOf(c.self));
-    if (!o)
-        throw ScriptError("The object no longer exists", "EAccessViolation");
-    return o;
-}
+using namespace scriptobj;
 
 // A class name as a template argument, so that one constructor serves several classes as a
 // plain function: createWidget<QLabel, "TLabel">.
@@ -63,77 +58,6 @@ QWidget *hostFor(QWidget *w)
     if (auto *f = qobject_cast<TAForm *>(w))
         return f->clientArea();
     return w;
-}
-
-// Script-made objects: freeing one (Free, or the engine going away) stops what it would
-// still send to the script at once, then lets Qt delete it once the current event is over,
-// since Free may come from the object's own event.
-void releaseScriptObject(void *p)
-{
-    auto *o = static_cast<QObject *>(p);
-    SilenceEventAdapters(o);
-    if (auto *t = qobject_cast<QTimer *>(o))
-        t->stop();
-    // Key and mouse events stop too, and the canvas and picture go at once, so that their
-    // handles fail from now on.
-    o->setProperty("_orvReleased", true);
-    ReleaseGraphicsOf(o);
-    if (auto *w = qobject_cast<QWidget *>(o))
-        w->hide();
-    o->deleteLater();
-}
-
-// Registers a new script-made object, owned by AOwner when that is a widget.
-uint32_t adopt(HostCall &c, QObject *o, const char *cls)
-{
-    o->setProperty("_orvScript", true);
-    c.engine.registerObject(o, cls, releaseScriptObject);
-    return HostObjects::of(c.engine).handleOf(o);
-}
-
-QObject *ownerArg(HostCall &c)
-{
-    if (c.args.empty() || !c.args[0].isObject() || c.args[0].toHandle() == 0)
-        return nullptr;
-    QObject *o = HostObjects::of(c.engine).objectOf(c.args[0].toHandle());
-    if (!o)
-        throw ScriptError("The owner no longer exists", "EAccessViolation");
-    return o;
-}
-
-void runHandler(Engine &engine, const std::string &handler, const Value &sender)
-{
-    std::vector<Value> args{sender};
-    RunScriptEvent(engine, handler, args);
-}
-
-// An event served by a Qt signal. Each assignment replaces the adapter of that event; the
-// adapter is a child of the object, so it dies with it.
-using Connect = std::function<void(QObject *sender, QObject *adapter, std::function<void()> fire)>;
-EventFn signalEvent(HostObjects &objects, std::weak_ptr<int> alive, Connect connect,
-                    std::function<void(QObject *)> changed = {})
-{
-    return [&objects, alive, connect, changed](EventSet &ev) {
-        QObject *o = objects.objectOf(ev.self);
-        if (!o)
-            throw ScriptError("The object no longer exists", "EAccessViolation");
-        const QString key = EventAdapterName(ev.eventName);
-        RetireEventAdapters(o, o, key);
-        o->setProperty(key.toUtf8().constData(), QString::fromStdString(ev.handler));
-        if (!ev.handler.empty()) {
-            auto *adapter = new QObject(o);
-            adapter->setObjectName(key);
-            Engine *engine = &ev.engine;
-            QPointer<QObject> self(o);
-            connect(o, adapter, [engine, &objects, alive, self, handler = ev.handler] {
-                if (alive.expired() || !self)
-                    return;
-                runHandler(*engine, handler, Value::object(objects.handleOf(self)));
-            });
-        }
-        if (changed)
-            changed(o);
-    };
 }
 
 // ---- lines of memos, combo boxes and list boxes

@@ -6,6 +6,7 @@
 #include "controls/TAForm.h"
 #include "core/Dialogs.h"
 #include "core/RunMode.h"
+#include "script/host/ComPortClass.h"
 #include "script/host/ControlMembers.h"
 #include "script/host/GridClasses.h"
 #include "script/host/ParamClasses.h"
@@ -312,6 +313,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
     RegisterUtilityClasses,                                      // regular expressions, file search
+    RegisterComPortClass,                                        // serial ports
 };
 
 } // namespace
