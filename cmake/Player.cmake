@@ -11,6 +11,7 @@ pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)     # multi-page T
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode) # the report's QR code object
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16) # TRegExp works on the scripts' UTF-16 text
 find_package(ZLIB REQUIRED) # the picture pack
+find_package(GIF REQUIRED) # animated GIFs that scripts write
 # The report's barcodes. Debian's libzint ships no pkg-config file.
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
 find_library(ZINT_LIBRARY zint REQUIRED)
@@ -40,7 +41,7 @@ function(orvanta_layer name folder)
 endfunction()
 
 # From the bottom up (the script engine, below db, has its own CMakeLists).
-orvanta_layer(orvanta_util util Qt6::Core Qt6::Gui ZLIB::ZLIB)
+orvanta_layer(orvanta_util util Qt6::Core Qt6::Gui ZLIB::ZLIB GIF::GIF)
 orvanta_layer(orvanta_core core orvanta_util Qt6::Widgets)
 orvanta_layer(orvanta_db db orvanta_core orvanta_util PkgConfig::SQLITE3 PkgConfig::MARIADB)
 orvanta_layer(orvanta_settings settings orvanta_db orvanta_core Qt6::Widgets)

@@ -222,8 +222,9 @@ Value graphicsValue(HostCall &c, QObject *o, const char *cls)
     return Value::object(GraphicsHandle(c.engine, HostObjects::of(c.engine), o, cls));
 }
 
-// The image of a graphic argument (TBitmap, TGraphic or TPicture); null for nil.
-QImage graphicArg(HostCall &c, const Value &v, bool required)
+} // namespace
+
+QImage ScriptGraphicArg(HostCall &c, const Value &v, bool required)
 {
     if (!v.isObject() || v.toHandle() == 0) {
         if (required)
@@ -239,6 +240,10 @@ QImage graphicArg(HostCall &c, const Value &v, bool required)
         return p->bitmap ? p->bitmap->current() : QImage();
     throw ScriptError("A graphic (TBitmap or TPicture) is required", "EInvalidGraphic");
 }
+
+namespace {
+
+QImage graphicArg(HostCall &c, const Value &v, bool required) { return ScriptGraphicArg(c, v, required); }
 
 int coord(const Value &v)
 {
@@ -811,6 +816,8 @@ void ScriptBitmap::flush()
 }
 
 // ---- files
+
+Value ScriptCanvasValue(HostCall &c, CanvasSurface *surface) { return graphicsValue(c, canvasOf(surface), "TCanvas"); }
 
 QImage LoadScriptPicture(const QString &fileName)
 {

@@ -15,7 +15,7 @@
 #include <QPointer>
 
 class QWidget;
-class TdbImage;
+#include "controls/TdbImage.h"
 
 // Something a canvas draws into.
 class CanvasSurface : public QObject {
@@ -63,6 +63,12 @@ private:
     bool m_isBitmapFile = true;
     QSize m_emptySize;
 };
+
+// The image of a graphic argument (TBitmap, TGraphic or TPicture); null for nil, and a
+// script error when it is required or no graphic.
+QImage ScriptGraphicArg(orvanta::script::HostCall &c, const orvanta::script::Value &v, bool required);
+// The TCanvas that draws on a surface (one per surface).
+orvanta::script::Value ScriptCanvasValue(orvanta::script::HostCall &c, CanvasSurface *surface);
 
 // Loads a picture file by its content (whatever its extension). Throws a script error
 // naming the file when it is missing or does not decode.

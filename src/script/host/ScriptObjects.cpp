@@ -1,6 +1,5 @@
 #include "script/host/ScriptObjects.h"
 
-#include "controls/TdbImage.h"
 #include "script/host/ScriptEvents.h"
 #include "script/host/ScriptGraphics.h"
 

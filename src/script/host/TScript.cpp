@@ -9,6 +9,7 @@
 #include "script/host/ComPortClass.h"
 #include "script/host/ControlMembers.h"
 #include "script/host/GridClasses.h"
+#include "script/host/ImageClasses.h"
 #include "script/host/ParamClasses.h"
 #include "script/host/ReportClasses.h"
 #include "script/host/StandardClasses.h"
@@ -314,6 +315,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterControlMembers,                                      // what the controls add
     RegisterUtilityClasses,                                      // regular expressions, file search
     RegisterComPortClass,                                        // serial ports
+    RegisterImageClasses,                                        // animated GIFs, image lists
 };
 
 } // namespace
