@@ -170,7 +170,19 @@ public:
             p.setColor(role, Qt::black);
         fontHolder->setPalette(p);
     }
-    QFont font() const { return fontHolder->font(); }
+    QFont font() const
+    {
+        QFont f = fontHolder->font();
+        // A surface of a given resolution (a printer page) sizes point fonts in its own dots,
+        // for drawing and for measuring alike.
+        if (const int dpi = surface->fontDpi(); dpi > 0) {
+            if (f.pointSizeF() > 0)
+                f.setPixelSize(std::max(1, qRound(f.pointSizeF() * dpi / 72.0)));
+            else if (f.pixelSize() > 0) // sized for the screen's 96 dots per inch
+                f.setPixelSize(std::max(1, qRound(f.pixelSize() * dpi / 96.0)));
+        }
+        return f;
+    }
     QColor fontColor() const { return fontHolder->palette().color(QPalette::WindowText); }
 
     CanvasSurface *surface;
@@ -479,10 +491,13 @@ void textOut(HostCall &c)
     const QString text = qstr(c.args[2]);
     const QFontMetrics fm(cv->font());
     const QRect box(at, QSize(fm.horizontalAdvance(text), fm.height()));
+    const bool kept = cv->surface->takeText(box, text, cv->font(), cv->fontColor());
     draw(cv, [&](QPainter &p) {
         // The text's cell takes the brush unless the brush is clear, as on the platform.
         if (!cv->brush->clear())
             p.fillRect(box, p.brush());
+        if (kept)
+            return;
         p.setPen(cv->fontColor());
         p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     });

@@ -27,6 +27,14 @@ public:
     virtual void changed() = 0;
     // The colour a pixel that was never drawn shows (for Pixels[] on a transparent backing).
     virtual QColor underneath() const { return Qt::white; }
+    // A surface that keeps text as text (a printer page, so that a PDF holds real text) takes
+    // TextOut here and answers true; others draw it into the image.
+    virtual bool takeText(const QRect &box, const QString &text, const QFont &font, const QColor &color)
+    {
+        return false;
+    }
+    // The resolution point-sized fonts are drawn at; 0: the device's own.
+    virtual int fontDpi() const { return 0; }
 };
 
 // A bitmap: its own image, or the picture of an image control (`view`), which it reads and

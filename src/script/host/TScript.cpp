@@ -11,6 +11,7 @@
 #include "script/host/GridClasses.h"
 #include "script/host/ImageClasses.h"
 #include "script/host/ParamClasses.h"
+#include "script/host/PrinterClass.h"
 #include "script/host/ReportClasses.h"
 #include "script/host/StandardClasses.h"
 #include "script/host/UtilityClasses.h"
@@ -316,6 +317,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterUtilityClasses,                                      // regular expressions, file search
     RegisterComPortClass,                                        // serial ports
     RegisterImageClasses,                                        // animated GIFs, image lists
+    RegisterPrinterClass,                                        // printing from scripts
 };
 
 } // namespace
