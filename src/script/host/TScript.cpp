@@ -10,6 +10,7 @@
 #include "script/host/ControlMembers.h"
 #include "script/host/GridClasses.h"
 #include "script/host/ImageClasses.h"
+#include "script/host/MediaClasses.h"
 #include "script/host/ParamClasses.h"
 #include "script/host/PrinterClass.h"
 #include "script/host/ReportClasses.h"
@@ -318,6 +319,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterComPortClass,                                        // serial ports
     RegisterImageClasses,                                        // animated GIFs, image lists
     RegisterPrinterClass,                                        // printing from scripts
+    RegisterMediaClasses,                                        // sound and video
 };
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "script/lib/LibCommon.h"
 #include "util/IcmpPing.h"
 
+#include <QApplication>
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDataStream>
@@ -16,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -109,6 +112,10 @@ bool playFile(const QString &path)
     s.requested.append(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
         return false;
+    // Without a sound device nothing can be heard, and the FFmpeg back end of this Qt takes
+    // the process down when it writes the first samples.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return false;
     if (!s.player) {
         // The GStreamer back end crashes where its plug-in packages are missing; the FFmpeg
         // one needs nothing beyond Qt's own package. A user's choice still wins.
@@ -143,6 +150,8 @@ bool playFile(const QString &path)
 
 // ---- controls
 
+bool hasBell() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+
 QWidget *controlArg(HostCall &c, size_t i, const char *function)
 {
     const Value &v = c.args.at(i);
@@ -176,7 +185,8 @@ void MessageBeep(HostCall &c)
     const qint64 kind = c.args.at(0).toInt();
     if (kind < 0 || kind > 3)
         return;
-    playFile(beepFile(int(kind)));
+    if (!playFile(beepFile(int(kind))) && hasBell())
+        QApplication::beep(); // at least the bell where no sound can be played
 }
 
 void PlaySound(HostCall &c) { c.result = Value::boolean(playFile(arg(c, 0))); }

@@ -13,7 +13,9 @@
 #include "support/TestProject.h"
 #include "util/IcmpPing.h"
 
+#include <QAudioDevice>
 #include <QFile>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -134,7 +136,10 @@ TEST_F(MachineFunctions, SoundsPlayFilesAndIgnoreUnknownBeeps)
     j.close();
 
     const qsizetype before = orvanta::lib::RequestedSounds().size();
-    EXPECT_EQ(call("Sounds", {good, junk}), QStringLiteral("True,False,False"));
+    // Where the machine has no sound device nothing can be played.
+    const bool audible = !QMediaDevices::audioOutputs().isEmpty();
+    EXPECT_EQ(call("Sounds", {good, junk}),
+              audible ? QStringLiteral("True,False,False") : QStringLiteral("False,False,False"));
     const QStringList asked = orvanta::lib::RequestedSounds().mid(before);
     // 7 and -1 ask for nothing; 3 (the error sound) for one file, then the three plays.
     ASSERT_EQ(asked.size(), 4) << asked.join(QLatin1Char(' ')).toStdString();
