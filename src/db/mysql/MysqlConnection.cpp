@@ -201,6 +201,18 @@ void MysqlConnection::connect(const MysqlLogin &login)
     mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     unsigned timeout = 10;
     mysql_options(db, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const QByteArray ca = login.sslCa.toLocal8Bit(), cert = login.sslCert.toLocal8Bit(),
+                     key = login.sslKey.toLocal8Bit(), cipher = login.sslCipher.toUtf8();
+    if (!ca.isEmpty() || !cert.isEmpty()) {
+        mysql_ssl_set(db, key.isEmpty() ? nullptr : key.constData(), cert.isEmpty() ? nullptr : cert.constData(),
+                      ca.isEmpty() ? nullptr : ca.constData(), nullptr,
+                      cipher.isEmpty() ? nullptr : cipher.constData());
+        if (!ca.isEmpty()) {
+            my_bool verify = 1;
+            mysql_options(db, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+            mysql_options(db, MYSQL_OPT_SSL_ENFORCE, &verify);
+        }
+    }
     const QByteArray host = login.host.toUtf8(), user = login.user.toUtf8(), pass = login.password.toUtf8(),
                      dbname = login.database.toUtf8();
     if (!mysql_real_connect(db, host.isEmpty() ? "localhost" : host.constData(), user.constData(), pass.constData(),

@@ -12,6 +12,9 @@ struct MysqlLogin {
     QString user;
     QString password;
     QString database; // empty: connect to the server only
+    // TLS: with a CA file the server must speak TLS and show a certificate that CA signed
+    // for the host name; a client certificate and key are sent when given.
+    QString sslCa, sslCert, sslKey, sslCipher;
 };
 
 class MysqlConnection : public Connection {

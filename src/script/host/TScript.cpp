@@ -11,6 +11,7 @@
 #include "script/host/GridClasses.h"
 #include "script/host/ImageClasses.h"
 #include "script/host/MediaClasses.h"
+#include "script/host/MyConnectionClasses.h"
 #include "script/host/ParamClasses.h"
 #include "script/host/PrinterClass.h"
 #include "script/host/ReportClasses.h"
@@ -320,6 +321,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterImageClasses,                                        // animated GIFs, image lists
     RegisterPrinterClass,                                        // printing from scripts
     RegisterMediaClasses,                                        // sound and video
+    RegisterMyConnectionClasses,                                 // a script's own MySQL connections
 };
 
 } // namespace

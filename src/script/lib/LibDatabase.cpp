@@ -15,6 +15,7 @@
 #include "db/sqlite/SqliteConnection.h"
 #include "reports/ReportFunctions.h"
 #include "script/lib/DataSetClasses.h"
+#include "script/lib/FunctionLibrary.h"
 #include "settings/AppContext.h"
 
 #include <QDir>
@@ -230,13 +231,38 @@ TAForm *formArg(HostCall &c, size_t i, const char *function)
 
 void ShowRecord(HostCall &c) { ::ShowRecord(formArg(c, 0, "ShowRecord"), arg(c, 1), c.args.at(2).toInt()); }
 
+ScriptConnectionResolver &connectionResolver()
+{
+    static ScriptConnectionResolver resolver;
+    return resolver;
+}
+
 void ShowRecordEx(HostCall &c)
 {
-    // Without a connection of its own it is ShowRecord; connection objects are not bound yet.
+    // Without a connection of its own it is ShowRecord.
     const Value &connection = c.args.at(3);
-    if (!(connection.isObject() ? connection.rawHandle() == 0 : connection.isNull() || connection.toInt() == 0))
-        fail(QStringLiteral("ShowRecordEx with a connection of its own is not available yet"));
-    ::ShowRecord(formArg(c, 0, "ShowRecordEx"), arg(c, 1), c.args.at(2).toInt());
+    TAForm *form = formArg(c, 0, "ShowRecordEx");
+    if (connection.isObject() ? connection.rawHandle() == 0 : connection.isNull() || connection.toInt() == 0) {
+        ::ShowRecord(form, arg(c, 1), c.args.at(2).toInt());
+        return;
+    }
+    Connection *own = connectionResolver() ? connectionResolver()(c.engine, connection) : nullptr;
+    if (!own)
+        fail(QStringLiteral("ShowRecordEx needs a TMyConnection"), "EInvalidCast");
+    if (!own->isOpen())
+        fail(QStringLiteral("The connection of ShowRecordEx is not connected"), "EDatabaseError");
+    // The record form reads, and saves, on that connection while it is open.
+    AppContext *ctx = form->context();
+    if (!ctx)
+        fail(QStringLiteral("ShowRecordEx needs a form of the project"));
+    Connection *previous = ctx->connection;
+    ctx->connection = own;
+    struct Restore {
+        AppContext *ctx;
+        Connection *previous;
+        ~Restore() { ctx->connection = previous; }
+    } restore{ctx, previous};
+    ::ShowRecord(form, arg(c, 1), c.args.at(2).toInt());
 }
 
 void CreateDatabaseTablesMySQL(HostCall &c)
@@ -253,3 +279,8 @@ void CreateDatabaseTablesMySQL(HostCall &c)
 } // namespace orvanta::lib
 
 void InstallReportSqlExecutor() { SetReportSqlExecutor(orvanta::lib::reportSQLExecute); }
+
+void SetScriptConnectionResolver(ScriptConnectionResolver resolver)
+{
+    orvanta::lib::connectionResolver() = std::move(resolver);
+}
