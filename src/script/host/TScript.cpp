@@ -11,6 +11,7 @@
 #include "script/host/ParamClasses.h"
 #include "script/host/ReportClasses.h"
 #include "script/host/StandardClasses.h"
+#include "script/host/WordClasses.h"
 #include "script/lib/DataSetClasses.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/AppContext.h"
@@ -308,6 +309,7 @@ const ClassFamily kClassFamilies[] = {
     [](Engine &e, HostObjects &) { RegisterDataSetClasses(e); }, // TDataSet and its fields
     RegisterReportClasses,                                       // reports, their data, filters, designer
     RegisterParamClasses,                                        // parameters, connections
+    [](Engine &e, HostObjects &) { RegisterWordClasses(e); },    // TWord's documents
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
 };
