@@ -17,6 +17,7 @@
 #include "script/host/ReportClasses.h"
 #include "script/host/StandardClasses.h"
 #include "script/host/UtilityClasses.h"
+#include "script/host/WordClasses.h"
 #include "script/lib/DataSetClasses.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/AppContext.h"
@@ -314,6 +315,7 @@ const ClassFamily kClassFamilies[] = {
     [](Engine &e, HostObjects &) { RegisterDataSetClasses(e); }, // TDataSet and its fields
     RegisterReportClasses,                                       // reports, their data, filters, designer
     RegisterParamClasses,                                        // parameters, connections
+    [](Engine &e, HostObjects &) { RegisterWordClasses(e); },    // TWord's documents
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
     RegisterUtilityClasses,                                      // regular expressions, file search
