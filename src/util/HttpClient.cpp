@@ -124,7 +124,9 @@ struct HttpClient::Impl {
             out.error = NetErrorKind::Http;
             out.message = QString::fromLatin1(headers.statusLine);
         }
-        if (!out.ok() && sink.memory)
+        // An error status keeps its page (a SOAP fault is read from it); nothing else that failed
+        // keeps a part.
+        if (!out.ok() && out.error != NetErrorKind::Http && sink.memory)
             sink.memory->clear();
         return out;
     }

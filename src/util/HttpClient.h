@@ -34,7 +34,7 @@ struct HttpResponse {
     int status = 0;         // of the last response (after redirects)
     QByteArray statusLine;  // e.g. "HTTP/1.1 404 Not Found"
     QByteArray contentType; // of the last response
-    QByteArray body;        // empty for downloads
+    QByteArray body;        // with an error status, the error page; empty for downloads
     bool ok() const { return error == NetErrorKind::None; }
     // The body as text, decoded by the charset the response names (UTF-8 when none).
     QString text() const;

@@ -67,7 +67,7 @@ TEST_F(HttpClientTest, ErrorStatusesAndRefusedConnectionsAreErrors)
     const HttpResponse notFound = client.get(web.base() + "/x", config);
     EXPECT_EQ(notFound.error, NetErrorKind::Http);
     EXPECT_EQ(notFound.message, QStringLiteral("HTTP/1.1 404 Test"));
-    EXPECT_TRUE(notFound.body.isEmpty());
+    EXPECT_EQ(notFound.body, "missing page");
 
     int closedPort = 0;
     {

@@ -10,6 +10,7 @@
 #include "script/host/GridClasses.h"
 #include "script/host/ParamClasses.h"
 #include "script/host/ReportClasses.h"
+#include "script/host/SmsClasses.h"
 #include "script/host/StandardClasses.h"
 #include "script/lib/DataSetClasses.h"
 #include "script/lib/FunctionLibrary.h"
@@ -310,6 +311,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterParamClasses,                                        // parameters, connections
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
+    RegisterSmsClasses,                                          // the SMS gateways
 };
 
 } // namespace
