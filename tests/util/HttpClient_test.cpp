@@ -48,6 +48,8 @@ TEST_F(HttpClientTest, FollowsRedirectsAndKeepsCookiesForItsLife)
     HttpTestServer web([](const HttpTestRequest &r) {
         if (r.target == "/login")
             return HttpTestReply{302, "", {"Location: /home", "Set-Cookie: session=abc123; Path=/"}};
+        if (r.target == "/elsewhere")
+            return HttpTestReply{302, "", {"Location: file:///etc/hostname"}};
         if (r.target == "/home" || r.target == "/again")
             return HttpTestReply{200, "cookie: " + r.headers.value("cookie")};
         return HttpTestReply{404, "no"};
@@ -56,6 +58,10 @@ TEST_F(HttpClientTest, FollowsRedirectsAndKeepsCookiesForItsLife)
     ASSERT_TRUE(first.ok()) << first.message.toStdString();
     EXPECT_EQ(first.body, "cookie: session=abc123");
     EXPECT_EQ(client.get(web.base() + "/again", config).body, "cookie: session=abc123");
+    // A redirect leads to web addresses only.
+    const HttpResponse local = client.get(web.base() + "/elsewhere", config);
+    EXPECT_FALSE(local.ok());
+    EXPECT_TRUE(local.body.isEmpty());
     // Another client is another session.
     HttpClient other;
     EXPECT_EQ(other.get(web.base() + "/again", config).body, "cookie: ");
