@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -205,6 +206,9 @@ NetTestServer::NetTestServer(Session session, const QString &certFile, const QSt
 {
     // A TLS write to a client that has gone would otherwise end the test process.
     ::signal(SIGPIPE, SIG_IGN);
+    // Clients take proxies from the environment; the test's servers are never behind one.
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     if (!certFile.isEmpty()) {
         m_ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate_file(m_ctx, QFile::encodeName(certFile).constData(), SSL_FILETYPE_PEM);
