@@ -12,6 +12,8 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode) # the report's 
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-16) # TRegExp works on the scripts' UTF-16 text
 find_package(ZLIB REQUIRED) # the picture pack
 find_package(GIF REQUIRED) # animated GIFs that scripts write
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl) # scripts' HTTP, mail and SMS gateways
+find_package(OpenSSL REQUIRED)                           # the tests' own TLS servers and certificates
 # The report's barcodes. Debian's libzint ships no pkg-config file.
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
 find_library(ZINT_LIBRARY zint REQUIRED)
@@ -41,7 +43,7 @@ function(orvanta_layer name folder)
 endfunction()
 
 # From the bottom up (the script engine, below db, has its own CMakeLists).
-orvanta_layer(orvanta_util util Qt6::Core Qt6::Gui ZLIB::ZLIB GIF::GIF)
+orvanta_layer(orvanta_util util Qt6::Core Qt6::Gui ZLIB::ZLIB GIF::GIF PkgConfig::CURL)
 orvanta_layer(orvanta_core core orvanta_util Qt6::Widgets)
 orvanta_layer(orvanta_db db orvanta_core orvanta_util PkgConfig::SQLITE3 PkgConfig::MARIADB)
 orvanta_layer(orvanta_settings settings orvanta_db orvanta_core Qt6::Widgets)
@@ -73,7 +75,7 @@ add_executable(orvanta_tests ${ORVANTA_TEST_SOURCES} ${ORVANTA_TEST_SUPPORT})
 set_target_properties(orvanta_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_include_directories(orvanta_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 # QTest drives windows with the mouse and keyboard (the report designer's tests).
-target_link_libraries(orvanta_tests PRIVATE orvanta_app GTest::gtest GTest::gmock Qt6::Test)
+target_link_libraries(orvanta_tests PRIVATE orvanta_app GTest::gtest GTest::gmock Qt6::Test OpenSSL::SSL OpenSSL::Crypto)
 target_compile_definitions(orvanta_tests PRIVATE
     ORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVANTA_PLAYER_EXE="$<TARGET_FILE:orvanta-player>"

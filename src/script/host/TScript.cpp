@@ -15,6 +15,7 @@
 #include "script/host/ParamClasses.h"
 #include "script/host/PrinterClass.h"
 #include "script/host/ReportClasses.h"
+#include "script/host/SmsClasses.h"
 #include "script/host/StandardClasses.h"
 #include "script/host/UtilityClasses.h"
 #include "script/host/WordClasses.h"
@@ -324,6 +325,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterPrinterClass,                                        // printing from scripts
     RegisterMediaClasses,                                        // sound and video
     RegisterMyConnectionClasses,                                 // a script's own MySQL connections
+    RegisterSmsClasses,                                          // the SMS gateways
 };
 
 } // namespace

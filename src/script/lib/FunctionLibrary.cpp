@@ -3,11 +3,7 @@
 // its part; this file only holds the declarations.
 //
 // Registered but not served yet; they raise "<Name> is not available yet":
-//   Network, mail, sound, dialog and picture functions, still to come with their own services:
-//     HTTPGet, HTTPGetFile, HTTPPost, HTTPEncode, SendMail
-//   Arguments are objects of classes that come with their own services:
-//     ChartPreview (chart and owner),
-//     ShowRecordEx with a connection object of its own (without one it is ShowRecord)
+//   ChartPreview (its argument is a chart, which comes with the chart classes)
 //
 // Served with the Linux meaning of a Windows call:
 //   GetHardDiskSerial  the UUID of the file system mounted where the path lies
@@ -20,10 +16,15 @@
 //   MessageDlgTimeOut  our message box, kept in front, closing itself with 32000
 //   FindWindow, SetParent, SetWindowPos, SetWindowLong, GetWindowLong  the player's own
 //     windows only, by ids that LibSystem.cpp hands out (its comment lists what is honoured)
+//   HTTPGet, HTTPGetFile, HTTPPost, SendMail  over libcurl, TLS 1.2 or later, certificates
+//     verified unless settings.ini turns it off; a mail password never goes out without TLS
+//     unless settings.ini allows it (LibNetwork.cpp and settings/NetworkSettings.h say how)
+//   HTTPEncode  HTML form encoding of the text's UTF-8 bytes (there is no ANSI code page)
 #include "script/lib/FunctionLibrary.h"
 
 #include "controls/TAForm.h"
 #include "script/lib/LibCommon.h"
+#include "script/lib/LibNetwork.h"
 #include "settings/AppContext.h"
 
 namespace {
@@ -46,9 +47,9 @@ const Entry kFunctions[] = {
     {"function Total_changes: integer", Total_changes},
     {"procedure UpdateDatabase(TableName: string)", UpdateDatabase},
     {"function StrToMD5 (s: string): string", StrToMD5},
-    {"function HTTPGet(Url: string; EnableExeption: boolean = False): string", notAvailable},
-    {"function HTTPGetFile(Url: string; SaveToFile: string; EnableExeption: boolean = False): boolean", notAvailable},
-    {"function HTTPPost(Url: string; ASource: TStrings): string", notAvailable},
+    {"function HTTPGet(Url: string; EnableExeption: boolean = False): string", HTTPGet},
+    {"function HTTPGetFile(Url: string; SaveToFile: string; EnableExeption: boolean = False): boolean", HTTPGetFile},
+    {"function HTTPPost(Url: string; ASource: TStrings): string", HTTPPost},
     {"function WeekOfTheYear (const AValue: TDateTime): Word", WeekOfTheYear},
     {"function WeekOfTheYear2 (const AValue: TDateTime; var AYear: Word): Word", WeekOfTheYear2},
     {"function YearsBetween(const ANow, AThen: TDateTime): Integer", YearsBetween},
@@ -114,14 +115,14 @@ const Entry kFunctions[] = {
     {"function PlaySound(FileName: string): boolean", PlaySound},
     {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; "
      "FileName: string = ''): boolean",
-     notAvailable},
+     SendMail},
     {"procedure CompressDirectory(DirectoryName, ZlibFilename: string)", CompressDirectory},
     {"procedure CompressFile(FileName, ZlibFilename: string)", CompressFile},
     {"procedure DecompressFiles(const ZlibFilename, DestDirectory : string)", DecompressFiles},
     {"function FindWindow(ClassName, WindowName: string): integer", FindWindow},
     {"function Calculator(const Expression: string): variant", Calculator},
     {"function IntToHex(Value: Integer; Digits: Integer): string", IntToHex},
-    {"function HTTPEncode(const AStr: string): string", notAvailable},
+    {"function HTTPEncode(const AStr: string): string", HTTPEncode},
     {"function escape_special_characters(Str: string): string", escape_special_characters},
     {"function BeginSQLiteTransaction: TDBXSqliteTransaction", BeginSQLiteTransaction},
     {"procedure CommitSQLiteTransaction(Transaction: TDBXSqliteTransaction)", CommitSQLiteTransaction},
