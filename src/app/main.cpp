@@ -25,6 +25,10 @@ int main(int argc, char **argv)
     // Batch jobs run where there is no display.
     if (args.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Sounds and video: the GStreamer back end crashes where its plug-in packages are
+    // missing; the FFmpeg one needs nothing beyond Qt's own package. A user's choice wins.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta-player"));

@@ -17,7 +17,14 @@ using orvanta::script::HostCall;
 using orvanta::script::ScriptError;
 using orvanta::script::Value;
 
-ScriptMediaPlayer::ScriptMediaPlayer(QObject *parent) : QObject(parent) { }
+ScriptMediaPlayer::ScriptMediaPlayer(QObject *parent) : QObject(parent)
+{
+    // The GStreamer back end crashes where its plug-in packages are missing; the FFmpeg one
+    // needs nothing beyond Qt's own package. A user's choice still wins. Chosen before
+    // anything of Qt Multimedia starts (a video widget starts it too).
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
 
 // Made on first use: starting the media back end costs time and prints its own lines, and
 // most runs never play anything.
@@ -25,10 +32,6 @@ QMediaPlayer *ScriptMediaPlayer::player()
 {
     if (m_player)
         return m_player;
-    // The GStreamer back end crashes where its plug-in packages are missing; the FFmpeg one
-    // needs nothing beyond Qt's own package. A user's choice still wins.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     m_player = new QMediaPlayer(this);
     // Without a sound device the FFmpeg back end of this Qt takes the process down when it
     // writes the first samples: such a machine plays silently (the media still runs to its
