@@ -8,10 +8,13 @@
 #include "core/Dialogs.h"
 #include "core/ScriptSeam.h"
 #include "db/Schema.h"
+#include "db/mysql/MysqlConnection.h"
+#include "db/sqlite/SqliteConnection.h"
 #include "loader/FormsLoader.h"
 #include "script/engine/engine.h"
 #include "settings/Lang.h"
 #include "support/DialectFixture.h"
+#include "support/MariaDb.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
@@ -810,6 +813,47 @@ TEST_P(FunctionLibrarySql, ShowRecordOnAForm)
         << engine.lastError().message;
     EXPECT_TRUE(engine.execute()) << engine.lastError().message;
     EXPECT_EQ(engine.variable("S").toUtf8(), "ShowRecord needs a form/ShowRecord needs a form");
+
+    // ShowRecordEx with a connection of its own reads there, and the form's connection is the
+    // application's again afterwards.
+    std::unique_ptr<Connection> other;
+    QString otherDb;
+    if (GetParam()) {
+        auto m = std::make_unique<MysqlConnection>();
+        testdb::connectFresh(*m, &otherDb);
+        m->exec("CREATE TABLE people (id INTEGER PRIMARY KEY AUTO_INCREMENT, name TEXT)");
+        other = std::move(m);
+    } else {
+        auto l = std::make_unique<SqliteConnection>();
+        l->open(QStringLiteral(":memory:"), true);
+        l->exec("CREATE TABLE people (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT)");
+        other = std::move(l);
+    }
+    other->exec("INSERT INTO people (name) VALUES ('Zed')");
+    int token = 0;
+    const uint32_t connHandle = engine.registerObject(&token, "TObject");
+    SetScriptConnectionResolver([&](Engine &, const Value &v) -> Connection * {
+        return v.isObject() && v.rawHandle() == connHandle ? other.get() : nullptr;
+    });
+    engine.addObject("OwnConn", connHandle);
+    engine.addObject("NotAConn", engine.registerObject(&otherDb, "TObject"));
+    ASSERT_TRUE(engine.compile("var S: string;\n"
+                               "begin\n"
+                               "  ShowRecordEx(Person, 'people', 1, OwnConn);\n"
+                               "  try ShowRecordEx(Person, 'people', 1, NotAConn); except S := ExceptionMessage; end;\n"
+                               "end."))
+        << engine.lastError().message;
+    EXPECT_TRUE(engine.execute()) << engine.lastError().message;
+    EXPECT_EQ(shownName, QStringLiteral("Zed"));
+    EXPECT_EQ(engine.variable("S").toUtf8(), "ShowRecordEx needs a TMyConnection");
+    ASSERT_TRUE(engine.compile("begin ShowRecord(Person, 'people', 2); end."));
+    EXPECT_TRUE(engine.execute());
+    EXPECT_EQ(shownName, QStringLiteral("Bob"));
+    SetScriptConnectionResolver({});
+    if (!otherDb.isEmpty()) {
+        other.reset();
+        testdb::dropDatabase(otherDb);
+    }
     SetModalHook(nullptr);
     main.reset();
 }
