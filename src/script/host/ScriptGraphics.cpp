@@ -901,7 +901,7 @@ void RegisterScriptGraphics(Engine &e, HostObjects &objects)
     registerCanvas(e);
     registerBitmapAndPicture(e);
 
-    for (const char *cls : {"TImage", "TdbImage", "TPanel", "TdbPanel"})
+    for (const char *cls : {"TImage", "TdbImage", "TPanel", "TdbPanel", "TStatusBar"})
         if (e.hasClass(cls))
             AddMembers(e.addClass(cls, ""), kControlCanvasMembers);
     AddMembers(e.addClass("TAForm", ""), kFormCanvasMembers);

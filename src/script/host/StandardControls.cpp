@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -892,6 +893,54 @@ const ScriptMember kPanelMembers[] = {
     ScriptMember::constructor(kCreateOnOwner, createPanel),
 };
 
+// ---- TStatusBar: a status line at the bottom of its parent, following its size
+
+class ScriptStatusBar : public QStatusBar {
+public:
+    explicit ScriptStatusBar(QWidget *parent) : QStatusBar(parent)
+    {
+        setSizeGripEnabled(false);
+        if (parent) {
+            parent->installEventFilter(this);
+            dock();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            dock();
+        return QStatusBar::eventFilter(watched, event);
+    }
+
+private:
+    void dock()
+    {
+        QWidget *p = parentWidget();
+        const int h = std::max(sizeHint().height(), fontMetrics().height() + 6);
+        setGeometry(0, p->height() - h, p->width(), h);
+        raise();
+    }
+};
+
+void createStatusBar(HostCall &c)
+{
+    QObject *owner = ownerArg(c);
+    auto *bar = new ScriptStatusBar(qobject_cast<QWidget *>(owner) ? hostFor(static_cast<QWidget *>(owner)) : nullptr);
+    if (bar->parentWidget())
+        bar->show();
+    c.result = Value::object(adopt(c, bar, "TStatusBar"));
+}
+
+const ScriptMember kStatusBarMembers[] = {
+    ScriptMember::constructor(kCreateOnOwner, createStatusBar),
+    ScriptMember::property(
+        "SimpleText", "String",
+        [](HostCall &c) { c.result = Value::string(objectAs<QStatusBar>(c)->currentMessage().toStdU16String()); },
+        [](HostCall &c) { objectAs<QStatusBar>(c)->showMessage(QString::fromStdU16String(c.args.back().toStr())); }),
+};
+
 // ---- TTimer
 
 void createTimer(HostCall &c)
@@ -1330,6 +1379,9 @@ void RegisterStandardControls(Engine &e, HostObjects &objects, std::weak_ptr<int
                    updateTimer));
 
     AddMembers(e.addClass("TImage", "TControl"), kImageMembers);
+
+    objects.bindClass(&QStatusBar::staticMetaObject, "TStatusBar", "TWinControl");
+    AddMembers(e.addClass("TStatusBar", ""), kStatusBarMembers);
 
     AddMembers(e.addClass("TControl", ""), kControlMembers);
 

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -519,6 +520,35 @@ TEST_F(CanvasScript, OpenDialogListsTheChosenFiles)
               "");
     EXPECT_EQ(text("R"), QStringLiteral("/tmp/a.txt;/tmp/b.txt;2|/tmp/one.txt;1|0|"));
     Dialogs::install(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A status bar a script puts on a panel sits at its bottom, follows its size, shows its text
+// and takes drawing on its canvas.
+TEST_F(CanvasScript, StatusBarDocksShowsTextAndDraws)
+{
+    hostPanel->resize(300, 200);
+    hostPanel->show(); // a hidden widget hears of its new size only when shown
+    ASSERT_EQ(run("var SB: TStatusBar;\n"
+                  "begin\n"
+                  "  SB := TStatusBar.Create(HostPanel);\n"
+                  "  SB.SimpleText := 'Ready';\n"
+                  "  SB.Canvas.Brush.Color := clRed; SB.Canvas.FillRect(0, 0, 6, 6);\n"
+                  "end."),
+              "");
+    auto *bar = object<QStatusBar>("SB");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Ready"));
+    EXPECT_EQ(bar->geometry().bottom(), 199);
+    EXPECT_EQ(bar->width(), 300);
+    hostPanel->resize(400, 250);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->geometry().bottom(), 249);
+    EXPECT_EQ(bar->width(), 400);
+    EXPECT_EQ(drawn(bar).pixelColor(3, 3), QColor(Qt::red));
 }
 
 } // namespace
