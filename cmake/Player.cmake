@@ -134,3 +134,8 @@ if(ORVANTA_FUZZ)
 endif()
 
 add_subdirectory(tools)
+add_subdirectory(plugins/webbrowser)
+if(TARGET orvanta-webbrowser)
+  add_dependencies(orvanta_tests orvanta-webbrowser)
+  add_dependencies(orvanta-player orvanta-webbrowser)
+endif()

@@ -30,6 +30,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
+    // The web browser module's engine shares the application's OpenGL contexts; this has to
+    // be said before the application exists, as the module is loaded only when first used.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta-player"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));

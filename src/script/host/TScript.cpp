@@ -18,6 +18,7 @@
 #include "script/host/SmsClasses.h"
 #include "script/host/StandardClasses.h"
 #include "script/host/UtilityClasses.h"
+#include "script/host/WebBrowserClass.h"
 #include "script/host/WordClasses.h"
 #include "script/lib/DataSetClasses.h"
 #include "script/lib/FunctionLibrary.h"
@@ -325,6 +326,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterPrinterClass,                                        // printing from scripts
     RegisterMediaClasses,                                        // sound and video
     RegisterMyConnectionClasses,                                 // a script's own MySQL connections
+    RegisterWebBrowserClass,                                     // web pages
     RegisterSmsClasses,                                          // the SMS gateways
 };
 
