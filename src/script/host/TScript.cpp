@@ -6,6 +6,7 @@
 #include "controls/TAForm.h"
 #include "core/Dialogs.h"
 #include "core/RunMode.h"
+#include "script/host/ChartClasses.h"
 #include "script/host/ComPortClass.h"
 #include "script/host/ControlMembers.h"
 #include "script/host/GridClasses.h"
@@ -318,6 +319,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterComPortClass,                                        // serial ports
     RegisterImageClasses,                                        // animated GIFs, image lists
     RegisterPrinterClass,                                        // printing from scripts
+    RegisterChartClasses,                                        // charts and their series
 };
 
 } // namespace

@@ -6,7 +6,6 @@
 //   Network, mail, sound, dialog and picture functions, still to come with their own services:
 //     HTTPGet, HTTPGetFile, HTTPPost, HTTPEncode, SendMail
 //   Arguments are objects of classes that come with their own services:
-//     ChartPreview (chart and owner),
 //     ShowRecordEx with a connection object of its own (without one it is ShowRecord)
 //
 // Served with the Linux meaning of a Windows call:
@@ -128,7 +127,7 @@ const Entry kFunctions[] = {
     {"function Power(const Base: Extended; const Exponent: Extended): Extended", Power},
     {"function IntPower(const Base: Extended; const Exponent: integer): Extended", IntPower},
     {"function RGB(r, g, b: Byte): TColor", RGB},
-    {"procedure ChartPreview(AOwner: TComponent; TeePanel: TCustomTeePanel)", notAvailable},
+    {"procedure ChartPreview(AOwner: TComponent; TeePanel: TCustomTeePanel)", ChartPreview},
     {"procedure ShowRecord(Form: TForm; TableName: string; id: integer)", ShowRecord},
     {"procedure ShowRecordEx(Form: TForm; TableName: string; id: integer; MySQLConnection: TMyConnection = nil)",
      ShowRecordEx},
