@@ -984,6 +984,12 @@ void ScriptChart::layoutChart(const QSizeF &size)
     chart()->resize(size);
     if (QGraphicsLayout *l = chart()->layout())
         l->activate();
+    // The legend lays its markers out on its own, and would otherwise do so only on the next
+    // turn of the event loop.
+    if (QGraphicsLayout *l = chart()->legend()->layout()) {
+        l->invalidate();
+        l->activate();
+    }
 }
 
 void ScriptChart::renderTo(QPainter &painter, const QRectF &target)
