@@ -1,7 +1,8 @@
 # The player: one static library per source folder, linked in layer order from the bottom
 # up, the executable, its tests and benchmarks. A folder may include only the folders below
 # it; scripts/check-layers (run by `make test`) enforces that, and the link order follows it.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Xml Test Multimedia MultimediaWidgets SerialPort)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Xml Test Multimedia MultimediaWidgets
+  SerialPort Charts Svg)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
@@ -58,7 +59,7 @@ orvanta_layer(orvanta_loader loader orvanta_reports Qt6::Xml)
 orvanta_layer(orvanta_actions actions orvanta_loader PkgConfig::XLSXWRITER)
 orvanta_layer(orvanta_script_lib script/lib orvanta_actions orvanta_script_engine Qt6::Multimedia)
 orvanta_layer(orvanta_script_host script/host orvanta_script_lib PkgConfig::PCRE2 Qt6::SerialPort
-  Qt6::MultimediaWidgets)
+  Qt6::MultimediaWidgets Qt6::Charts Qt6::Svg)
 orvanta_layer(orvanta_app app orvanta_script_host)
 target_compile_definitions(orvanta_app PUBLIC ORVANTA_VERSION="${PROJECT_VERSION}")
 

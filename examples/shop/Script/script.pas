@@ -2,6 +2,7 @@
 // runs once at start-up.
 var
   Searches: Integer;
+  SalesChart: TChart;
 
 // The customer grid was filled (a search, a refresh after a save). VIP names are bold and
 // large balances green.
@@ -20,13 +21,49 @@ begin
     VarToStr(SQLExecute('SELECT count(*) FROM customers')) + ' customers found (search ' + IntToStr(Searches) + ')';
 end;
 
-// The Statistics button: a grid filled by the script on a form opened by the script.
+// The chart of the statistics form: the orders' amounts summed per month, one bar a month.
+// The chart is made once, on the form's empty panel, and filled again each time.
+procedure FillSalesChart;
+var
+  Q: TDataSet;
+  Bars: TBarSeries;
+  Month: string;
+begin
+  if SalesChart = nil then
+  begin
+    SalesChart := TChart.Create(frmStats);
+    SalesChart.Parent := frmStats.pnlChart;
+    SalesChart.Align := alClient;
+    SalesChart.Title.Text.Text := 'Sales per month';
+    SalesChart.Legend.Visible := False;
+    SalesChart.LeftAxis.Title.Caption := 'EUR';
+    Bars := TBarSeries.Create(SalesChart);
+    Bars.Title := 'Sales';
+    Bars.SeriesColor := $C08040;
+  end;
+  Bars := TBarSeries(SalesChart.Series[0]);
+  Bars.Clear;
+  SQLQuery('SELECT substr(order_date, 1, 7) AS month, sum(amount) AS total FROM orders ' +
+    'GROUP BY substr(order_date, 1, 7) ORDER BY 1', Q);
+  while not Q.Eof do
+  begin
+    Month := Q.FieldByName('month').AsString;
+    Bars.AddY(Q.FieldByName('total').AsFloat,
+      FormatDateTime('mmm yyyy', EncodeDate(StrToInt(Copy(Month, 1, 4)), StrToInt(Copy(Month, 6, 2)), 1)));
+    Q.Next;
+  end;
+  Q.Free;
+end;
+
+// The Statistics button: a grid filled by the script and a chart made by the script, on a
+// form opened by the script.
 procedure ShowStatistics(Sender: TObject; var Cancel: Boolean);
 begin
   frmStats.gridStats.dbSQL := 'SELECT c.name AS "Country", count(cu.id) AS "Customers" FROM countries c ' +
     'LEFT JOIN cities ci ON ci.id_countries = c.id LEFT JOIN customers cu ON cu.id_cities = ci.id ' +
     'GROUP BY c.name ORDER BY c.name';
   frmStats.gridStats.dbSQLExecute;
+  FillSalesChart;
   frmStats.ShowModal;
 end;
 

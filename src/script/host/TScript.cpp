@@ -6,6 +6,7 @@
 #include "controls/TAForm.h"
 #include "core/Dialogs.h"
 #include "core/RunMode.h"
+#include "script/host/ChartClasses.h"
 #include "script/host/ComPortClass.h"
 #include "script/host/ControlMembers.h"
 #include "script/host/GridClasses.h"
@@ -328,6 +329,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterMyConnectionClasses,                                 // a script's own MySQL connections
     RegisterWebBrowserClass,                                     // web pages
     RegisterSmsClasses,                                          // the SMS gateways
+    RegisterChartClasses,                                        // charts and their series
 };
 
 } // namespace

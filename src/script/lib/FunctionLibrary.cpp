@@ -2,9 +2,6 @@
 // known them. Each themed file (LibDatabase, LibFiles, LibDates, LibText, LibSystem) serves
 // its part; this file only holds the declarations.
 //
-// Registered but not served yet; they raise "<Name> is not available yet":
-//   ChartPreview (its argument is a chart, which comes with the chart classes)
-//
 // Served with the Linux meaning of a Windows call:
 //   GetHardDiskSerial  the UUID of the file system mounted where the path lies
 //   ChangeKeyboardLayout  False: the desktop owns the keyboard layouts
@@ -129,7 +126,7 @@ const Entry kFunctions[] = {
     {"function Power(const Base: Extended; const Exponent: Extended): Extended", Power},
     {"function IntPower(const Base: Extended; const Exponent: integer): Extended", IntPower},
     {"function RGB(r, g, b: Byte): TColor", RGB},
-    {"procedure ChartPreview(AOwner: TComponent; TeePanel: TCustomTeePanel)", notAvailable},
+    {"procedure ChartPreview(AOwner: TComponent; TeePanel: TCustomTeePanel)", ChartPreview},
     {"procedure ShowRecord(Form: TForm; TableName: string; id: integer)", ShowRecord},
     {"procedure ShowRecordEx(Form: TForm; TableName: string; id: integer; MySQLConnection: TMyConnection = nil)",
      ShowRecordEx},

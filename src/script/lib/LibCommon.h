@@ -115,6 +115,7 @@ void IntToHex(HostCall &c);
 void Power(HostCall &c);
 void IntPower(HostCall &c);
 void RGB(HostCall &c);
+void ChartPreview(HostCall &c);
 void EncodeString(HostCall &c);
 void DecodeString(HostCall &c);
 void ObjectToInt(HostCall &c);

@@ -270,7 +270,7 @@ TEST_F(FunctionLibrary, ErrorsReachTheScript)
         {"StrToCurrency('1e5')", "not a valid floating point value"},
         {"DecodeString('@@@')", "Invalid Base64 text"},
         {"IncMonth(1e12, 1)", "Invalid argument to date encode"},
-        {"ChartPreview(nil, nil)", "ChartPreview is not available yet"},
+        {"ChartPreview(nil, nil)", "ChartPreview needs a chart"},
         {"DataSetToXML(nil, 'x')", "DataSetToXML needs a data set"},
         {"EncryptStreamRC5(nil, 'b')", "Object reference is nil"},
         {"ToWords(-5)", "Ошибка преобразования строки в число"},
