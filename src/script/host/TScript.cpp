@@ -16,6 +16,7 @@
 #include "script/host/PrinterClass.h"
 #include "script/host/ReportClasses.h"
 #include "script/host/SmsClasses.h"
+#include "script/host/MailClasses.h"
 #include "script/host/StandardClasses.h"
 #include "script/host/UtilityClasses.h"
 #include "script/host/WordClasses.h"
@@ -326,6 +327,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterMediaClasses,                                        // sound and video
     RegisterMyConnectionClasses,                                 // a script's own MySQL connections
     RegisterSmsClasses,                                          // the SMS gateways
+    RegisterMailClasses,                                         // POP3 mail boxes and their messages
 };
 
 } // namespace
