@@ -2,6 +2,8 @@
 
 #include "util/CurlTransfer.h"
 
+#include <QSet>
+
 namespace {
 
 // A message held in memory is refused beyond this size.
@@ -46,6 +48,9 @@ Pop3Result failure(NetErrorKind kind, const QString &message)
 
 struct Pop3Session::Impl {
     Pop3Config config;
+    bool listed = false;
+    QList<qint64> sizes; // by message number - 1, from the LIST at connect
+    QSet<int> marked;    // numbers marked with DELE in this session
     CURL *easy = nullptr;
     CURLM *multi = nullptr;
     char error[CURL_ERROR_SIZE] = {};
@@ -68,6 +73,9 @@ struct Pop3Session::Impl {
             curl_multi_cleanup(multi);
         easy = nullptr;
         multi = nullptr;
+        listed = false;
+        sizes.clear();
+        marked.clear();
     }
 };
 
@@ -159,13 +167,49 @@ Pop3Result Pop3Session::command(const QByteArray &verb, const QByteArray &argume
     } else {
         curlwrap::describe(r, d->error, config.tls, out.error, out.message);
     }
+    // curl closes the connection after a refusal, sending QUIT: marked messages are gone now.
+    if (out.refused && !d->marked.isEmpty())
+        out.sessionEnded = true;
     // A connection that failed is not used again: the next call starts a new session.
-    if (!out.refused)
+    if (!out.refused || out.sessionEnded)
         d->close();
     return out;
 }
 
-Pop3Result Pop3Session::connect() { return command("NOOP", {}, false); }
+Pop3Result Pop3Session::connect()
+{
+    d->close();
+    Pop3Result r = command("LIST", {}, true);
+    if (!r.ok)
+        return r;
+    for (const QByteArray &line : r.data.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        bool ok = false;
+        const int n = f.value(0).toInt(&ok);
+        if (!ok || n < 1 || n > 1000000)
+            continue;
+        while (d->sizes.size() < n)
+            d->sizes << -1; // a gap in the list: no such message
+        d->sizes[n - 1] = f.value(1).toLongLong();
+    }
+    d->listed = true;
+    r.data.clear();
+    return r;
+}
+
+bool Pop3Session::known(int number, Pop3Result &refusal) const
+{
+    if (!d->listed || (number >= 1 && number <= d->sizes.size() && d->sizes.at(number - 1) >= 0
+                       && !d->marked.contains(number)))
+        return true;
+    refusal = Pop3Result();
+    refusal.error = NetErrorKind::Other;
+    refusal.refused = true;
+    refusal.message = d->marked.contains(number)
+        ? QStringLiteral("Message %1 is marked for deletion.").arg(number)
+        : QStringLiteral("There is no message %1 in the mail box.").arg(number);
+    return false;
+}
 
 Pop3Result Pop3Session::stat(int &count, qint64 &size)
 {
@@ -183,17 +227,38 @@ Pop3Result Pop3Session::stat(int &count, qint64 &size)
 Pop3Result Pop3Session::size(int number, qint64 &bytes)
 {
     bytes = 0;
+    Pop3Result refusal;
+    if (!known(number, refusal))
+        return refusal;
     Pop3Result r = command("LIST", QByteArray::number(number), false);
     if (r.ok)
         bytes = r.reply.simplified().split(' ').value(2).toLongLong();
     return r;
 }
 
-Pop3Result Pop3Session::retrieve(int number) { return command("RETR", QByteArray::number(number), true); }
+Pop3Result Pop3Session::retrieve(int number)
+{
+    Pop3Result refusal;
+    if (!known(number, refusal))
+        return refusal;
+    return command("RETR", QByteArray::number(number), true);
+}
 
 Pop3Result Pop3Session::top(int number, int lines)
 {
+    Pop3Result refusal;
+    if (!known(number, refusal))
+        return refusal;
     return command("TOP", QByteArray::number(number) + ' ' + QByteArray::number(lines), true);
 }
 
-Pop3Result Pop3Session::remove(int number) { return command("DELE", QByteArray::number(number), false); }
+Pop3Result Pop3Session::remove(int number)
+{
+    Pop3Result refusal;
+    if (!known(number, refusal))
+        return refusal;
+    Pop3Result r = command("DELE", QByteArray::number(number), false);
+    if (r.ok)
+        d->marked.insert(number);
+    return r;
+}

@@ -35,6 +35,9 @@ struct Pop3Result {
     QByteArray data;  // the lines of a multi-line answer (message text), dots unstuffed
     bool refused = false;     // the server answered the command with -ERR; the session stands
     bool loginDenied = false; // the server refused the user name or password
+    // The connection ended with messages marked for deletion, so the server deleted them and
+    // numbers the rest anew: the session is over and must be opened again.
+    bool sessionEnded = false;
 };
 
 class Pop3Session {
@@ -44,7 +47,9 @@ public:
     Pop3Session(const Pop3Session &) = delete;
     Pop3Session &operator=(const Pop3Session &) = delete;
 
-    // Opens the connection and logs in.
+    // Opens the connection, logs in and lists the messages; numbers outside that list, and
+    // those marked for deletion, are refused here without asking the server (curl ends the
+    // connection, and with QUIT, whenever the server refuses a command).
     Pop3Result connect();
     // STAT: the number of messages and their total size.
     Pop3Result stat(int &count, qint64 &size);
@@ -61,6 +66,7 @@ public:
 
 private:
     Pop3Result command(const QByteArray &verb, const QByteArray &argument, bool multiLine);
+    bool known(int number, Pop3Result &refusal) const;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -559,8 +559,8 @@ void Pop3TestServer::serve(NetConnection &c)
             multiLine("+OK", list);
         } else if (verb == "RETR" || verb == "TOP") {
             const int n = message(parts.value(1));
-            if (!n) {
-                c.write("-ERR no such message\r\n");
+            if (!n || (verb == "RETR" && n == m_options.refuseRetr)) {
+                c.write(n ? "-ERR message is locked\r\n" : "-ERR no such message\r\n");
                 continue;
             }
             QByteArray text = box.at(n - 1);

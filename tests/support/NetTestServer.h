@@ -154,6 +154,7 @@ public:
         bool implicitTls = false;
         bool silent = false;    // accepts and never greets
         bool wrongName = false; // the certificate names another host
+        int refuseRetr = 0;     // RETR of this message number answers -ERR
         QByteArray user = "reader";
         QByteArray password = "s3cret";
     };

@@ -419,7 +419,7 @@ const char *errorClass(const Pop3Result &r)
 [[noreturn]] void raise(Pop3Obj &p, const Pop3Result &r)
 {
     // Only a refusal of one command leaves the session standing.
-    if (!r.refused)
+    if (!r.refused || r.sessionEnded)
         p.session.reset();
     throw ScriptError(r.message.toStdString(), errorClass(r));
 }
