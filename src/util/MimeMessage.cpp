@@ -256,8 +256,8 @@ QByteArray joinLines(const QList<QByteArray> &lines, qsizetype from, qsizetype t
 }
 
 // One entity (a message or a part): its headers, then its body from `bodyStart` up to `to`.
-void readEntity(const QList<QByteArray> &lines, qsizetype to, const QList<RawHeader> &headers,
-                qsizetype bodyStart, int depth, bool defaultRfc822, MimeMessage &msg, bool topLevel)
+void readEntity(const QList<QByteArray> &lines, qsizetype to, const QList<RawHeader> &headers, qsizetype bodyStart,
+                int depth, bool defaultRfc822, MimeMessage &msg, bool topLevel)
 {
     const HeaderValue type = parseHeaderValue(rawHeader(headers, "Content-Type"));
     QByteArray mime = type.value;
@@ -294,8 +294,8 @@ void readEntity(const QList<QByteArray> &lines, qsizetype to, const QList<RawHea
         return;
     }
 
-    const QByteArray body = decodeTransfer(joinLines(lines, bodyStart, to),
-                                           rawHeader(headers, "Content-Transfer-Encoding"));
+    const QByteArray body =
+        decodeTransfer(joinLines(lines, bodyStart, to), rawHeader(headers, "Content-Transfer-Encoding"));
     const HeaderValue disposition = parseHeaderValue(rawHeader(headers, "Content-Disposition"));
     MimePart part;
     part.contentType = QString::fromLatin1(mime);
@@ -304,8 +304,8 @@ void readEntity(const QList<QByteArray> &lines, qsizetype to, const QList<RawHea
     part.fileName = disposition.param("filename");
     if (part.fileName.isEmpty())
         part.fileName = type.param("name");
-    part.contentId = DecodeHeaderText(rawHeader(headers, "Content-ID")).remove(QLatin1Char('<')).remove(
-        QLatin1Char('>'));
+    part.contentId =
+        DecodeHeaderText(rawHeader(headers, "Content-ID")).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
     part.isText = mime.startsWith("text/") && part.fileName.isEmpty() && disposition.value != "attachment";
     part.data = body;
     if (topLevel && part.isText) {
@@ -340,8 +340,8 @@ QString MimeAddress::text() const
     const bool needsQuotes = name.contains(QRegularExpression(QStringLiteral("[,;:<>@\"()\\[\\]\\\\]")));
     QString n = name;
     if (needsQuotes)
-        n = QLatin1Char('"') + n.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                                   .replace(QLatin1Char('"'), QStringLiteral("\\\""))
+        n = QLatin1Char('"')
+            + n.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""))
             + QLatin1Char('"');
     return address.isEmpty() ? n : n + QStringLiteral(" <") + address + QLatin1Char('>');
 }

@@ -199,8 +199,8 @@ Pop3Result Pop3Session::connect()
 
 bool Pop3Session::known(int number, Pop3Result &refusal) const
 {
-    if (!d->listed || (number >= 1 && number <= d->sizes.size() && d->sizes.at(number - 1) >= 0
-                       && !d->marked.contains(number)))
+    if (!d->listed
+        || (number >= 1 && number <= d->sizes.size() && d->sizes.at(number - 1) >= 0 && !d->marked.contains(number)))
         return true;
     refusal = Pop3Result();
     refusal.error = NetErrorKind::Other;

@@ -30,9 +30,9 @@ inline bool Pop3ImplicitTlsPort(int port) { return port == 995; }
 struct Pop3Result {
     bool ok = false;
     NetErrorKind error = NetErrorKind::None;
-    QString message;  // the error, as the user reads it
-    QByteArray reply; // the server's "+OK ..." line of a one-line answer
-    QByteArray data;  // the lines of a multi-line answer (message text), dots unstuffed
+    QString message;          // the error, as the user reads it
+    QByteArray reply;         // the server's "+OK ..." line of a one-line answer
+    QByteArray data;          // the lines of a multi-line answer (message text), dots unstuffed
     bool refused = false;     // the server answered the command with -ERR; the session stands
     bool loginDenied = false; // the server refused the user name or password
     // The connection ended with messages marked for deletion, so the server deleted them and

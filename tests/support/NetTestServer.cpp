@@ -447,8 +447,8 @@ Pop3TestServer::Pop3TestServer(const TestPki &pki, QList<QByteArray> messages, O
     }
     const QString cert = m_options.wrongName ? pki.wrongNameCertFile : pki.certFile;
     const QString key = m_options.wrongName ? pki.wrongNameKeyFile : pki.keyFile;
-    m_server = std::make_unique<NetTestServer>([this](NetConnection &c) { serve(c); }, cert, key,
-                                               m_options.implicitTls);
+    m_server =
+        std::make_unique<NetTestServer>([this](NetConnection &c) { serve(c); }, cert, key, m_options.implicitTls);
 }
 
 QList<QByteArray> Pop3TestServer::messages() const

@@ -159,8 +159,8 @@ TEST(MimeMessage, DeepNestingStaysBounded)
 {
     QByteArray deep = "Content-Type: multipart/mixed; boundary=b0\n\n";
     for (int i = 1; i < 5000; ++i)
-        deep += "--b" + QByteArray::number(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + QByteArray::number(i)
-            + "\n\n";
+        deep += "--b" + QByteArray::number(i - 1) + "\nContent-Type: multipart/mixed; boundary=b"
+            + QByteArray::number(i) + "\n\n";
     deep += "--b4999\n\ninnermost\n";
     const MimeMessage m = ParseMimeMessage(deep);
     ASSERT_EQ(m.parts.size(), 1); // the nesting too deep to follow is one opaque part

@@ -44,8 +44,9 @@ TEST_F(Pop3Client, ReadsAndDeletesOverStls)
         qint64 bytes = 0;
         ASSERT_TRUE(s.size(2, bytes).ok);
         EXPECT_EQ(bytes, server.messages().at(1).size());
-        EXPECT_EQ(size, server.messages().at(0).size() + server.messages().at(1).size() + bytes * 0
-                            + server.messages().at(2).size());
+        EXPECT_EQ(size,
+                  server.messages().at(0).size() + server.messages().at(1).size() + bytes * 0
+                      + server.messages().at(2).size());
 
         // The message as the server holds it, dot-stuffing undone.
         const Pop3Result r = s.retrieve(2);
@@ -176,7 +177,8 @@ TEST_F(Pop3Client, FailingServers)
     const Pop3Result denied = Pop3Session(c).connect();
     EXPECT_FALSE(denied.ok);
     EXPECT_TRUE(denied.loginDenied);
-    EXPECT_TRUE(denied.message.contains(QStringLiteral("invalid user name or password"))) << denied.message.toStdString();
+    EXPECT_TRUE(denied.message.contains(QStringLiteral("invalid user name or password")))
+        << denied.message.toStdString();
 
     Pop3TestServer::Options o;
     o.silent = true;

@@ -145,24 +145,23 @@ const ScriptMember kAddressMembers[] = {
         [](HostCall &c) { self<AddressObj>(c).a.name = qs(c.args.back()); }),
     ScriptMember::property(
         "Text", "String", [](HostCall &c) { c.result = sv(self<AddressObj>(c).a.text()); },
-        [](HostCall &c) {
-            self<AddressObj>(c).a = ParseAddressList(qs(c.args.back()).toUtf8()).value(0);
-        }),
+        [](HostCall &c) { self<AddressObj>(c).a = ParseAddressList(qs(c.args.back()).toUtf8()).value(0); }),
 };
 
 const ScriptMember kAddressListMembers[] = {
-    ScriptMember::property("Count", "Integer",
-                           [](HostCall &c) { c.result = Value::integer(qint64(self<AddressListObj>(c).items.size())); }),
-    ScriptMember::indexed("Items", "Integer", "TIdEMailAddressItem",
-                          [](HostCall &c) {
-                              const auto &items = self<AddressListObj>(c).items;
-                              const qint64 i = c.args.at(0).toInt();
-                              if (i < 0 || i >= qint64(items.size()))
-                                  throw ScriptError("List index out of bounds (" + std::to_string(i) + ")",
-                                                    "EListError");
-                              c.result = Value::object(items[size_t(i)]);
-                          },
-                          true),
+    ScriptMember::property(
+        "Count", "Integer",
+        [](HostCall &c) { c.result = Value::integer(qint64(self<AddressListObj>(c).items.size())); }),
+    ScriptMember::indexed(
+        "Items", "Integer", "TIdEMailAddressItem",
+        [](HostCall &c) {
+            const auto &items = self<AddressListObj>(c).items;
+            const qint64 i = c.args.at(0).toInt();
+            if (i < 0 || i >= qint64(items.size()))
+                throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EListError");
+            c.result = Value::object(items[size_t(i)]);
+        },
+        true),
     ScriptMember::property(
         "EMailAddresses", "String",
         [](HostCall &c) {
@@ -239,8 +238,7 @@ const ScriptMember kPartMembers[] = {
     ScriptMember::property("ContentType", "String",
                            [](HostCall &c) { c.result = sv(self<PartObj>(c).part.contentType); }),
     ScriptMember::property("CharSet", "String", [](HostCall &c) { c.result = sv(self<PartObj>(c).part.charset); }),
-    ScriptMember::property("ContentID", "String",
-                           [](HostCall &c) { c.result = sv(self<PartObj>(c).part.contentId); }),
+    ScriptMember::property("ContentID", "String", [](HostCall &c) { c.result = sv(self<PartObj>(c).part.contentId); }),
     ScriptMember::property("ContentDisposition", "String",
                            [](HostCall &c) { c.result = sv(self<PartObj>(c).part.disposition); }),
     ScriptMember::property("FileName", "String",
@@ -383,16 +381,16 @@ const ScriptMember kPartsMembers[] = {
     ScriptMember::property(
         "Count", "Integer",
         [](HostCall &c) { c.result = Value::integer(qint64(self<PartsObj>(c).message->partItems.size())); }),
-    ScriptMember::indexed("Items", "Integer", "TIdMessagePart",
-                          [](HostCall &c) {
-                              const auto &items = self<PartsObj>(c).message->partItems;
-                              const qint64 i = c.args.at(0).toInt();
-                              if (i < 0 || i >= qint64(items.size()))
-                                  throw ScriptError("List index out of bounds (" + std::to_string(i) + ")",
-                                                    "EListError");
-                              c.result = Value::object(items[size_t(i)]);
-                          },
-                          true),
+    ScriptMember::indexed(
+        "Items", "Integer", "TIdMessagePart",
+        [](HostCall &c) {
+            const auto &items = self<PartsObj>(c).message->partItems;
+            const qint64 i = c.args.at(0).toInt();
+            if (i < 0 || i >= qint64(items.size()))
+                throw ScriptError("List index out of bounds (" + std::to_string(i) + ")", "EListError");
+            c.result = Value::object(items[size_t(i)]);
+        },
+        true),
 };
 
 // ---- TIdPOP3
@@ -461,9 +459,8 @@ MessageObj &messageArg(HostCall &c, size_t i)
 {
     const Value &v = c.args.at(i);
     const uint32_t h = v.isObject() ? v.toHandle() : 0;
-    auto *m = h && c.engine.inherits(c.engine.classOf(h), "TIdMessage")
-        ? static_cast<MessageObj *>(c.engine.resolve(h))
-        : nullptr;
+    auto *m = h && c.engine.inherits(c.engine.classOf(h), "TIdMessage") ? static_cast<MessageObj *>(c.engine.resolve(h))
+                                                                        : nullptr;
     if (!m)
         throw ScriptError("A TIdMessage object is required", "EInvalidCast");
     return *m;
