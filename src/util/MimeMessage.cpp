@@ -337,7 +337,8 @@ QString MimeAddress::text() const
 {
     if (name.isEmpty())
         return address;
-    const bool needsQuotes = name.contains(QRegularExpression(QStringLiteral("[,;:<>@\"()\\[\\]\\\\]")));
+    static const QRegularExpression special(QStringLiteral("[,;:<>@\"()\\[\\]\\\\]"));
+    const bool needsQuotes = name.contains(special);
     QString n = name;
     if (needsQuotes)
         n = QLatin1Char('"')

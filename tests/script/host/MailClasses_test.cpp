@@ -74,6 +74,30 @@ begin
     + IntToStr(Msg.Body.Count);
 end;
 
+function StalePart: string;
+var
+  P: TIdMessagePart;
+  B: TStrings;
+begin
+  POP.Retrieve(1, Msg);
+  P := Msg.MessageParts.Items[0];
+  B := Msg.Body;
+  Msg.Clear;
+  Result := IntToStr(Msg.MessageParts.Count) + ' ' + Msg.Subject + '|';
+  try
+    Result := Result + P.ContentType;
+  except
+    Result := Result + ExceptionClassName;
+  end;
+  Msg.Free;
+  try
+    Result := Result + ' ' + IntToStr(B.Count);
+  except
+    Result := Result + ' ' + ExceptionClassName;
+  end;
+  Msg := TIdMessage.Create(nil);
+end;
+
 function DateOf(N: Integer): Double;
 begin
   POP.Retrieve(N, Msg);
@@ -226,6 +250,8 @@ TEST_F(MailClasses, ScriptReadsTheMailBox)
 
     // The header alone: no parts, no body; the message's old parts are gone.
     EXPECT_EQ(call("Header", {i(1)}), QStringLiteral("Счёт №5 от 12.12|maria@example.test|0|0"));
+    // Parts and lists go with the message that holds them; a script that kept one gets an error.
+    EXPECT_EQ(call("StalePart"), QStringLiteral("0 |EAccessViolation EAccessViolation"));
     EXPECT_EQ(callValue("DateOf", {i(2)}).toFloat(),
               ToTDateTime(QDateTime(QDate(2026, 12, 11), QTime(8, 5, 9), Qt::UTC).toLocalTime()));
 }
