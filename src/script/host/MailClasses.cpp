@@ -128,14 +128,6 @@ uint32_t newAddressList(Engine &engine)
     });
 }
 
-QString joinAddresses(const QList<MimeAddress> &list)
-{
-    QStringList texts;
-    for (const MimeAddress &a : list)
-        texts << a.text();
-    return texts.join(QStringLiteral(", "));
-}
-
 const ScriptMember kAddressMembers[] = {
     ScriptMember::property(
         "Address", "String", [](HostCall &c) { c.result = sv(self<AddressObj>(c).a.address); },
