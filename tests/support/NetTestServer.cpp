@@ -1,6 +1,7 @@
 #include "support/NetTestServer.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -428,6 +429,164 @@ void SmtpTestServer::serve(NetConnection &c)
             return;
         } else {
             c.write("502 Not implemented\r\n");
+        }
+    }
+}
+
+// ---- POP3
+
+Pop3TestServer::Pop3TestServer(const TestPki &pki, QList<QByteArray> messages, Options options)
+    : m_options(std::move(options))
+{
+    for (QByteArray m : messages) {
+        m.replace("\r\n", "\n");
+        m.replace("\n", "\r\n");
+        if (!m.endsWith("\r\n"))
+            m += "\r\n";
+        m_messages << m;
+    }
+    const QString cert = m_options.wrongName ? pki.wrongNameCertFile : pki.certFile;
+    const QString key = m_options.wrongName ? pki.wrongNameKeyFile : pki.keyFile;
+    m_server =
+        std::make_unique<NetTestServer>([this](NetConnection &c) { serve(c); }, cert, key, m_options.implicitTls);
+}
+
+QList<QByteArray> Pop3TestServer::messages() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_messages;
+}
+
+QList<QPair<QByteArray, bool>> Pop3TestServer::logins() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_logins;
+}
+
+QList<QByteArray> Pop3TestServer::commands() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_commands;
+}
+
+void Pop3TestServer::serve(NetConnection &c)
+{
+    if (m_options.silent) {
+        c.hold();
+        return;
+    }
+    c.write("+OK test POP3 ready\r\n");
+    QByteArray user;
+    bool loggedIn = false;
+    QList<QByteArray> box; // the session's view: numbers stay fixed while it lasts
+    QSet<int> marked;
+    auto message = [&](const QByteArray &arg) -> int {
+        bool ok = false;
+        const int n = arg.toInt(&ok);
+        return ok && n >= 1 && n <= box.size() && !marked.contains(n) ? n : 0;
+    };
+    auto multiLine = [&](const QByteArray &head, const QByteArray &text) {
+        QByteArray out = head + "\r\n";
+        for (const QByteArray &line : text.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            out += (line.startsWith('.') ? "." + line : line) + "\n";
+        }
+        out += ".\r\n";
+        c.write(out);
+    };
+    for (QByteArray line = c.readLine(); !line.isNull(); line = c.readLine()) {
+        const QList<QByteArray> parts = line.split(' ');
+        const QByteArray verb = parts.value(0).toUpper();
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (verb == "USER" || verb == "PASS")
+                m_logins.append({line, c.tls()});
+            if (verb != "PASS")
+                m_commands << line;
+        }
+        if (verb == "CAPA") {
+            QByteArray answer = "+OK\r\nUSER\r\nTOP\r\nUIDL\r\n";
+            if (m_options.offerStls && !c.tls())
+                answer += "STLS\r\n";
+            c.write(answer + ".\r\n");
+        } else if (verb == "STLS" && m_options.offerStls && !c.tls() && !loggedIn) {
+            c.write("+OK Begin TLS\r\n");
+            if (!c.startTls())
+                return;
+        } else if (verb == "USER" && !loggedIn) {
+            user = parts.value(1);
+            c.write("+OK\r\n");
+        } else if (verb == "PASS" && !loggedIn) {
+            if (user == m_options.user && line.mid(5) == m_options.password) {
+                loggedIn = true;
+                std::lock_guard<std::mutex> g(m_lock);
+                box = m_messages;
+                c.write("+OK logged in\r\n");
+            } else {
+                c.write("-ERR [AUTH] invalid user name or password\r\n");
+            }
+        } else if (verb == "QUIT") {
+            if (loggedIn) {
+                std::lock_guard<std::mutex> g(m_lock);
+                for (int n : marked)
+                    m_messages.removeOne(box.at(n - 1));
+            }
+            c.write("+OK bye\r\n");
+            return;
+        } else if (!loggedIn) {
+            c.write("-ERR log in first\r\n");
+        } else if (verb == "NOOP") {
+            c.write("+OK\r\n");
+        } else if (verb == "STAT") {
+            int count = 0;
+            qsizetype size = 0;
+            for (int n = 1; n <= box.size(); ++n)
+                if (!marked.contains(n)) {
+                    ++count;
+                    size += box.at(n - 1).size();
+                }
+            c.write("+OK " + QByteArray::number(count) + ' ' + QByteArray::number(size) + "\r\n");
+        } else if (verb == "LIST" && parts.size() > 1) {
+            const int n = message(parts.value(1));
+            c.write(n ? "+OK " + QByteArray::number(n) + ' ' + QByteArray::number(box.at(n - 1).size()) + "\r\n"
+                      : QByteArray("-ERR no such message\r\n"));
+        } else if (verb == "LIST") {
+            QByteArray list;
+            for (int n = 1; n <= box.size(); ++n)
+                if (!marked.contains(n))
+                    list += QByteArray::number(n) + ' ' + QByteArray::number(box.at(n - 1).size()) + "\r\n";
+            multiLine("+OK", list);
+        } else if (verb == "RETR" || verb == "TOP") {
+            const int n = message(parts.value(1));
+            if (!n || (verb == "RETR" && n == m_options.refuseRetr)) {
+                c.write(n ? "-ERR message is locked\r\n" : "-ERR no such message\r\n");
+                continue;
+            }
+            QByteArray text = box.at(n - 1);
+            if (verb == "TOP") {
+                const qsizetype end = text.indexOf("\r\n\r\n");
+                text = end < 0 ? text : text.left(end + 2);
+                // TOP n 0: the header and the empty line after it.
+                text += "\r\n";
+            }
+            // Empty lines count: multiLine skips only the split's trailing piece.
+            QByteArray out = "+OK\r\n";
+            const QList<QByteArray> lines = text.split('\n');
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                out += (lines.at(i).startsWith('.') ? "." + lines.at(i) : lines.at(i)) + "\n";
+            out += ".\r\n";
+            c.write(out);
+        } else if (verb == "DELE") {
+            const int n = message(parts.value(1));
+            if (n)
+                marked.insert(n);
+            c.write(n ? QByteArray("+OK marked\r\n") : QByteArray("-ERR no such message\r\n"));
+        } else if (verb == "RSET") {
+            marked.clear();
+            c.write("+OK\r\n");
+        } else {
+            c.write("-ERR unknown command\r\n");
         }
     }
 }

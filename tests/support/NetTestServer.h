@@ -143,3 +143,34 @@ private:
     bool m_authenticated = false;
     std::unique_ptr<NetTestServer> m_server;
 };
+
+// A POP3 server of one mail box: CAPA, STLS, USER and PASS, STAT, LIST, RETR, TOP, DELE, NOOP,
+// RSET, QUIT. Messages marked with DELE leave the box when their session ends with QUIT, as in
+// a real server; a session that breaks off deletes nothing.
+class Pop3TestServer {
+public:
+    struct Options {
+        bool offerStls = true;
+        bool implicitTls = false;
+        bool silent = false;    // accepts and never greets
+        bool wrongName = false; // the certificate names another host
+        int refuseRetr = 0;     // RETR of this message number answers -ERR
+        QByteArray user = "reader";
+        QByteArray password = "s3cret";
+    };
+    Pop3TestServer(const TestPki &pki, QList<QByteArray> messages, Options options);
+    int port() const { return m_server->port(); }
+    QList<QByteArray> messages() const; // what is still in the box
+    // Every USER and PASS command seen, and whether it came over TLS.
+    QList<QPair<QByteArray, bool>> logins() const;
+    QList<QByteArray> commands() const; // every command line but PASS, in order
+
+private:
+    void serve(NetConnection &c);
+    Options m_options;
+    mutable std::mutex m_lock;
+    QList<QByteArray> m_messages; // CRLF line breaks
+    QList<QPair<QByteArray, bool>> m_logins;
+    QList<QByteArray> m_commands;
+    std::unique_ptr<NetTestServer> m_server;
+};

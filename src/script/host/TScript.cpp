@@ -11,6 +11,7 @@
 #include "script/host/ControlMembers.h"
 #include "script/host/GridClasses.h"
 #include "script/host/ImageClasses.h"
+#include "script/host/MailClasses.h"
 #include "script/host/MediaClasses.h"
 #include "script/host/MyConnectionClasses.h"
 #include "script/host/ParamClasses.h"
@@ -330,6 +331,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterWebBrowserClass,                                     // web pages
     RegisterSmsClasses,                                          // the SMS gateways
     RegisterChartClasses,                                        // charts and their series
+    RegisterMailClasses,                                         // POP3 mail boxes and their messages
 };
 
 } // namespace
