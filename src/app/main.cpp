@@ -7,6 +7,7 @@
 #include "core/RunMode.h"
 #include "core/ScriptSeam.h"
 #include "script/host/TScript.h"
+#include "script/lib/LibMachine.h"
 #include "settings/TfrmMySQLLogin.h"
 #include "settings/TfrmOptionsVorn.h"
 #include "util/MemoryPolicy.h"
@@ -25,10 +26,7 @@ int main(int argc, char **argv)
     // Batch jobs run where there is no display.
     if (args.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Sounds and video: the GStreamer back end crashes where its plug-in packages are
-    // missing; the FFmpeg one needs nothing beyond Qt's own package. A user's choice wins.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    orvanta::lib::ChooseMediaBackend();
 
     // The web browser module's engine shares the application's OpenGL contexts; this has to
     // be said before the application exists, as the module is loaded only when first used.

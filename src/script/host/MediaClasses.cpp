@@ -2,12 +2,11 @@
 
 #include "script/host/MemberTable.h"
 #include "script/host/ScriptObjects.h"
+#include "script/lib/LibMachine.h"
 
-#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -19,11 +18,8 @@ using orvanta::script::Value;
 
 ScriptMediaPlayer::ScriptMediaPlayer(QObject *parent) : QObject(parent)
 {
-    // The GStreamer back end crashes where its plug-in packages are missing; the FFmpeg one
-    // needs nothing beyond Qt's own package. A user's choice still wins. Chosen before
-    // anything of Qt Multimedia starts (a video widget starts it too).
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // Before anything of Qt Multimedia starts (a video widget starts it too).
+    orvanta::lib::ChooseMediaBackend();
 }
 
 // Made on first use: starting the media back end costs time and prints its own lines, and
@@ -33,10 +29,9 @@ QMediaPlayer *ScriptMediaPlayer::player()
     if (m_player)
         return m_player;
     m_player = new QMediaPlayer(this);
-    // Without a sound device the FFmpeg back end of this Qt takes the process down when it
-    // writes the first samples: such a machine plays silently (the media still runs to its
-    // end and notifies).
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
+    // A machine without a sound device plays silently (the media still runs to its end and
+    // notifies).
+    if (orvanta::lib::SoundDeviceAvailable()) {
         m_audio = new QAudioOutput(this);
         m_player->setAudioOutput(m_audio);
     }

@@ -112,15 +112,9 @@ bool playFile(const QString &path)
     s.requested.append(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
         return false;
-    // Without a sound device nothing can be heard, and the FFmpeg back end of this Qt takes
-    // the process down when it writes the first samples.
-    if (QMediaDevices::audioOutputs().isEmpty())
-        return false;
+    if (!SoundDeviceAvailable())
+        return false; // nothing could be heard
     if (!s.player) {
-        // The GStreamer back end crashes where its plug-in packages are missing; the FFmpeg
-        // one needs nothing beyond Qt's own package. A user's choice still wins.
-        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         s.player = new QMediaPlayer(QCoreApplication::instance());
         s.player->setAudioOutput(new QAudioOutput(s.player));
     }
@@ -179,6 +173,18 @@ QString printable(const Value &v)
 } // namespace
 
 QStringList RequestedSounds() { return sounds().requested; }
+
+void ChooseMediaBackend()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+bool SoundDeviceAvailable()
+{
+    ChooseMediaBackend(); // asking for the devices starts the back end
+    return !QMediaDevices::audioOutputs().isEmpty();
+}
 
 void MessageBeep(HostCall &c)
 {
