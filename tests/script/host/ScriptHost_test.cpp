@@ -522,3 +522,36 @@ TEST(ExampleScript, BatchJobDrivesTheShop)
 }
 
 } // namespace
+
+// Every class a project's script may name is known to the engine, so that no script fails to
+// compile for a class name alone.
+TEST_F(ScriptHost_, EveryRegisteredClassIsKnown)
+{
+    const char *names[] = {"TScreen", "TdbEdit", "TdbEditCount", "TdbMemo", "TdbCheckBox", "TdbDateTimePicker",
+        "TdbMonthCalendar", "TdbComboBox", "TdbImage", "TdbImageDataBase", "TdbFileToDatabase", "TEditButton",
+        "TdbLabel", "TdbPanel", "TdbGroupBox", "TdbPageControl", "TdbTabSheet", "TdbTreeView", "TMainMenu",
+        "TfrxPDFExport", "TfrxRTFExport", "TfrxXLSExport", "TfrxHTMLExport", "TfrxODTExport", "TfrxODSExport",
+        "TfrxJPEGExport", "TfrxTIFFExport", "TMyConnectionOptions", "TMyConnection", "TCustomMyConnection",
+        "TMyQuery", "TSQLConnection", "TStatusBar", "TList", "TField", "TFields", "TOpenDialog", "TApplication",
+        "TPicture", "TBitmap", "TImage", "TBrush", "TParam", "TParams", "TDAParams", "TStringList", "TMenuItem",
+        "TCell", "TNxTextColumn", "TNxListColumn", "TNxDateColumn", "TNxCustomColumn", "TNxColumns",
+        "TNxGraphicColumn", "TNxNumberColumn", "TColumnFooter", "TColumnPart", "TColumnHeader", "TNxSlideBounds",
+        "TRow", "TMapOptions", "TLocation", "TBounds", "TMapLabel", "TMarker", "TMarkers", "TPolylineItem",
+        "TPolylines", "TPolyline", "TPathItem", "TPath", "TMapPolygon", "TPolygonItem", "TPolygons", "TdbMap",
+        "TDataSet", "TClientDataSet", "TMargins", "TfrxDBDataset", "TfrxReportDataSets", "TfrxDesigner",
+        "TfrxCustomExportFilter", "TfrxReport", "TTurboSmsUa", "TClickatellCom", "TWord", "TRegistry", "TdbButton",
+        "TSizeConstraints", "TAForm", "TfrmMainVorn", "TWinControl", "TNxScrollBar", "TNxCheckBoxColumn",
+        "TdbStringGridEx", "TComPort", "TTreeView", "TTreeNode", "TMediaPlayer", "TWebBrowser", "TGanttSeries",
+        "TAxisGridPen", "TCustomTeePanel", "TChartValueList", "TChartAxis", "TChartAxes", "TChartSeries",
+        "TTeeFont", "TChart", "TSeriesPointer", "TChartPen", "TTicks", "TChartHiddenPen", "THorizLineSeries",
+        "THorizAreaSeries", "TChartShape", "TBubbleSeries", "TArrowSeries", "TRegExp", "TPrinter", "TImageList",
+        "TIdPOP3", "TIdMessage", "TIdMessageParts", "TIdEMailAddressItem", "TIdAttachment", "TIdText",
+        "TGIFImage", "TWebGMapsAddress", "TWebGMapsReverseGeocoding", "TWebGMapsGeocoding",
+        "TDBXSqliteTransaction", "TMyConnectionSSLOptions", "TMemIniFile", "TSearchObj"};
+    ASSERT_TRUE(script->RunScript());
+    QStringList missing;
+    for (const char *name : names)
+        if (!script->engine().hasClass(name))
+            missing << QString::fromLatin1(name);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
+}
