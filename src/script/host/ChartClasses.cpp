@@ -149,6 +149,54 @@ void ScriptSeriesPointer::setColor(int c)
     ScriptChartChanged(this);
 }
 
+void ScriptTeeFont::changed(Part p)
+{
+    m_set |= p;
+    ScriptChartChanged(this);
+}
+void ScriptTeeFont::setName(const QString &n)
+{
+    m_name = n.trimmed();
+    changed(NamePart);
+}
+void ScriptTeeFont::setSize(int points)
+{
+    if (points <= 0 || points > 1000)
+        return;
+    m_size = points;
+    changed(SizePart);
+}
+void ScriptTeeFont::setHeight(int h)
+{
+    // Positive heights are cell heights; a point size near enough for a title.
+    setSize(h < 0 ? qRound(-h * 72.0 / 96.0) : qRound(h * 72.0 / 96.0 * 0.85));
+}
+void ScriptTeeFont::setColor(int c)
+{
+    m_color = c;
+    changed(ColorPart);
+}
+void ScriptTeeFont::setStyle(int s)
+{
+    m_style = s & 15;
+    changed(StylePart);
+}
+QFont ScriptTeeFont::apply(QFont f) const
+{
+    if ((m_set & NamePart) && !m_name.isEmpty())
+        f.setFamily(m_name);
+    if (m_set & SizePart)
+        f.setPointSize(m_size);
+    if (m_set & StylePart) {
+        f.setBold(m_style & 1);
+        f.setItalic(m_style & 2);
+        f.setUnderline(m_style & 4);
+        f.setStrikeOut(m_style & 8);
+    }
+    return f;
+}
+QColor ScriptTeeFont::qcolor() const { return (m_set & ColorPart) ? VclColor::toQColor(m_color) : QColor(); }
+
 void ScriptChartTitle::setCaption(const QString &text)
 {
     lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
@@ -389,6 +437,8 @@ ScriptChart::ScriptChart(QWidget *parent)
     setRenderHint(QPainter::Antialiasing);
     chart()->setAnimationOptions(QChart::NoAnimation);
     chart()->setBackgroundRoundness(0);
+    m_baseTitleFont = chart()->titleFont();
+    m_baseTitleBrush = chart()->titleBrush();
     resize(400, 250);
     schedule();
 }
@@ -574,6 +624,9 @@ void ScriptChart::rebuild()
         delete a;
     }
     ch->setTitle(m_title->visible() ? m_title->caption() : QString());
+    ch->setTitleFont(m_title->font->apply(m_baseTitleFont));
+    const QColor titleColor = m_title->font->qcolor();
+    ch->setTitleBrush(titleColor.isValid() ? QBrush(titleColor) : m_baseTitleBrush);
     ch->legend()->setVisible(m_legend->visible());
     ch->legend()->setAlignment(Qt::AlignRight);
 
@@ -706,6 +759,9 @@ void ScriptChart::rebuild()
         axis->setLinePen(a->ticks()->pen(Qt::black));
         axis->setTitleText(a->title()->caption());
         axis->setTitleVisible(a->title()->visible() && !a->title()->lines.isEmpty());
+        axis->setTitleFont(a->title()->font->apply(axis->titleFont()));
+        if (const QColor c = a->title()->font->qcolor(); c.isValid())
+            axis->setTitleBrush(c);
         axis->setLabelsAngle(a->labelsAngle());
         axis->setReverse(a->inverted());
         axis->setVisible(a->visible());
@@ -1191,6 +1247,9 @@ constexpr ScriptMember qtProp(const char *name, const char *type)
     return ScriptMember::property(name, type, qtGet, qtSet);
 }
 const ScriptMember kVisibleMembers[] = {qtProp("Visible", "Boolean")};
+const ScriptMember kTeeFontMembers[] = {qtProp("Name", "String"), qtProp("Size", "Integer"),
+                                        qtProp("Height", "Integer"), qtProp("Color", "TColor"),
+                                        qtProp("Style", "TFontStyles")};
 const ScriptMember kPenMembers[] = {qtProp("Color", "TColor"), qtProp("Visible", "Boolean"),
                                     qtProp("Width", "Integer")};
 
@@ -1522,6 +1581,8 @@ const ScriptMember kTitleLinesMembers[] = {
 };
 const ScriptMember kTitleMembers[] = {
     qtProp("Visible", "Boolean"),
+    ScriptMember::property("Font", "TTeeFont",
+                           [](HostCall &c) { c.result = part(c, objectAs<ScriptChartTitle>(c)->font, "TTeeFont"); }),
     ScriptMember::property(
         "Text", "TChartTitleLines",
         [](HostCall &c) { c.result = part(c, linesOf(objectAs<ScriptChartTitle>(c)), "TChartTitleLines"); }),
@@ -1669,6 +1730,11 @@ void RegisterChartClasses(orvanta::script::Engine &e, HostObjects &objects)
     objects.bindClass(&ScriptChartSwitch::staticMetaObject, "TSeriesMarks", "TPersistent");
     AddMembers(e.addClass("TSeriesMarks", ""), kVisibleMembers);
     AddMembers(e.addClass("TChartLegend", "TPersistent"), kVisibleMembers);
+    if (!e.hasClass("TFont"))
+        e.addClass("TFont", "TPersistent");
+    objects.bindClass(&ScriptTeeFont::staticMetaObject, "TTeeFont", "TFont");
+    // Its own rows: the plain font's rows speak to a control's font.
+    AddMembers(e.addClass("TTeeFont", ""), kTeeFontMembers);
     objects.bindClass(&ScriptChartTitle::staticMetaObject, "TChartTitle", "TPersistent");
     AddMembers(e.addClass("TChartTitle", ""), kTitleMembers);
     e.addClass("TChartAxisTitle", "TChartTitle");

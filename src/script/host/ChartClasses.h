@@ -20,7 +20,10 @@
 #include "script/engine/engine.h"
 #include "script/host/QtBinding.h"
 
+#include <QBrush>
 #include <QChartView>
+#include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -126,13 +129,53 @@ private:
 };
 
 // TChartTitle and TChartAxisTitle: the text (lines) and whether it shows.
+// TTeeFont: a title's font. Unset parts keep the chart's own look, so a script that only
+// makes the title bold does not also fix its size.
+class ScriptTeeFont : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ name WRITE setName)
+    Q_PROPERTY(int Size READ size WRITE setSize)
+    Q_PROPERTY(int Height READ height WRITE setHeight)
+    Q_PROPERTY(int Color READ color WRITE setColor)
+    Q_PROPERTY(int Style READ style WRITE setStyle)
+
+public:
+    explicit ScriptTeeFont(QObject *parent, int defaultPoints) : QObject(parent), m_size(defaultPoints) { }
+    QString name() const { return m_name; }
+    void setName(const QString &n);
+    int size() const { return m_size; }
+    void setSize(int points);
+    // Negative heights are pixels at 96 dots per inch, as in a form file.
+    int height() const { return -qRound(m_size * 96.0 / 72.0); }
+    void setHeight(int h);
+    int color() const { return m_color; }
+    void setColor(int c);
+    int style() const { return m_style; }
+    void setStyle(int s);
+    // The font to draw with, starting from the chart's own.
+    QFont apply(QFont base) const;
+    QColor qcolor() const;
+
+private:
+    enum Part { NamePart = 1, SizePart = 2, ColorPart = 4, StylePart = 8 };
+    void changed(Part p);
+    QString m_name;
+    int m_size;
+    int m_color = 0; // clBlack
+    int m_style = 0;
+    int m_set = 0;
+};
+
 class ScriptChartTitle : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ caption WRITE setCaption)
     Q_PROPERTY(bool Visible READ visible WRITE setVisible)
 
 public:
-    using QObject::QObject;
+    explicit ScriptChartTitle(QObject *parent, int fontPoints = 8)
+        : QObject(parent), font(new ScriptTeeFont(this, fontPoints))
+    { }
+    ScriptTeeFont *const font;
     QString caption() const { return lines.join(QLatin1Char('\n')); }
     void setCaption(const QString &text);
     bool visible() const { return m_visible; }
@@ -361,6 +404,8 @@ private:
     ScriptChartAxis *m_axes[4];
     ScriptChartTitle *m_title;
     ScriptChartSwitch *m_legend;
+    QFont m_baseTitleFont;
+    QBrush m_baseTitleBrush;
     bool m_view3D = false;
     bool m_queued = false;
     bool m_dirty = true;

@@ -315,11 +315,14 @@ void HostObjects::bindClass(const QMetaObject *meta, const char *scriptName, con
         // These VCL names win over Qt's own properties of the same spelling (Qt's width and
         // height are read-only, its font is a value, not an object, and a control is Visible
         // when it is not hidden, whether or not its window shows).
+        // An object that is no widget (a margin, a font, a button of an edit) keeps its own
+        // property of such a name.
         static const std::string_view first[] = {"LEFT", "TOP", "WIDTH", "HEIGHT", "FONT", "COLOR", "HINT", "VISIBLE"};
-        if (std::find(std::begin(first), std::end(first), upper) != std::end(first))
+        const int index = propertyIndex(meta, upper);
+        const bool ownProperty = index >= 0 && !meta->inherits(&QWidget::staticMetaObject);
+        if (!ownProperty && std::find(std::begin(first), std::end(first), upper) != std::end(first))
             if (auto alias = vclAlias(upper))
                 return alias;
-        const int index = propertyIndex(meta, upper);
         if (index >= 0) {
             const QMetaProperty prop = meta->property(index);
             DynamicMember d;

@@ -16,6 +16,7 @@
 #include "script/host/MyConnectionClasses.h"
 #include "script/host/ParamClasses.h"
 #include "script/host/PrinterClass.h"
+#include "script/host/PropertyClasses.h"
 #include "script/host/ReportClasses.h"
 #include "script/host/SmsClasses.h"
 #include "script/host/StandardClasses.h"
@@ -322,6 +323,7 @@ const ClassFamily kClassFamilies[] = {
     [](Engine &e, HostObjects &) { RegisterWordClasses(e); },    // TWord's documents
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
+    RegisterPropertyClasses,                                     // size limits, margins, edit buttons
     RegisterUtilityClasses,                                      // regular expressions, file search
     RegisterComPortClass,                                        // serial ports
     RegisterImageClasses,                                        // animated GIFs, image lists

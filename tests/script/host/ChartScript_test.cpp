@@ -40,7 +40,9 @@ protected:
     std::string run(const std::string &source)
     {
         if (!engine.compile(source) || !engine.execute())
-            return engine.lastError().message.empty() ? "error" : engine.lastError().message;
+            return engine.lastError().message.empty()
+                ? "error"
+                : engine.lastError().message + " @" + engine.lastError().position();
         return {};
     }
     QString text(const char *v) { return QString::fromStdU16String(engine.variable(v).toStr()); }
@@ -113,6 +115,34 @@ end.)"),
     QImageReader bmp(file("chart.bmp"));
     EXPECT_EQ(bmp.format(), QByteArray("bmp"));
     EXPECT_EQ(bmp.read().size(), QSize(500, 320));
+}
+
+// Title fonts: the chart's title and an axis title drawn in the size and colour the script
+// gave them; parts the script did not set keep the chart's own look.
+TEST_F(ChartScript, TitleFontsDrawInTheirColourAndSize)
+{
+    ASSERT_EQ(run(R"(var C: TChart; B: TBarSeries; F: TTeeFont;
+begin
+  C := TChart.Create(nil);
+  C.Width := 500; C.Height := 320;
+  C.Title.Text.Text := 'WWWW';
+  F := C.Title.Font;
+  F.Size := 28; F.Style := [fsBold]; F.Color := clFuchsia;
+  C.LeftAxis.Title.Caption := 'MMMM';
+  C.LeftAxis.Title.Font.Color := clLime;
+  C.LeftAxis.Title.Font.Size := 20;
+  C.LeftAxis.Title.Font.Style := [fsBold];
+  B := TBarSeries.Create(C);
+  B.SeriesColor := clBlue;
+  B.AddY(5); B.AddY(7);
+  C.SaveToBitmapFile(Dir + '/titled.png');
+end.)"),
+              "");
+    const QImage png(file("titled.png"));
+    ASSERT_FALSE(png.isNull());
+    EXPECT_GT(countColor(png, kFuchsia, QRect(0, 0, 500, 80)), 150); // a large bold title on top
+    EXPECT_EQ(countColor(png, kFuchsia, QRect(0, 120, 500, 200)), 0);
+    EXPECT_GT(countColor(png, kLime, QRect(0, 0, 80, 320)), 60); // the axis title at the left
 }
 
 TEST_F(ChartScript, DateAxesCountDaysFrom1899)
