@@ -195,9 +195,26 @@ bool WidgetDialogs::openWithDesktop(const QString &pathOrUrl)
 
 void BatchDialogs::print(const QString &kind, const QString &caption, const QString &text)
 {
-    const QByteArray line = QStringLiteral("[%1] %2: %3\n").arg(kind, caption, text).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    const QByteArray bytes = formatBatchMessage(kind, caption, text).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+QString BatchDialogs::formatBatchMessage(const QString &kind, const QString &caption, const QString &text)
+{
+    // Boxes break their lines with CR (as message texts always have), LF or both; a mail from
+    // a batch job shows each of them as a line of its own, indented under the caption.
+    QString normal = text;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!normal.contains(QLatin1Char('\n')))
+        return QStringLiteral("[%1] %2: %3\n").arg(kind, caption, normal);
+    QString out = QStringLiteral("[%1] %2:\n").arg(kind, caption);
+    for (const QString &line : normal.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            out += QLatin1String("    ") + line;
+        out += QLatin1Char('\n');
+    }
+    return out;
 }
 
 int BatchDialogs::messageBox(QWidget *, const QString &text, const QString &caption, Icon icon, int buttons,

@@ -80,6 +80,9 @@ public:
 
     // How many boxes showed an error icon; batch mode's exit code depends on it.
     int errorCount() const { return m_errors; }
+    // What a box becomes on stderr: one line, or the caption followed by the text's lines
+    // indented.
+    static QString formatBatchMessage(const QString &kind, const QString &caption, const QString &text);
 
 private:
     void print(const QString &kind, const QString &caption, const QString &text);

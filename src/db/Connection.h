@@ -12,11 +12,16 @@
 
 class SqlError : public std::runtime_error {
 public:
-    explicit SqlError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
+    explicit SqlError(const QString &message, int code = 0)
+        : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+    { }
     const QString &message() const { return m_message; }
+    // The database's own error number where there is one (MySQL client and server codes).
+    int code() const { return m_code; }
 
 private:
     QString m_message;
+    int m_code;
 };
 
 // Named parameters written ":name" in the SQL text. A QByteArray value is bound as a blob,

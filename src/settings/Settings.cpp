@@ -93,6 +93,17 @@ void ShowWriteError(QWidget *owner, const QString &errorClass, const QString &me
                                    Dialogs::Error, Dialogs::Ok);
 }
 
+namespace {
+QString &passwordOverride()
+{
+    static QString password;
+    return password;
+}
+} // namespace
+
+void SetMySQLPasswordOverride(const QString &password) { passwordOverride() = password; }
+bool MySQLPasswordOverridden() { return !passwordOverride().isEmpty(); }
+
 MySQLSettings ReadMySQLSettings(const AppContext &ctx)
 {
     const IniFile ini(SettingsFileName(ctx));
@@ -105,7 +116,9 @@ MySQLSettings ReadMySQLSettings(const AppContext &ctx)
     s.login.user = ini.readString(MySql, QStringLiteral("username"));
     s.login.database = ini.readString(MySql, QStringLiteral("database"));
     s.savePassword = ini.readBool(MySql, QStringLiteral("savepassword"), false);
-    if (s.savePassword)
+    if (MySQLPasswordOverridden())
+        s.login.password = passwordOverride();
+    else if (s.savePassword)
         s.login.password = PasswordStore::load(RegistryKey(ctx), scrambleKeyOf(ini));
     return s;
 }
@@ -123,7 +136,8 @@ void SaveMySQLSettings(const AppContext &ctx, const MySQLSettings &s, QWidget *o
     QString error;
     if (!ini.save(&error))
         ShowWriteError(owner, QStringLiteral("EIniFileException"), error);
-    if (s.savePassword && !PasswordStore::store(RegistryKey(ctx), s.login.password, scrambleKeyOf(ini), &error))
+    if (s.savePassword && !MySQLPasswordOverridden()
+        && !PasswordStore::store(RegistryKey(ctx), s.login.password, scrambleKeyOf(ini), &error))
         ShowWriteError(owner, QStringLiteral("ERegistryException"), error);
 }
 
@@ -144,9 +158,11 @@ bool CheckSettingsWritable(const AppContext &ctx, QString *errorClass, QString *
 
 void SaveSettings(const AppContext &ctx)
 {
+    // Said at close, when the user can still copy the widths elsewhere or free the disk.
+    const QString notKept = QStringLiteral("\rThe settings of this session (the grids' column widths) were not kept.");
     QString cls, msg;
     if (!CheckSettingsWritable(ctx, &cls, &msg)) {
-        ShowWriteError(nullptr, cls, msg);
+        ShowWriteError(nullptr, cls, msg + notKept);
         return;
     }
     if (!g_saveGrids)
@@ -155,7 +171,7 @@ void SaveSettings(const AppContext &ctx)
     g_saveGrids(ini);
     QString error;
     if (!ini.save(&error))
-        ShowWriteError(nullptr, QStringLiteral("EIniFileException"), error);
+        ShowWriteError(nullptr, QStringLiteral("EIniFileException"), error + notKept);
 }
 
 void LoadGridColumns(const AppContext &ctx)

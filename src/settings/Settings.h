@@ -41,6 +41,10 @@ struct MySQLSettings {
     bool savePassword = false;
 };
 MySQLSettings ReadMySQLSettings(const AppContext &ctx);
+// A password given for this run only (a batch job's password file): the login uses it, and
+// it is never stored.
+void SetMySQLPasswordOverride(const QString &password);
+bool MySQLPasswordOverridden();
 // Writes the [mysql] section (and DBMS when s says MySQL) and, when asked, keeps the password.
 void SaveMySQLSettings(const AppContext &ctx, const MySQLSettings &s, QWidget *owner = nullptr);
 QString ScrambleKey(const AppContext &ctx);

@@ -102,7 +102,7 @@ void TfrmMySQLLogin::loadSettings(const Settings::MySQLSettings &s)
     edUser->setText(s.login.user);
     cbDatabase->setCurrentText(s.login.database);
     chbSavePassword->setChecked(s.savePassword);
-    edPassword->setText(s.savePassword ? s.login.password : QString());
+    edPassword->setText(s.savePassword || Settings::MySQLPasswordOverridden() ? s.login.password : QString());
 }
 
 Settings::MySQLSettings TfrmMySQLLogin::currentSettings() const

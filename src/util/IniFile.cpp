@@ -1,6 +1,8 @@
 #include "util/IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <limits>
@@ -212,22 +214,16 @@ bool IniFile::saveAs(const QString &path, QString *error) const
             *error = QStringLiteral("No file name given for the ini file.");
         return false;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-        return false;
-    }
+    // Written beside the file and renamed over it, so that a full disk or a crash half-way
+    // leaves the old settings whole rather than a cut file. A folder that only lets the file
+    // itself be written gets it written in place.
+    QSaveFile f(path);
+    f.setDirectWriteFallback(true);
     const QByteArray data = toData();
-    if (f.write(data) != data.size() || !f.flush()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
         if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    f.close();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        f.cancelWriting();
         return false;
     }
     return true;

@@ -1,8 +1,11 @@
 // Start-up of a whole project: folders, settings, the database, first and second start.
+#include "actions/OnButtonClick.h"
+#include "controls/TdbButton.h"
 #include "core/RunMode.h"
 #include "db/mysql/MysqlConnection.h"
 #include "db/sqlite/SqliteConnection.h"
 #include "settings/AppContext.h"
+#include "settings/Lang.h"
 #include "settings/PasswordStore.h"
 #include "settings/Registry.h"
 #include "settings/Settings.h"
@@ -206,6 +209,46 @@ TEST_F(StartupTest, SettingsInAppDataMovesOnlyTheSettingsFile)
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Error"));
 }
 
+// Project files changed under a running player: the forms and the image pack were read at
+// start and stay as they were; a report template is read when it runs, so a cut or removed
+// one gives a message, and the player goes on and prints again once the file is back.
+TEST_F(StartupTest, ProjectFilesChangedWhileRunning)
+{
+    project.copyFrom(QStringLiteral("examples/shop"));
+    PlayerForms player;
+    ASSERT_TRUE(player.start(project.path()));
+    dialogs->shown.clear();
+    const QByteArray report = project.read(QStringLiteral("Report/customers_by_city.fr3"));
+    project.write(QStringLiteral("forms.xml"), "<main><frmMain");
+    project.write(QStringLiteral("graphics.dll"), "MZ");
+    project.write(QStringLiteral("Report/customers_by_city.fr3"), report.left(report.size() / 2));
+
+    auto *search = player.main->findChild<TdbButton *>(QStringLiteral("btnSearchCustomers"));
+    auto *print = player.main->findChild<TdbButton *>(QStringLiteral("btnPrintCustomers"));
+    ASSERT_TRUE(search && print);
+    OnButtonClick(search);
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    print->dbReportOpenIn = rpoPDF;
+    OnButtonClick(print);
+    ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("message")) << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("customers_by_city.fr3")));
+
+    QFile::remove(project.path() + QStringLiteral("Report/customers_by_city.fr3"));
+    dialogs->shown.clear();
+    OnButtonClick(print);
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(Lang().Report_file_not_found))
+        << dialogs->shown[0].text.toStdString();
+
+    project.write(QStringLiteral("Report/customers_by_city.fr3"), report);
+    dialogs->shown.clear();
+    OnButtonClick(print);
+    ASSERT_EQ(dialogs->shown.size(), 1) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("desktop")); // the PDF, opened
+    QFile::remove(dialogs->shown[0].text);
+}
+
 TEST_F(StartupTest, UnreadableSettingsGiveDefaultsAndUnwritableSettingsTheMessage)
 {
     project.copyFrom(QStringLiteral("examples/shop"));
@@ -218,6 +261,10 @@ TEST_F(StartupTest, UnreadableSettingsGiveDefaultsAndUnwritableSettingsTheMessag
     player.main->Shutdown();
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("EIniFileException\r")));
+    // Where the settings could not be kept, and what was lost.
+    EXPECT_TRUE(dialogs->shown[0].text.contains(project.path() + QStringLiteral("settings.ini")))
+        << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("were not kept")));
     EXPECT_EQ(dialogs->shown[0].caption, QStringLiteral("Error"));
 }
 

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QIODevice>
+#include <QStringList>
 #include <QTime>
 #include <vector>
 
@@ -189,7 +190,174 @@ MysqlConnection::~MysqlConnection() { close(); }
 
 void MysqlConnection::fail() const
 {
-    throw SqlError(m_db ? QString::fromUtf8(mysql_error(m_db)) : QStringLiteral("MySQL server is not connected"));
+    if (!m_db)
+        throw SqlError(QStringLiteral("MySQL server is not connected"));
+    throw SqlError(QString::fromUtf8(mysql_error(m_db)), int(mysql_errno(m_db)));
+}
+
+// ---- a server that went away
+//
+// A statement that finds the connection gone (the server restarted, was killed, or dropped an
+// idle connection) reconnects once and runs again, but only where running it again cannot
+// do anything twice or lose anything: no transaction, table lock or other session state was
+// open, and the statement either never reached the server or only reads. Otherwise the
+// caller hears that the connection was lost, with everything the user typed still on the
+// form, and the next statement connects afresh.
+
+namespace {
+
+bool connectionLost(int code)
+{
+    switch (code) {
+    case 2006: // CR_SERVER_GONE_ERROR: the statement could not be sent
+    case 2013: // CR_SERVER_LOST: no answer came
+    case 2055: // CR_SERVER_LOST_EXTENDED
+    case 1927: // ER_CONNECTION_KILLED
+    case 1053: // ER_SERVER_SHUTDOWN
+    case 4031: // the server closed an idle connection
+        return true;
+    default: return false;
+    }
+}
+
+// The statement's first words, upper-case, past blanks and comments.
+QString leadingWords(const QString &sql, int words)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && (sql[i].isSpace() || sql[i] == QLatin1Char('(')))
+            ++i;
+        if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (sql.mid(i, 2) == QLatin1String("--") || sql.mid(i, 1) == QLatin1String("#")) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
+        } else {
+            break;
+        }
+    }
+    QStringList out;
+    while (i < n && out.size() < words) {
+        qsizetype j = i;
+        while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('@')))
+            ++j;
+        if (j == i)
+            break;
+        out << sql.mid(i, j - i).toUpper();
+        i = j;
+        while (i < n && sql[i].isSpace())
+            ++i;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// Statements that change nothing on the server, so that running one again is harmless.
+bool repeatable(const QString &sql)
+{
+    const QString w = leadingWords(sql, 2);
+    for (const char *prefix : {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN", "START TRANSACTION", "BEGIN"})
+        if (w == QLatin1String(prefix) || w.startsWith(QLatin1String(prefix) + QLatin1Char(' ')))
+            return !sql.contains(QLatin1String(" INTO "), Qt::CaseInsensitive)
+                && !sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive);
+    return false;
+}
+
+} // namespace
+
+QString MysqlConnection::lostMessage(const QString &detail)
+{
+    return QStringLiteral("the connection to the server was lost (%1). What was typed is kept: try again once the "
+                          "server can be reached.")
+        .arg(detail);
+}
+
+void MysqlConnection::noteStatement(const QString &sql)
+{
+    const QString w = leadingWords(sql, 3);
+    auto is = [&](const char *p) { return w == QLatin1String(p) || w.startsWith(QLatin1String(p) + QLatin1Char(' ')); };
+    if (is("START TRANSACTION") || w == QLatin1String("BEGIN") || is("BEGIN WORK"))
+        m_inTransaction = true;
+    else if ((is("COMMIT") || is("ROLLBACK")) && !w.contains(QLatin1String(" TO")))
+        m_inTransaction = false;
+    else if (is("LOCK TABLES") || is("LOCK TABLE"))
+        m_locked = true;
+    else if (is("UNLOCK TABLES") || is("UNLOCK TABLE"))
+        m_locked = false;
+    else if (is("CREATE TEMPORARY") || w.startsWith(QLatin1String("SET @")) || is("SET AUTOCOMMIT")
+             || sql.contains(QLatin1String("GET_LOCK("), Qt::CaseInsensitive))
+        m_sessionState = true; // lost with the connection, which no reconnect brings back
+    m_lastUse.start();
+}
+
+bool MysqlConnection::holdsSessionState() const { return m_inTransaction || m_locked || m_sessionState; }
+
+void MysqlConnection::dropConnection()
+{
+    if (m_db)
+        mysql_close(m_db);
+    m_db = nullptr;
+    m_lost = true;
+    m_inTransaction = m_locked = m_sessionState = false;
+}
+
+void MysqlConnection::reconnect()
+{
+    const MysqlLogin login = m_login;
+    try {
+        connect(login);
+    } catch (const SqlError &e) {
+        m_lost = true;
+        throw SqlError(lostMessage(e.message()), e.code() ? e.code() : 2006);
+    }
+}
+
+void MysqlConnection::ensureLive()
+{
+    if (!m_db) {
+        if (!m_lost)
+            fail();
+        reconnect();
+        return;
+    }
+    // A connection used a moment ago is taken as alive; one that waited is asked first,
+    // since the server may have dropped it meanwhile.
+    if (m_lastUse.isValid() && m_lastUse.elapsed() < IdleCheckMs)
+        return;
+    if (mysql_ping(m_db) == 0) {
+        m_lastUse.start();
+        return;
+    }
+    const QString detail = QString::fromUtf8(mysql_error(m_db));
+    const int code = int(mysql_errno(m_db));
+    const bool held = holdsSessionState();
+    dropConnection();
+    if (held)
+        throw SqlError(lostMessage(detail), code);
+    reconnect();
+}
+
+std::unique_ptr<ResultSet> MysqlConnection::guarded(const QString &sql,
+                                                    const std::function<std::unique_ptr<ResultSet>()> &run)
+{
+    ensureLive();
+    try {
+        auto result = run();
+        noteStatement(sql);
+        return result;
+    } catch (const SqlError &e) {
+        if (!connectionLost(e.code()))
+            throw;
+        const bool held = holdsSessionState();
+        dropConnection();
+        if (held || !(e.code() == 2006 || repeatable(sql)))
+            throw SqlError(lostMessage(e.message()), e.code());
+        reconnect();
+        auto result = run();
+        noteStatement(sql);
+        return result;
+    }
 }
 
 void MysqlConnection::connect(const MysqlLogin &login)
@@ -224,6 +392,8 @@ void MysqlConnection::connect(const MysqlLogin &login)
     }
     m_db = db;
     m_login = login;
+    m_lost = m_inTransaction = m_locked = m_sessionState = false;
+    m_lastUse.start();
 }
 
 void MysqlConnection::close()
@@ -231,6 +401,7 @@ void MysqlConnection::close()
     if (m_db)
         mysql_close(m_db);
     m_db = nullptr;
+    m_lost = m_inTransaction = m_locked = m_sessionState = false;
 }
 
 void MysqlConnection::selectDatabase(const QString &name)
@@ -316,6 +487,19 @@ QString MysqlConnection::positionalSql(const QString &sql, QStringList *names)
 
 void MysqlConnection::exec(const QString &sql, const SqlParams &params)
 {
+    guarded(sql, [&]() -> std::unique_ptr<ResultSet> {
+        execOnce(sql, params);
+        return nullptr;
+    });
+}
+
+std::unique_ptr<ResultSet> MysqlConnection::query(const QString &sql, const SqlParams &params)
+{
+    return guarded(sql, [&] { return queryOnce(sql, params); });
+}
+
+void MysqlConnection::execOnce(const QString &sql, const SqlParams &params)
+{
     if (!m_db)
         fail();
     if (!params.isEmpty()) {
@@ -331,7 +515,7 @@ void MysqlConnection::exec(const QString &sql, const SqlParams &params)
         mysql_free_result(res);
 }
 
-std::unique_ptr<ResultSet> MysqlConnection::query(const QString &sql, const SqlParams &params)
+std::unique_ptr<ResultSet> MysqlConnection::queryOnce(const QString &sql, const SqlParams &params)
 {
     if (!m_db)
         fail();
@@ -361,6 +545,22 @@ qint64 MysqlConnection::largestValueBytes()
 
 bool MysqlConnection::copyValueTo(const QString &table, const QString &column, qint64 id, QIODevice &out)
 {
+    // Pieces may already be written when the connection breaks, so it is never run twice.
+    ensureLive();
+    try {
+        const bool copied = copyValueOnce(table, column, id, out);
+        m_lastUse.start();
+        return copied;
+    } catch (const SqlError &e) {
+        if (!connectionLost(e.code()))
+            throw;
+        dropConnection();
+        throw SqlError(lostMessage(e.message()), e.code());
+    }
+}
+
+bool MysqlConnection::copyValueOnce(const QString &table, const QString &column, qint64 id, QIODevice &out)
+{
     if (!m_db)
         fail();
     const QByteArray q = (QStringLiteral("SELECT ") + dialect().quote(column) + QStringLiteral(" FROM ")
@@ -369,7 +569,9 @@ bool MysqlConnection::copyValueTo(const QString &table, const QString &column, q
     StmtGuard g{mysql_stmt_init(m_db)};
     if (!g.stmt)
         fail();
-    auto stmtFail = [&]() { throw SqlError(QString::fromUtf8(mysql_stmt_error(g.stmt))); };
+    auto stmtFail = [&]() {
+        throw SqlError(QString::fromUtf8(mysql_stmt_error(g.stmt)), int(mysql_stmt_errno(g.stmt)));
+    };
     if (mysql_stmt_prepare(g.stmt, q.constData(), q.size()) != 0 || mysql_stmt_execute(g.stmt) != 0)
         stmtFail();
     // The row is fetched with no room for the value; its pieces are then read out of the
@@ -420,7 +622,9 @@ std::unique_ptr<ResultSet> MysqlConnection::runPrepared(const QString &sql, cons
     StmtGuard g{mysql_stmt_init(m_db)};
     if (!g.stmt)
         fail();
-    auto stmtFail = [&]() { throw SqlError(QString::fromUtf8(mysql_stmt_error(g.stmt))); };
+    auto stmtFail = [&]() {
+        throw SqlError(QString::fromUtf8(mysql_stmt_error(g.stmt)), int(mysql_stmt_errno(g.stmt)));
+    };
     if (mysql_stmt_prepare(g.stmt, q.constData(), q.size()) != 0)
         stmtFail();
 

@@ -2,7 +2,9 @@
 #include "db/Connection.h"
 #include "db/SqlDialect.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <functional>
 
 struct st_mysql;
 
@@ -46,11 +48,33 @@ public:
     // Quoted text, quoted identifiers and comments are left alone.
     static QString positionalSql(const QString &sql, QStringList *names);
 
+    // What a statement reports when the server went away and it could not be run again.
+    static QString lostMessage(const QString &detail);
+    // True while the connection holds what a reconnect would lose (a transaction, table
+    // locks, temporary tables, session variables).
+    bool holdsSessionState() const;
+
 private:
     [[noreturn]] void fail() const;
     std::unique_ptr<ResultSet> runPrepared(const QString &sql, const SqlParams &params, bool wantRows);
+    void execOnce(const QString &sql, const SqlParams &params);
+    std::unique_ptr<ResultSet> queryOnce(const QString &sql, const SqlParams &params);
+    bool copyValueOnce(const QString &table, const QString &column, qint64 id, QIODevice &out);
+    // Runs `run`, reconnecting first when the connection was lost or (after a pause) no
+    // longer answers, and once more after a loss where that is safe.
+    std::unique_ptr<ResultSet> guarded(const QString &sql, const std::function<std::unique_ptr<ResultSet>()> &run);
+    void ensureLive();
+    void reconnect();
+    void dropConnection();
+    void noteStatement(const QString &sql);
+
+    // A connection unused for this long is pinged before the next statement.
+    static constexpr qint64 IdleCheckMs = 1000;
 
     st_mysql *m_db = nullptr;
     MysqlLogin m_login;
     qint64 m_changes = 0;
+    bool m_lost = false; // it was open, then the server went away
+    bool m_inTransaction = false, m_locked = false, m_sessionState = false;
+    QElapsedTimer m_lastUse;
 };

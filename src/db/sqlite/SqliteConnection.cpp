@@ -1,8 +1,11 @@
 #include "db/sqlite/SqliteConnection.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,7 +115,8 @@ private:
             return;
         m_eof = true;
         if (rc != SQLITE_DONE)
-            throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))));
+            throw SqliteConnection::explained(sqlite3_db_handle(m_stmt),
+                                              QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))));
     }
     SqliteConnection *m_conn;
     sqlite3_stmt *m_stmt;
@@ -146,10 +150,71 @@ SqliteConnection::~SqliteConnection() { close(); }
 
 void SqliteConnection::fail(const char *what) const
 {
-    QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database is not open");
+    if (!m_db)
+        throw SqlError(QStringLiteral("database is not open"));
+    QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
     if (what)
         msg = QString::fromUtf8(what) + QStringLiteral(": ") + msg;
-    throw SqlError(msg);
+    throw explained(m_db, msg);
+}
+
+// SQLite's own words, and what the user can do about them where the cause lies outside the
+// program: another program's lock, a full disk, a file that was removed or cannot be written.
+SqlError SqliteConnection::explained(sqlite3 *db, const QString &message)
+{
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString path = file && *file ? QString::fromUtf8(file) : QStringLiteral("(in memory)");
+    QString text = message;
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        text += QStringLiteral(" (another program is using the database: try again when it has finished)");
+        break;
+    case SQLITE_FULL:
+        text += QStringLiteral(" (there is no room for the database to grow: free some disk space, then try again)");
+        break;
+    case SQLITE_READONLY:
+        if (code == SQLITE_READONLY_DBMOVED)
+            text = QStringLiteral("the database file was moved or deleted while the program ran; nothing was "
+                                  "written. Put the file back at %1, then try again")
+                       .arg(path);
+        else
+            text += QStringLiteral(" (the database file or its folder cannot be written: %1)").arg(path);
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: text += QStringLiteral(" (%1)").arg(path); break;
+    default: break;
+    }
+    return SqlError(text, code);
+}
+
+// Once the cause of a refused write is gone the file is opened again at its path, with the
+// settings the connection had: a file put back where the database was moved away from (the
+// connection still points at the old one), or a file that was read-only when it was opened
+// and may be written now.
+bool SqliteConnection::reopenIfCauseGone(const SqlError &e)
+{
+    if (m_path.isEmpty() || !m_db || !sqlite3_get_autocommit(m_db))
+        return false;
+    const QByteArray local = QFile::encodeName(m_path);
+    const bool putBack = e.code() == SQLITE_READONLY_DBMOVED && QFileInfo::exists(m_path);
+    const bool writable =
+        e.code() == SQLITE_READONLY && sqlite3_db_readonly(m_db, "main") == 1 && ::access(local.constData(), W_OK) == 0;
+    if (!putBack && !writable)
+        return false;
+    const QString path = m_path;
+    const QStringList pragmas = m_sessionPragmas;
+    try {
+        open(path, false);
+        for (const QString &p : pragmas)
+            exec(p);
+    } catch (const SqlError &) {
+        return false;
+    }
+    return true;
 }
 
 void SqliteConnection::open(const QString &path, bool createIfMissing)
@@ -165,6 +230,8 @@ void SqliteConnection::open(const QString &path, bool createIfMissing)
         throw SqlError(msg.isEmpty() ? QStringLiteral("unable to open database file") : msg);
     }
     m_db = db;
+    if (m_path != path)
+        m_sessionPragmas.clear();
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
     // Another player writing the same file holds its lock for a moment; wait for it rather
@@ -375,6 +442,22 @@ void SqliteConnection::bind(sqlite3_stmt *stmt, const SqlParams &params)
 
 void SqliteConnection::exec(const QString &sql, const SqlParams &params)
 {
+    try {
+        execOnce(sql, params);
+    } catch (const SqlError &e) {
+        if (!reopenIfCauseGone(e))
+            throw;
+        execOnce(sql, params);
+    }
+    // Settings of the connection (foreign keys, time-outs) go with it when it is opened again.
+    const QString t = sql.trimmed();
+    if (t.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive) && t.contains(QLatin1Char('='))
+        && !m_sessionPragmas.contains(t))
+        m_sessionPragmas << t;
+}
+
+void SqliteConnection::execOnce(const QString &sql, const SqlParams &params)
+{
     const char *tail = nullptr;
     sqlite3_stmt *stmt = prepare(sql, &tail);
     if (!stmt)
@@ -410,9 +493,9 @@ void SqliteConnection::exec(const QString &sql, const SqlParams &params)
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const SqlError error = explained(m_db, QString::fromUtf8(sqlite3_errmsg(m_db)));
         release(stmt);
-        throw SqlError(msg);
+        throw error;
     }
     release(stmt);
 }

@@ -3,6 +3,7 @@
 #include "db/SqlDialect.h"
 
 #include <QHash>
+#include <QStringList>
 #include <list>
 
 struct sqlite3;
@@ -35,9 +36,15 @@ public:
     sqlite3_stmt *prepare(const QString &sql, const char **tail = nullptr);
     void release(sqlite3_stmt *stmt);
 
+    // The error of the connection's last call, with what the user can do about it.
+    static SqlError explained(sqlite3 *db, const QString &message);
+
 private:
     void bind(sqlite3_stmt *stmt, const SqlParams &params);
     [[noreturn]] void fail(const char *what = nullptr) const;
+    void execOnce(const QString &sql, const SqlParams &params);
+    bool reopenIfCauseGone(const SqlError &e);
+    QStringList m_sessionPragmas;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
