@@ -12,6 +12,7 @@
 #include "script/host/GridClasses.h"
 #include "script/host/ImageClasses.h"
 #include "script/host/MailClasses.h"
+#include "script/host/MapClasses.h"
 #include "script/host/MediaClasses.h"
 #include "script/host/MyConnectionClasses.h"
 #include "script/host/ParamClasses.h"
@@ -322,6 +323,7 @@ const ClassFamily kClassFamilies[] = {
     [](Engine &e, HostObjects &) { RegisterWordClasses(e); },    // TWord's documents
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
+    RegisterMapClasses,                                          // the map's markers and lines, geocoders
     RegisterUtilityClasses,                                      // regular expressions, file search
     RegisterComPortClass,                                        // serial ports
     RegisterImageClasses,                                        // animated GIFs, image lists
