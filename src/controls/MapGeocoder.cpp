@@ -134,7 +134,8 @@ QString ReverseGeocoderUrl(const MapTileConfig &config)
         const QString last = QLatin1Char('/') + QLatin1String(name);
         if (path.endsWith(last)) {
             path.chop(last.size());
-            path += QLatin1Char('/') + QString::fromLatin1(name).replace(QLatin1String("search"), QLatin1String("reverse"));
+            path +=
+                QLatin1Char('/') + QString::fromLatin1(name).replace(QLatin1String("search"), QLatin1String("reverse"));
             url.setPath(path);
             return url.toString();
         }
@@ -145,7 +146,7 @@ QString ReverseGeocoderUrl(const MapTileConfig &config)
 GeocodeResult GeocodeAddress(const MapTileConfig &config, const NetConfig &net, const QString &address)
 {
     if (!usable(config.geocoder))
-        return failure(GeocodeStatus::RequestDenied,
+        return failure(GeocodeStatus::OtherProblem,
                        QStringLiteral("No geocoder is set: add geocoder=<search URL> to the [map] section of "
                                       "settings.ini."));
     if (address.trimmed().isEmpty())
@@ -160,11 +161,10 @@ GeocodeResult ReverseGeocode(const MapTileConfig &config, const NetConfig &net, 
 {
     const QString endpoint = ReverseGeocoderUrl(config);
     if (!usable(endpoint))
-        return failure(GeocodeStatus::RequestDenied,
+        return failure(GeocodeStatus::OtherProblem,
                        QStringLiteral("No reverse geocoder is set: add reversegeocoder=<URL> to the [map] section of "
                                       "settings.ini."));
-    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90
-        || std::abs(longitude) > 180)
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 || std::abs(longitude) > 180)
         return failure(GeocodeStatus::InvalidRequest, QStringLiteral("The position is outside the map."));
     const QString params = QStringLiteral("format=json&addressdetails=1&lat=%1&lon=%2")
                                .arg(QString::number(latitude, 'g', 12), QString::number(longitude, 'g', 12));

@@ -1641,8 +1641,8 @@ void TdbMap::paintMarkers(QPainter &p)
             p.drawText(r, Qt::AlignLeft, m.title);
         }
         if (!m.label.isEmpty()) {
-            const QRectF r = p.boundingRect(QRectF(pt.x() + m.labelLeft, pt.y() + m.labelTop, 400, 20),
-                                            Qt::AlignLeft, m.label);
+            const QRectF r =
+                p.boundingRect(QRectF(pt.x() + m.labelLeft, pt.y() + m.labelTop, 400, 20), Qt::AlignLeft, m.label);
             p.setPen(QColor(60, 60, 60));
             p.setBrush(QColor(255, 250, 220));
             p.drawRect(r.adjusted(-3, -1, 3, 1));

@@ -32,10 +32,9 @@ public:
     {
         if (!has(o, 4))
             return 0;
-        return m_little ? uint32_t(m_d[o]) | uint32_t(m_d[o + 1]) << 8 | uint32_t(m_d[o + 2]) << 16
-                | uint32_t(m_d[o + 3]) << 24
-                        : uint32_t(m_d[o]) << 24 | uint32_t(m_d[o + 1]) << 16 | uint32_t(m_d[o + 2]) << 8
-                | uint32_t(m_d[o + 3]);
+        return m_little
+            ? uint32_t(m_d[o]) | uint32_t(m_d[o + 1]) << 8 | uint32_t(m_d[o + 2]) << 16 | uint32_t(m_d[o + 3]) << 24
+            : uint32_t(m_d[o]) << 24 | uint32_t(m_d[o + 1]) << 16 | uint32_t(m_d[o + 2]) << 8 | uint32_t(m_d[o + 3]);
     }
     uint8_t byte(qint64 o) const { return has(o, 1) ? m_d[o] : 0; }
     // The entry of a tag in the directory at `ifd`; -1 when it is not there.

@@ -43,10 +43,7 @@ namespace {
     throw ScriptError(message.toStdString(), cls);
 }
 
-[[noreturn]] void outOfBounds(qint64 index)
-{
-    fail(QStringLiteral("List index out of bounds (%1)").arg(index));
-}
+[[noreturn]] void outOfBounds(qint64 index) { fail(QStringLiteral("List index out of bounds (%1)").arg(index)); }
 
 int intArg(const Value &v) { return int(std::clamp<qint64>(v.toInt(), INT_MIN, INT_MAX)); }
 
@@ -259,8 +256,7 @@ void markerSetIcon(HostCall &c)
 
 const ScriptMember kMarkerMembers[] = {
     ScriptMember::property("Latitude", "Double", markerGetDouble<&MapMarker::lat>, markerSetDouble<&MapMarker::lat>),
-    ScriptMember::property("Longitude", "Double", markerGetDouble<&MapMarker::lon>,
-                           markerSetDouble<&MapMarker::lon>),
+    ScriptMember::property("Longitude", "Double", markerGetDouble<&MapMarker::lon>, markerSetDouble<&MapMarker::lon>),
     ScriptMember::property("Title", "String", markerGetText<&MapMarker::title>, markerSetText<&MapMarker::title>),
     ScriptMember::property("Visible", "Boolean", markerGetBool<&MapMarker::visible>,
                            markerSetBool<&MapMarker::visible>),
@@ -502,7 +498,10 @@ QColor withOpacity(QColor c, const Value &v)
     return c;
 }
 
-template<auto Member> void pathColor(HostCall &c) { c.result = Value::integer(VclColor::fromQColor(pathOf(c).path.*Member)); }
+template<auto Member> void pathColor(HostCall &c)
+{
+    c.result = Value::integer(VclColor::fromQColor(pathOf(c).path.*Member));
+}
 template<auto Member> void setPathColor(HostCall &c)
 {
     PathAt at = pathOf(c);
@@ -542,11 +541,9 @@ const ScriptMember kPolylineMembers[] = {
 const ScriptMember kPolygonMembers[] = {
     ScriptMember::property("Path", "TPath", pathPart),
     ScriptMember::property("BackgroundColor", "TColor", pathColor<&MapPath::fill>, setPathColor<&MapPath::fill>),
-    ScriptMember::property("BackgroundOpacity", "Integer", pathOpacity<&MapPath::fill>,
-                           setPathOpacity<&MapPath::fill>),
+    ScriptMember::property("BackgroundOpacity", "Integer", pathOpacity<&MapPath::fill>, setPathOpacity<&MapPath::fill>),
     ScriptMember::property("BorderColor", "TColor", pathColor<&MapPath::color>, setPathColor<&MapPath::color>),
-    ScriptMember::property("BorderOpacity", "Integer", pathOpacity<&MapPath::color>,
-                           setPathOpacity<&MapPath::color>),
+    ScriptMember::property("BorderOpacity", "Integer", pathOpacity<&MapPath::color>, setPathOpacity<&MapPath::color>),
     ScriptMember::property("BorderWidth", "Integer", pathWidth, setPathWidth),
     ScriptMember::property("Visible", "Boolean", pathVisible, setPathVisible),
 };
@@ -625,8 +622,7 @@ template<bool Lat> void pointSet(HostCall &c)
 const ScriptMember kPathItemMembers[] = {
     ScriptMember::property("Latitude", "Double", pointGet<true>, pointSet<true>),
     ScriptMember::property("Longitude", "Double", pointGet<false>, pointSet<false>),
-    ScriptMember::property("Index", "Integer",
-                           [](HostCall &c) { c.result = Value::integer(self<MapPart>(c)->point); }),
+    ScriptMember::property("Index", "Integer", [](HostCall &c) { c.result = Value::integer(self<MapPart>(c)->point); }),
 };
 
 // ---- the map's options: its own published settings under the names the options object has
@@ -635,10 +631,18 @@ struct Option {
     const char *name, *type;
 };
 const Option kOptions[] = {
-    {"DefaultLatitude", "Double"},     {"DefaultLongitude", "Double"},      {"ZoomMap", "Integer"},
-    {"MapType", "TMapType"},           {"Language", "Integer"},             {"DisablePOI", "Boolean"},
-    {"ShowBicycling", "Boolean"},      {"ShowTraffic", "Boolean"},          {"ScrollWheel", "Boolean"},
-    {"EnableKeyboard", "Boolean"},     {"DisableDoubleClickZoom", "Boolean"}, {"Draggable", "Boolean"},
+    {"DefaultLatitude", "Double"},
+    {"DefaultLongitude", "Double"},
+    {"ZoomMap", "Integer"},
+    {"MapType", "TMapType"},
+    {"Language", "Integer"},
+    {"DisablePOI", "Boolean"},
+    {"ShowBicycling", "Boolean"},
+    {"ShowTraffic", "Boolean"},
+    {"ScrollWheel", "Boolean"},
+    {"EnableKeyboard", "Boolean"},
+    {"DisableDoubleClickZoom", "Boolean"},
+    {"Draggable", "Boolean"},
     {"DefaultToCurrentLocation", "Boolean"},
 };
 
@@ -670,10 +674,9 @@ void optionSet(HostCall &c)
 // ---- positions and boxes
 
 const ScriptMember kLocationMembers[] = {
-    ScriptMember::constructor("constructor Create",
-                              [](HostCall &c) {
-                                  c.result = Value::object(scriptobj::adopt(c, new MapLocation, "TLocation"));
-                              }),
+    ScriptMember::constructor(
+        "constructor Create",
+        [](HostCall &c) { c.result = Value::object(scriptobj::adopt(c, new MapLocation, "TLocation")); }),
     ScriptMember::property(
         "Latitude", "Double", [](HostCall &c) { c.result = Value::number(self<MapLocation>(c)->latitude); },
         [](HostCall &c) { self<MapLocation>(c)->latitude = coordinate(c.args.back()); }),
@@ -743,8 +746,8 @@ void mapZoomTo(HostCall &c)
 {
     TdbMap *map = selfMap(c);
     const MapBounds *b = objectArg<MapBounds>(c, 0, "TBounds");
-    c.result = Value::boolean(map->MapZoomTo(b->southWest->latitude, b->southWest->longitude,
-                                             b->northEast->latitude, b->northEast->longitude));
+    c.result = Value::boolean(map->MapZoomTo(b->southWest->latitude, b->southWest->longitude, b->northEast->latitude,
+                                             b->northEast->longitude));
 }
 
 // A photo as a marker at the place its camera recorded; nil when the file has no readable
@@ -785,21 +788,18 @@ const ScriptMember kMapMembers[] = {
     ScriptMember::property(
         "Polygons", "TPolygons",
         [](HostCall &c) { c.result = handleOf(c, partOf<MapPolygonsPart>(selfMap(c), pkPolygons)); }),
-    ScriptMember::property(
-        "MapOptions", "TMapOptions",
-        [](HostCall &c) { c.result = handleOf(c, partOf<MapOptionsPart>(selfMap(c), pkOptions)); }),
+    ScriptMember::property("MapOptions", "TMapOptions",
+                           [](HostCall &c) { c.result = handleOf(c, partOf<MapOptionsPart>(selfMap(c), pkOptions)); }),
     ScriptMember::property(
         "CurrentLocation", "TLocation", [](HostCall &c) { c.result = handleOf(c, storeOf(selfMap(c))->current); },
         [](HostCall &c) { copyLocation(storeOf(selfMap(c))->current, c); }),
     ScriptMember::method("function MapZoomTo(Bounds: TBounds): Boolean", mapZoomTo),
     ScriptMember::method("function CreateMapPolyline(Polyline: TPolyline): Boolean", createPath<MapPolylinePart>),
     ScriptMember::method("function UpdateMapPolyline(Polyline: TPolyline): Boolean", updatePath<MapPolylinePart>),
-    ScriptMember::method("function GetModifiedMapPolyline(Polyline: TPolyline): Boolean",
-                         updatePath<MapPolylinePart>),
+    ScriptMember::method("function GetModifiedMapPolyline(Polyline: TPolyline): Boolean", updatePath<MapPolylinePart>),
     ScriptMember::method("function CreateMapPolygon(Polygon: TMapPolygon): Boolean", createPath<MapPolygonPart>),
     ScriptMember::method("function UpdateMapPolygon(Polygon: TMapPolygon): Boolean", updatePath<MapPolygonPart>),
-    ScriptMember::method("function GetModifiedMapPolygon(Polygon: TMapPolygon): Boolean",
-                         updatePath<MapPolygonPart>),
+    ScriptMember::method("function GetModifiedMapPolygon(Polygon: TMapPolygon): Boolean", updatePath<MapPolygonPart>),
     ScriptMember::method("function AddGeoImage(FileName: string; Title: string = ''; Width: integer = -1; "
                          "Height: integer = -1; ZoomWidth: integer = -1; ZoomHeight: integer = -1): TMarker",
                          addGeoImage),
@@ -824,8 +824,8 @@ void launch(HostCall &c, bool reverse)
     const MapTileConfig config = geocoderConfig(s);
     NetConfig net = NetworkSettings::read(TAForm::contextOf(TAForm::mainForm())).http();
     net.connectTimeoutMs = net.readTimeoutMs = config.timeoutMs;
-    const GeocodeResult r = reverse ? ReverseGeocode(config, net, s->latitude, s->longitude)
-                                    : GeocodeAddress(config, net, s->address);
+    const GeocodeResult r =
+        reverse ? ReverseGeocode(config, net, s->latitude, s->longitude) : GeocodeAddress(config, net, s->address);
     s->resultLatitude = r.latitude;
     s->resultLongitude = r.longitude;
     s->result->place = r.place;
