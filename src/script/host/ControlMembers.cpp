@@ -722,6 +722,11 @@ void RegisterControlMembers(Engine &e, HostObjects &)
     const std::initializer_list<E> editEvents = {E::Enter, E::Exit, E::Change, E::KeyDown, E::KeyUp, E::KeyPress};
 
     AddMembers(e.addClass("TControl", ""), kControlMembers);
+    // Property classes of controls that scripts may name in declarations and casts; no control
+    // hands out such an object yet, so they have no members of their own.
+    for (const char *name : {"TEditButton", "TMargins", "TSizeConstraints", "TNxSlideBounds"})
+        if (!e.hasClass(name))
+            e.addClass(name, "TPersistent");
     addControl(e, TdbEdit::staticMetaObject, {kTextMembers, kBiDiMembers, kEditMembers}, editEvents);
     addControl(e, TdbEditCount::staticMetaObject, {kTextMembers, kBiDiMembers}, editEvents);
     addControl(e, TdbMemo::staticMetaObject, {kTextMembers, kMemoMembers}, {E::Enter, E::Exit, E::Change});
