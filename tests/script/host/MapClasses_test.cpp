@@ -33,7 +33,7 @@ var
   KeptPoint: TPathItem;
   KeptBounds: TBounds;
 
-function Pos(Lat, Lon: Double): string;
+function Place(Lat, Lon: Double): string;
 begin
   Result := IntToStr(Round(Lat * 1000)) + '/' + IntToStr(Round(Lon * 1000));
 end;
@@ -55,7 +55,7 @@ begin
   mapA.Markers.Items[0].Visible := False;
   Result := IntToStr(mapA.Markers.Count);
   for i := 0 to mapA.Markers.Count - 1 do
-    Result := Result + ';' + mapA.Markers[i].Title + '@' + Pos(mapA.Markers[i].Latitude, mapA.Markers[i].Longitude);
+    Result := Result + ';' + mapA.Markers[i].Title + '@' + Place(mapA.Markers[i].Latitude, mapA.Markers[i].Longitude);
   Result := Result + ';label=' + M.MapLabel.Text + IntToStr(M.MapLabel.OffsetLeft) + IntToStr(M.MapLabel.OffsetTop);
 end;
 
@@ -130,7 +130,7 @@ begin
   KeptPoint.Latitude := 50.2;
   G := mapA.Polygons[0].Polygon;
   mapA.Polylines.Delete(0);
-  Result := IntToStr(mapA.Polylines.Count) + ',' + IntToStr(G.Path.Count) + ',' + Pos(G.Path[2].Latitude, G.Path[2].Longitude);
+  Result := IntToStr(mapA.Polylines.Count) + ',' + IntToStr(G.Path.Count) + ',' + Place(G.Path[2].Latitude, G.Path[2].Longitude);
 end;
 
 function UseDeletedLine: Integer;
@@ -159,8 +159,8 @@ begin
   mapA.Markers.Add(-5, 40);
   mapA.Markers.Add(3, 25);
   KeptBounds := mapA.Markers.Bounds;
-  Result := Pos(KeptBounds.SouthWest.Latitude, KeptBounds.SouthWest.Longitude) + ' '
-    + Pos(KeptBounds.NorthEast.Latitude, KeptBounds.NorthEast.Longitude);
+  Result := Place(KeptBounds.SouthWest.Latitude, KeptBounds.SouthWest.Longitude) + ' '
+    + Place(KeptBounds.NorthEast.Latitude, KeptBounds.NorthEast.Longitude);
   KeptBounds.Free;
 end;
 
@@ -182,8 +182,8 @@ begin
   mapA.CurrentLocation := L;
   L.Free;
   Result := IntToStr(mapA.ZoomMap) + ',' + IntToStr(mapA.MapOptions.ZoomMap) + ','
-    + Pos(mapA.MapOptions.DefaultLatitude, 0) + ',' + BoolToStr(mapA.ShowTraffic, True) + ','
-    + Pos(mapA.CurrentLocation.Latitude, mapA.CurrentLocation.Longitude);
+    + Place(mapA.MapOptions.DefaultLatitude, 0) + ',' + BoolToStr(mapA.ShowTraffic, True) + ','
+    + Place(mapA.CurrentLocation.Latitude, mapA.CurrentLocation.Longitude);
 end;
 
 function GeoImage(FileName: string): string;
@@ -194,7 +194,7 @@ begin
   if M = nil then
     Result := 'nil'
   else
-    Result := M.Title + '@' + Pos(M.Latitude, M.Longitude) + ' ' + M.Icon;
+    Result := M.Title + '@' + Place(M.Latitude, M.Longitude) + ' ' + M.Icon;
 end;
 
 function Geocode(Address: string): string;
@@ -208,7 +208,7 @@ begin
     R := G.LaunchGeocoding;
     Result := IntToStr(Ord(R));
     if R = erOk then
-      Result := Result + ' ' + Pos(G.ResultLatitude, G.ResultLongitude) + ' ' + G.ResultAddress.Street + '|'
+      Result := Result + ' ' + Place(G.ResultLatitude, G.ResultLongitude) + ' ' + G.ResultAddress.Street + '|'
         + G.ResultAddress.StreetNumber + '|' + G.ResultAddress.City + '|' + G.ResultAddress.PostalCode + '|'
         + G.ResultAddress.Country + '|' + G.ResultAddress.CountryCode + '|' + G.ResultAddress.FormattedAddress;
   finally
