@@ -28,13 +28,7 @@ MapPart::MapPart(TdbMap *map, quint64 uid_, int point_, QObject *parent)
 
 TdbMap *MapPart::map() const { return m_map.data(); }
 
-MapBounds::MapBounds(QObject *parent)
-    : QObject(parent), northEast(new MapLocation(this)), southWest(new MapLocation(this))
-{ }
-
-GeocodingService::GeocodingService(QObject *owner, bool reverse_)
-    : QObject(owner), reverse(reverse_), result(new GeoAddress(this))
-{ }
+GeocodingService::GeocodingService(QObject *owner, bool reverse_) : QObject(owner), reverse(reverse_) { }
 
 namespace {
 
@@ -80,18 +74,20 @@ enum PartKind {
 // gets "no longer exists" as it would from the part itself.
 class PartStore : public QObject {
 public:
-    explicit PartStore(TdbMap *map) : QObject(map), m_map(map)
-    {
-        setObjectName(QStringLiteral("_orvScriptMapParts"));
-        current = new MapLocation(this);
-    }
-    MapPart *&slot(int kind, quint64 uid, int point)
+    explicit PartStore(TdbMap *map) : QObject(map), m_map(map) { setObjectName(QStringLiteral("_orvScriptMapParts")); }
+    QPointer<MapPart> &slot(int kind, quint64 uid, int point)
     {
         if (parts.size() >= m_pruneAt)
             prune();
         return parts[{kind, uid, point}];
     }
-    MapLocation *current; // the map's CurrentLocation
+    // The map's CurrentLocation.
+    MapLocation *current()
+    {
+        if (!m_current)
+            m_current = new MapLocation(this);
+        return m_current;
+    }
 
 private:
     void prune()
@@ -99,8 +95,9 @@ private:
         for (auto it = parts.begin(); it != parts.end();) {
             MapPart *p = it->second;
             int path = -1;
-            const bool gone = p->uid != 0 && m_map->markerIndex(p->uid) < 0
-                && ((path = m_map->pathIndex(p->uid)) < 0 || p->point >= m_map->paths()[path].points.size());
+            const bool gone = !p
+                || (p->uid != 0 && m_map->markerIndex(p->uid) < 0
+                    && ((path = m_map->pathIndex(p->uid)) < 0 || p->point >= m_map->paths()[path].points.size()));
             if (gone) {
                 delete p;
                 it = parts.erase(it);
@@ -111,7 +108,9 @@ private:
         m_pruneAt = std::max<size_t>(256, parts.size() * 2);
     }
     TdbMap *m_map;
-    std::map<std::tuple<int, quint64, int>, MapPart *> parts;
+    QPointer<MapLocation> m_current;
+    // Guarded: a script may delete a part through the methods every QObject has.
+    std::map<std::tuple<int, quint64, int>, QPointer<MapPart>> parts;
     size_t m_pruneAt = 256;
 };
 
@@ -123,10 +122,11 @@ PartStore *storeOf(TdbMap *map)
 
 template<class T> T *partOf(TdbMap *map, int kind, quint64 uid = 0, int point = -1)
 {
-    MapPart *&p = storeOf(map)->slot(kind, uid, point);
+    PartStore *store = storeOf(map);
+    QPointer<MapPart> &p = store->slot(kind, uid, point);
     if (!p)
-        p = new T(map, uid, point, storeOf(map));
-    return static_cast<T *>(p);
+        p = new T(map, uid, point, store);
+    return static_cast<T *>(p.data());
 }
 
 template<class T> T *self(HostCall &c)
@@ -168,10 +168,10 @@ Value newBounds(HostCall &c, const QList<QPointF> &points)
             w = std::min(w, p.y());
             e = std::max(e, p.y());
         }
-        b->southWest->latitude = s;
-        b->southWest->longitude = w;
-        b->northEast->latitude = n;
-        b->northEast->longitude = e;
+        b->southWest()->latitude = s;
+        b->southWest()->longitude = w;
+        b->northEast()->latitude = n;
+        b->northEast()->longitude = e;
     }
     return Value::object(scriptobj::adopt(c, b, "TBounds"));
 }
@@ -697,11 +697,11 @@ const ScriptMember kBoundsMembers[] = {
         "constructor Create",
         [](HostCall &c) { c.result = Value::object(scriptobj::adopt(c, new MapBounds, "TBounds")); }),
     ScriptMember::property(
-        "NorthEast", "TLocation", [](HostCall &c) { c.result = handleOf(c, self<MapBounds>(c)->northEast); },
-        [](HostCall &c) { copyLocation(self<MapBounds>(c)->northEast, c); }),
+        "NorthEast", "TLocation", [](HostCall &c) { c.result = handleOf(c, self<MapBounds>(c)->northEast()); },
+        [](HostCall &c) { copyLocation(self<MapBounds>(c)->northEast(), c); }),
     ScriptMember::property(
-        "SouthWest", "TLocation", [](HostCall &c) { c.result = handleOf(c, self<MapBounds>(c)->southWest); },
-        [](HostCall &c) { copyLocation(self<MapBounds>(c)->southWest, c); }),
+        "SouthWest", "TLocation", [](HostCall &c) { c.result = handleOf(c, self<MapBounds>(c)->southWest()); },
+        [](HostCall &c) { copyLocation(self<MapBounds>(c)->southWest(), c); }),
 };
 
 // ---- what the map itself adds
@@ -745,9 +745,9 @@ template<class T> void updatePath(HostCall &c)
 void mapZoomTo(HostCall &c)
 {
     TdbMap *map = selfMap(c);
-    const MapBounds *b = objectArg<MapBounds>(c, 0, "TBounds");
-    c.result = Value::boolean(map->MapZoomTo(b->southWest->latitude, b->southWest->longitude, b->northEast->latitude,
-                                             b->northEast->longitude));
+    MapBounds *b = objectArg<MapBounds>(c, 0, "TBounds");
+    c.result = Value::boolean(map->MapZoomTo(b->southWest()->latitude, b->southWest()->longitude,
+                                             b->northEast()->latitude, b->northEast()->longitude));
 }
 
 // A photo as a marker at the place its camera recorded; nil when the file has no readable
@@ -791,8 +791,8 @@ const ScriptMember kMapMembers[] = {
     ScriptMember::property("MapOptions", "TMapOptions",
                            [](HostCall &c) { c.result = handleOf(c, partOf<MapOptionsPart>(selfMap(c), pkOptions)); }),
     ScriptMember::property(
-        "CurrentLocation", "TLocation", [](HostCall &c) { c.result = handleOf(c, storeOf(selfMap(c))->current); },
-        [](HostCall &c) { copyLocation(storeOf(selfMap(c))->current, c); }),
+        "CurrentLocation", "TLocation", [](HostCall &c) { c.result = handleOf(c, storeOf(selfMap(c))->current()); },
+        [](HostCall &c) { copyLocation(storeOf(selfMap(c))->current(), c); }),
     ScriptMember::method("function MapZoomTo(Bounds: TBounds): Boolean", mapZoomTo),
     ScriptMember::method("function CreateMapPolyline(Polyline: TPolyline): Boolean", createPath<MapPolylinePart>),
     ScriptMember::method("function UpdateMapPolyline(Polyline: TPolyline): Boolean", updatePath<MapPolylinePart>),
@@ -828,7 +828,7 @@ void launch(HostCall &c, bool reverse)
         reverse ? ReverseGeocode(config, net, s->latitude, s->longitude) : GeocodeAddress(config, net, s->address);
     s->resultLatitude = r.latitude;
     s->resultLongitude = r.longitude;
-    s->result->place = r.place;
+    s->result()->place = r.place;
     c.result = Value::integer(int(r.status));
 }
 
@@ -847,7 +847,7 @@ const ScriptMember kServiceMembers[] = {
     ScriptMember::property("ResultLongitude", "Double",
                            [](HostCall &c) { c.result = Value::number(service(c)->resultLongitude); }),
     ScriptMember::property("ResultAddress", "TWebGMapsAddress",
-                           [](HostCall &c) { c.result = handleOf(c, service(c)->result); }),
+                           [](HostCall &c) { c.result = handleOf(c, service(c)->result()); }),
 };
 
 const ScriptMember kGeocodingMembers[] = {

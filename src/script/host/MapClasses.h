@@ -103,8 +103,20 @@ public:
 class MapBounds : public QObject {
     Q_OBJECT
 public:
-    explicit MapBounds(QObject *parent = nullptr);
-    MapLocation *northEast, *southWest;
+    using QObject::QObject;
+    // The corners, made again should a script have deleted one through the methods every
+    // QObject has.
+    MapLocation *northEast() { return corner(m_northEast); }
+    MapLocation *southWest() { return corner(m_southWest); }
+
+private:
+    MapLocation *corner(QPointer<MapLocation> &p)
+    {
+        if (!p)
+            p = new MapLocation(this);
+        return p;
+    }
+    QPointer<MapLocation> m_northEast, m_southWest;
 };
 
 // What a geocoder found about a place.
@@ -125,7 +137,15 @@ public:
     QString address;                    // what to look up (geocoding)
     double latitude = 0, longitude = 0; // where to look (reverse geocoding)
     double resultLatitude = 0, resultLongitude = 0;
-    GeoAddress *result;
+    GeoAddress *result()
+    {
+        if (!m_result)
+            m_result = new GeoAddress(this);
+        return m_result;
+    }
+
+private:
+    QPointer<GeoAddress> m_result;
 };
 
 void RegisterMapClasses(orvanta::script::Engine &e, HostObjects &objects);
