@@ -212,6 +212,8 @@ template<auto Member> void markerSetDouble(HostCall &c)
     const double v = coordinate(c.args.back());
     MarkerAt at = markerOf(c);
     at.m.*Member = v;
+    // Moved as if dragged: saving the record writes the new position.
+    at.m.posChanged = true;
     at.map->markersChanged();
 }
 template<auto Member> void markerGetBool(HostCall &c) { c.result = Value::boolean(markerOf(c).m.*Member); }

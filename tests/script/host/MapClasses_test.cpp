@@ -302,6 +302,8 @@ TEST_F(MapClasses, MarkersAreAddedReadAndChangedThroughTheirObjects)
     ASSERT_EQ(map->MarkerCount(), 2);
     const MapMarker &first = map->markers()[0], &second = map->markers()[1];
     EXPECT_DOUBLE_EQ(first.lat, 49.5);
+    EXPECT_TRUE(first.posChanged);
+    EXPECT_FALSE(second.posChanged);
     EXPECT_FALSE(first.visible);
     EXPECT_EQ(second.title, QStringLiteral("Second"));
     EXPECT_TRUE(second.draggable);
