@@ -384,8 +384,6 @@ template<bool Polygons> void pathsAdd(HostCall &c)
     TdbMap *map = listMap(c);
     MapPath p;
     p.polygon = Polygons;
-    p.color = Polygons ? QColor(Qt::red) : QColor(Qt::blue);
-    p.fill = QColor(255, 0, 0, 60);
     // Drawn once the script has built it and creates it on the map.
     p.created = false;
     c.result = itemPart(c, map, map->addPath(p));
