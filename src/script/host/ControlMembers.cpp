@@ -727,6 +727,8 @@ void RegisterControlMembers(Engine &e, HostObjects &)
     for (const char *name : {"TEditButton", "TMargins", "TSizeConstraints", "TNxSlideBounds"})
         if (!e.hasClass(name))
             e.addClass(name, "TPersistent");
+    if (!e.hasClass("TTeeFont"))
+        e.addClass("TTeeFont", "TFont");
     addControl(e, TdbEdit::staticMetaObject, {kTextMembers, kBiDiMembers, kEditMembers}, editEvents);
     addControl(e, TdbEditCount::staticMetaObject, {kTextMembers, kBiDiMembers}, editEvents);
     addControl(e, TdbMemo::staticMetaObject, {kTextMembers, kMemoMembers}, {E::Enter, E::Exit, E::Change});

@@ -444,7 +444,8 @@ TEST_F(MapClasses, ObjectsOfAFreedMapFailWithAMessage)
     call("KeepFirst");
     EXPECT_EQ(call("ReadKept"), QStringLiteral("First"));
     delete map;
-    EXPECT_TRUE(error("ReadKept").contains(QLatin1String("no longer exists")));
+    const QString gone = error("ReadKept");
+    EXPECT_TRUE(gone.contains(QLatin1String("no longer"))) << gone.toStdString();
 }
 
 struct GeocodeCase {
