@@ -37,6 +37,7 @@ MapTileConfig MapTileConfig::fromSettings(const AppContext &ctx)
     if (!c.mbtiles.isEmpty() && QFileInfo(c.mbtiles).isRelative())
         c.mbtiles = ctx.ProjectFolder + c.mbtiles;
     c.geocoder = ini.readString(Section, QStringLiteral("geocoder")).trimmed();
+    c.reverseGeocoder = ini.readString(Section, QStringLiteral("reversegeocoder")).trimmed();
     c.cacheFolder = ini.readString(Section, QStringLiteral("cachefolder")).trimmed();
     const int mb = ini.readInteger(Section, QStringLiteral("cachesize"), 100);
     c.cacheLimit = qint64(qMax(0, mb)) * 1024 * 1024;

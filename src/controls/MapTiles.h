@@ -22,6 +22,7 @@ struct MapTileConfig {
     QString urlTemplate;                     // [map] tiles=
     QString mbtiles;                         // [map] mbtiles= (relative to the project folder)
     QString geocoder;                        // [map] geocoder=: a search endpoint answering JSON [{"lat":..,"lon":..}]
+    QString reverseGeocoder;                 // [map] reversegeocoder=: a position to an address (MapGeocoder.h)
     QString cacheFolder;                     // [map] cachefolder=, else the user's cache folder
     qint64 cacheLimit = 100ll * 1024 * 1024; // [map] cachesize= in MB; 0 keeps no disk cache
     int timeoutMs = 15000;                   // [map] timeout= in ms, for tiles and addresses

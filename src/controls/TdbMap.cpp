@@ -38,6 +38,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -216,6 +217,12 @@ TdbMap::TdbMap(QWidget *parent) : QWidget(parent)
 
 TdbMap::~TdbMap() = default;
 
+quint64 NextMapItemId()
+{
+    static std::atomic<quint64> next{1};
+    return next++;
+}
+
 // ---- Tile source
 
 void TdbMap::setTileConfig(const MapTileConfig &config)
@@ -383,6 +390,34 @@ bool TdbMap::DeleteMapMarker(int index)
     return true;
 }
 
+int TdbMap::markerIndex(quint64 uid) const
+{
+    for (qsizetype i = 0; i < m_markers.size(); ++i)
+        if (m_markers[i].uid == uid)
+            return int(i);
+    return -1;
+}
+
+bool TdbMap::moveMarkerIndex(int from, int to)
+{
+    if (from < 0 || from >= m_markers.size() || to < 0 || to >= m_markers.size())
+        return false;
+    if (from == to)
+        return true;
+    // The info windows and the remembered markers go by index.
+    CloseAllMarkersInfoWindow();
+    m_markers.move(from, to);
+    m_hoverMarker = m_dragMarker = m_clickedMarker = -1;
+    update();
+    return true;
+}
+
+void TdbMap::markersChanged()
+{
+    placeInfoWindows();
+    update();
+}
+
 void TdbMap::ClearMarkers()
 {
     CloseAllMarkersInfoWindow();
@@ -429,6 +464,7 @@ bool TdbMap::SetMarkerIcon(int index, const QString &fileName)
     if (!fileName.isEmpty() && !img.load(fileName))
         return false;
     m_markers[index].icon = img;
+    m_markers[index].iconFile = img.isNull() ? QString() : fileName;
     update();
     return true;
 }
@@ -583,10 +619,29 @@ int TdbMap::AddPolygon(const QVariantList &pairs, const QColor &color, int width
     return addPath(p);
 }
 
+int TdbMap::pathIndex(quint64 uid) const
+{
+    for (qsizetype i = 0; i < m_paths.size(); ++i)
+        if (m_paths[i].uid == uid)
+            return int(i);
+    return -1;
+}
+
+bool TdbMap::movePathIndex(int from, int to)
+{
+    if (from < 0 || from >= m_paths.size() || to < 0 || to >= m_paths.size())
+        return false;
+    m_paths.move(from, to);
+    update();
+    return true;
+}
+
 int TdbMap::pathAt(const QPointF &pos) const
 {
     for (qsizetype i = m_paths.size() - 1; i >= 0; --i) {
         const MapPath &path = m_paths[i];
+        if (!path.visible || !path.created)
+            continue;
         QPolygonF poly;
         for (const QPointF &pt : path.points)
             poly << toScreen(pt.x(), pt.y());
@@ -1540,6 +1595,8 @@ void TdbMap::paintGraticule(QPainter &p)
 void TdbMap::paintPaths(QPainter &p)
 {
     for (const MapPath &path : std::as_const(m_paths)) {
+        if (!path.visible || !path.created)
+            continue;
         QPolygonF poly;
         for (const QPointF &pt : path.points)
             poly << toScreen(pt.x(), pt.y());
@@ -1582,6 +1639,15 @@ void TdbMap::paintMarkers(QPainter &p)
             p.drawRoundedRect(r.adjusted(-3, -1, 3, 1), 3, 3);
             p.setPen(Qt::black);
             p.drawText(r, Qt::AlignLeft, m.title);
+        }
+        if (!m.label.isEmpty()) {
+            const QRectF r =
+                p.boundingRect(QRectF(pt.x() + m.labelLeft, pt.y() + m.labelTop, 400, 20), Qt::AlignLeft, m.label);
+            p.setPen(QColor(60, 60, 60));
+            p.setBrush(QColor(255, 250, 220));
+            p.drawRect(r.adjusted(-3, -1, 3, 1));
+            p.setPen(Qt::black);
+            p.drawText(r, Qt::AlignLeft, m.label);
         }
     }
 }

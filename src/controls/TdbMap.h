@@ -33,7 +33,13 @@ class QLabel;
 class QFrame;
 class TAForm;
 
+// Every marker and line carries a number of its own, so that what refers to one from outside
+// (a script's marker object) finds it again after others were added, removed or reordered,
+// and learns when it is gone.
+quint64 NextMapItemId();
+
 struct MapMarker {
+    quint64 uid = NextMapItemId();
     int dbID = -1; // the record's id; -1 until saved
     QString title;
     double lat = 0, lon = 0;
@@ -45,16 +51,24 @@ struct MapMarker {
     QStringList fields;       // the marker form's fields and their values
     QVariantList values;
     QColor color = QColor(214, 48, 49);
-    QImage icon; // drawn in place of the pin when set
+    QImage icon;      // drawn in place of the pin when set
+    QString iconFile; // where the icon came from
+    // A text box beside the pin, its top left corner that many pixels from the pin's point.
+    QString label;
+    int labelLeft = 12, labelTop = -8;
 };
 
 struct MapPath {
+    quint64 uid = NextMapItemId();
     QList<QPointF> points; // (latitude, longitude)
     QColor color = Qt::red;
     int width = 2;
     bool polygon = false;
     QColor fill = QColor(255, 0, 0, 60);
     QString name;
+    bool visible = true;
+    // False while a script builds the line: it is drawn once the script creates it on the map.
+    bool created = true;
 };
 
 class TdbMap : public QWidget, public DataField {
@@ -120,6 +134,12 @@ public:
     Q_INVOKABLE int MarkerCount() const { return int(m_markers.size()); }
     const QList<MapMarker> &markers() const { return m_markers; }
     MapMarker &marker(int index) { return m_markers[index]; }
+    // The marker's index now; -1 when it was removed.
+    int markerIndex(quint64 uid) const;
+    // Moves a marker to another place in the list (the drawing order); open info windows close.
+    bool moveMarkerIndex(int from, int to);
+    // After markers were changed in place: info windows follow them and the map redraws.
+    void markersChanged();
     // The marker under a point of the widget, or -1.
     int markerAt(const QPointF &pos) const;
     // The marker moved by a drag: its new position, PosChanged, and the drag-end event.
@@ -145,6 +165,10 @@ public:
     Q_INVOKABLE bool ClearPolylines();
     Q_INVOKABLE bool ClearPolygons();
     const QList<MapPath> &paths() const { return m_paths; }
+    MapPath &path(int index) { return m_paths[index]; }
+    // The path's index now; -1 when it was removed.
+    int pathIndex(quint64 uid) const;
+    bool movePathIndex(int from, int to);
     // The polyline or polygon under a point of the widget (the top-most), or -1.
     int pathAt(const QPointF &pos) const;
 

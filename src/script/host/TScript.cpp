@@ -12,6 +12,7 @@
 #include "script/host/GridClasses.h"
 #include "script/host/ImageClasses.h"
 #include "script/host/MailClasses.h"
+#include "script/host/MapClasses.h"
 #include "script/host/MediaClasses.h"
 #include "script/host/MyConnectionClasses.h"
 #include "script/host/ParamClasses.h"
@@ -324,6 +325,7 @@ const ClassFamily kClassFamilies[] = {
     RegisterStandardClasses,                                     // lists, registry, screen, forms
     RegisterControlMembers,                                      // what the controls add
     RegisterPropertyClasses,                                     // size limits, margins, edit buttons
+    RegisterMapClasses,                                          // the map's markers and lines, geocoders
     RegisterUtilityClasses,                                      // regular expressions, file search
     RegisterComPortClass,                                        // serial ports
     RegisterImageClasses,                                        // animated GIFs, image lists
