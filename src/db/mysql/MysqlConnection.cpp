@@ -1,6 +1,7 @@
 #include "db/mysql/MysqlConnection.h"
 
 #include <mysql.h>
+#include <poll.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -321,9 +322,15 @@ void MysqlConnection::ensureLive()
         reconnect();
         return;
     }
-    // A connection used a moment ago is taken as alive; one that waited is asked first,
-    // since the server may have dropped it meanwhile.
-    if (m_lastUse.isValid() && m_lastUse.elapsed() < IdleCheckMs)
+    // Between statements the server has nothing to say: a socket with something to read was
+    // closed by the server (killed, restarted, an idle time-out). A connection that waited a
+    // while is asked too, since not every way of losing it leaves a mark on the socket.
+    bool suspect = m_lastUse.isValid() && m_lastUse.elapsed() >= IdleCheckMs;
+    if (!suspect) {
+        pollfd p{mysql_get_socket(m_db), POLLIN, 0};
+        suspect = p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    }
+    if (!suspect)
         return;
     if (mysql_ping(m_db) == 0) {
         m_lastUse.start();
