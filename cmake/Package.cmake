@@ -27,6 +27,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/orvanta-player.svg DESTINATION share
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/orvanta-player)
 install(FILES ${ORVANTA_PACKAGING_DIR}/changelog.gz DESTINATION share/doc/orvanta-player RENAME changelog.Debian.gz)
 # The example as the repository holds it, without what running it in place leaves behind.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME orvanta-player)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/orvanta-player/examples
         PATTERN "sqlite.db*" EXCLUDE PATTERN "settings.ini" EXCLUDE PATTERN ".keep" EXCLUDE)
 
@@ -38,8 +39,15 @@ set(CPACK_PACKAGE_CONTACT ${ORVANTA_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "run desktop database applications from their project folders")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Orvanta Player runs a database application that a project folder describes: its windows and controls, its database schema, its logic in a PascalScript dialect, its pictures and its report templates. The data lives in an SQLite file or on a MySQL or MariaDB server.\n\nThe package holds the player, its web browser module, a desktop entry that asks for the project folder, a manual page and an example project.")
+# Lines of at most 80 characters, as Debian wants them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Orvanta Player runs a database application that a project folder describes:\n"
+       "its windows and controls, its database schema, its logic in a PascalScript\n"
+       "dialect, its pictures and its report templates. The data lives in an SQLite\n"
+       "file or on a MySQL or MariaDB server.\n"
+       "\n"
+       "The package holds the player, its web browser module, a desktop entry that\n"
+       "asks for the project folder, a manual page and an example project.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${ORVANTA_PACKAGE_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORVANTA_PACKAGE_MAINTAINER})
@@ -58,3 +66,8 @@ add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-package ${CMAKE_B
 set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
 # The command line's test compares the manual page with --help.
 target_compile_definitions(orvanta_tests PRIVATE ORVANTA_MAN_PAGE="${ORVANTA_PACKAGING_DIR}/orvanta-player.1")
+# Relocations resolved at start and then read-only (Debian's hardening: relro and bindnow).
+target_link_options(orvanta-player PRIVATE -Wl,-z,relro -Wl,-z,now)
+if(TARGET orvanta-webbrowser)
+  target_link_options(orvanta-webbrowser PRIVATE -Wl,-z,relro -Wl,-z,now)
+endif()
