@@ -6,7 +6,7 @@ EXAMPLE ?= examples/shop
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test test-asan bench fuzz clean
+.PHONY: all setup configure build run test test-asan bench fuzz package clean
 
 all: build
 
@@ -31,6 +31,10 @@ run: build
 
 test: build
 	@QT_QPA_PLATFORM=offscreen scripts/with-mariadb ctest --test-dir $(BUILD) --output-on-failure -j 2 --timeout 600
+
+# The Debian package (CPack) from the build: build/orvanta-player_<version>-1_<arch>.deb.
+package: build
+	@cmake --build $(BUILD) -j $(JOBS) --target package
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan.
 test-asan: setup

@@ -21,7 +21,17 @@ int main(int argc, char **argv)
     const StartupArgs args = StartupArgs::parse(argc, argv);
     if (!args.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(args.error));
+        if (args.errorShowsUsage)
+            std::fprintf(stderr, "\n%s", qPrintable(StartupArgs::usage()));
         return 2;
+    }
+    if (args.help) {
+        std::fputs(qPrintable(StartupArgs::usage()), stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("%s\n", qPrintable(StartupArgs::versionText()));
+        return 0;
     }
     // Batch jobs run where there is no display.
     if (args.batch && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -52,7 +62,17 @@ int main(int argc, char **argv)
     TfrmMySQLLogin login(&mainForm);
     mainForm.setDialogs(&options, &login, &about, &imageViewer);
     AppContext &project = *mainForm.context();
-    project.ProjectFolder = args.projectFolder(QApplication::applicationDirPath());
+    StartupArgs chosen = args;
+    // Started from a desktop entry or a shell without a folder, a person picks the project;
+    // where nothing can be shown (the offscreen platform) start-up reports the missing forms.
+    const QString platform = QGuiApplication::platformName();
+    if (args.needsFolderChoice(QApplication::applicationDirPath()) && platform != QLatin1String("offscreen")
+        && platform != QLatin1String("minimal")) {
+        chosen.project = AskForProjectFolder();
+        if (chosen.project.isEmpty())
+            return 0;
+    }
+    project.ProjectFolder = chosen.projectFolder(QApplication::applicationDirPath());
     project.BatchScript = args.scriptFile;
 
     auto host = std::make_unique<TScript>();
