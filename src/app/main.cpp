@@ -8,6 +8,7 @@
 #include "core/ScriptSeam.h"
 #include "script/host/TScript.h"
 #include "script/lib/LibMachine.h"
+#include "settings/Settings.h"
 #include "settings/TfrmMySQLLogin.h"
 #include "settings/TfrmOptionsVorn.h"
 #include "util/MemoryPolicy.h"
@@ -47,6 +48,9 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     RunMode::set({args.batch, args.debug});
+    // The password of a password file serves this run's MySQL login and is never stored.
+    if (!args.password.isEmpty())
+        Settings::SetMySQLPasswordOverride(args.password);
 
     BatchDialogs *batchDialogs = nullptr;
     if (args.batch) {

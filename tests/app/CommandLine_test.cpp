@@ -1,7 +1,10 @@
 // The player's command line as a user meets it: --help and --version, wrong options, the
 // password file, and the manual page and README, which must say what --help says.
 #include "app/StartupArgs.h"
+#include "db/mysql/MysqlConnection.h"
+#include "support/MariaDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -168,6 +171,55 @@ TEST(CommandLine, OpenPasswordFileRefusedWithoutShowingThePassword)
     EXPECT_TRUE(r.err.contains(path)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String("chmod 600"))) << r.err.toStdString();
     EXPECT_FALSE((r.out + r.err).contains(QLatin1String("hunter2"))) << r.err.toStdString();
+}
+
+// A cron job on MySQL: the password comes from a file only its owner may read, the login
+// uses it, and it is neither printed nor stored.
+TEST(CommandLine, BatchJobOnMySqlLogsInWithThePasswordFile)
+{
+    REQUIRE_MARIADB();
+    MysqlConnection admin;
+    QString database;
+    testdb::connectFresh(admin, &database);
+    const MysqlLogin login = testdb::serverLogin(nullptr);
+
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("job/"));
+    QDir().mkpath(project + QStringLiteral("Script"));
+    auto write = [](const QString &path, const QByteArray &text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(project + QStringLiteral("forms.xml"), "<main><frmMain Caption='Job' Width='200' Height='100'/></main>");
+    write(project + QStringLiteral("tables.ini"), "[jobs]\n-title=TEXT\n");
+    write(project + QStringLiteral("settings.ini"),
+          QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\n"
+                         "username=%3\ndatabase=%4\n")
+              .arg(login.host)
+              .arg(login.port)
+              .arg(login.user, database)
+              .toUtf8());
+    write(project + QStringLiteral("job.pas"),
+          "begin SQLExecute('INSERT INTO jobs (title) VALUES (''nightly'')'); "
+          "WriteLn('rows=' + VarToStr(SQLExecute('SELECT count(*) FROM jobs'))); "
+          "end.");
+    const QString pw = dir.filePath(QStringLiteral("mysql.pw"));
+    write(pw, login.password.toUtf8() + "\n");
+    ASSERT_TRUE(QFile::setPermissions(pw, QFile::ReadOwner | QFile::WriteOwner));
+
+    const QStringList job = {QStringLiteral("--batch"), QStringLiteral("--script"),
+                             project + QStringLiteral("job.pas")};
+    const PlayerRun r = player(job + QStringList{QStringLiteral("--password-file"), pw, project});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("rows=1"))) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE((r.out + r.err).contains(login.password));
+    EXPECT_FALSE(readText(project + QStringLiteral("settings.ini")).contains(login.password));
+
+    // Without it nobody can log in: the job fails instead of waiting for a person.
+    const PlayerRun without = player(job + QStringList{project});
+    EXPECT_NE(without.exitCode, 0);
+    testdb::dropDatabase(database);
 }
 
 TEST(CommandLine, ManualPageAndReadmeSayWhatHelpSays)
