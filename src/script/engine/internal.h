@@ -2,6 +2,7 @@
 // library. Not part of the host interface.
 #pragma once
 #include <atomic>
+#include <chrono>
 
 #include <deque>
 #include <memory>
@@ -215,9 +216,17 @@ struct Ctx {
     Value *stack = nullptr;
     size_t sp = 0, cap = 0;
     int depth = 0;
+    // Steps (loop iterations and routine calls) count down to the next look at the limits
+    // and the clock; `span` is where the count started, `steps` those done before it.
+    uint32_t countdown = 1, span = 1;
     uint64_t steps = 0, maxSteps = 0; // maxSteps 0: unlimited
     int maxDepth = 1000;              // copies of the limits, read on every call
     size_t maxStackBytes = 0;
+    double maxSeconds = 0; // 0: no time limit
+    std::chrono::steady_clock::time_point started, lastPulse;
+    const Routine *entry = nullptr; // the routine the outermost entry called
+    const char *entryLabel = "";    // what ran when entry is null: the main block, an expression
+    bool pulsing = false;           // the host's pulse runs: entries into the script are skipped
     const Node *cur = nullptr;
     const Routine *routine = nullptr; // innermost running routine, for evaluate()
     const char *nativeBase = nullptr;
@@ -253,6 +262,9 @@ struct EngineImpl {
     Dialogs *dialogs = nullptr;
     std::unique_ptr<Dialogs> defaultDialogs;
     Limits limits;
+    std::function<void()> pulse;
+    std::chrono::milliseconds pulseInterval{250};
+    std::function<void(uint32_t, void *)> freeGuard;
     ErrorInfo error;
     std::unique_ptr<Program> prog;
     std::shared_ptr<void> compilerState; // keeps the global scope for evaluate()
@@ -285,10 +297,17 @@ struct EngineImpl {
     Dialogs &dlg();
 };
 
+// Steps between two looks at the clock: a decrement per step, a clock read (some tens of
+// nanoseconds) per this many.
+constexpr uint32_t kStepsPerCheck = 256;
+// The limits of the running entry and the host's pulse, at every kStepsPerCheck-th step.
+void checkBudget(Ctx &c);
+// The EStackOverflow error for a call of r; native: the stack ran short before the depth limit.
+[[noreturn]] void stackOverflow(Ctx &c, const Routine *r, bool native);
 inline void tick(Ctx &c)
 {
-    if (c.maxSteps && ++c.steps > c.maxSteps)
-        throw ScriptError("The script ran longer than its step limit", "EScriptTimeout");
+    if (--c.countdown == 0)
+        checkBudget(c);
 }
 
 // Runtime helpers (runtime.cpp).
