@@ -3,6 +3,7 @@
 #include "script/engine/engine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include <iterator>
 
 #include "script/engine/calls.h"
+
+#if defined(__GLIBC__)
+#include <pthread.h>
+#endif
 
 namespace orvanta::script {
 
@@ -590,6 +595,36 @@ bool Engine::compile(std::string_view source, std::string_view fileName)
     return compileTokens(E, std::move(u), nullptr);
 }
 
+// Native stack left below `here` on this thread, less a reserve for the host code a script
+// calls and for unwinding, so that the stack budget never reaches the end of a small stack
+// (a thread's, or one with frames made larger by sanitizers). Unknown: no further cap.
+static size_t stackRoom(const char *here)
+{
+#if defined(__GLIBC__)
+    // Reading the bounds may scan /proc for the main thread: once per thread.
+    thread_local const char *low = [] {
+        const char *p = nullptr;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+                p = static_cast<const char *>(addr);
+            pthread_attr_destroy(&attr);
+        }
+        return p;
+    }();
+    if (low && here > low) {
+        const size_t left = size_t(here - low);
+        const size_t reserve = std::max<size_t>(512u * 1024, left / 4);
+        return left > reserve ? left - reserve : 0;
+    }
+#else
+    (void)here;
+#endif
+    return SIZE_MAX;
+}
+
 // Puts the caps of an engine's limits in force on this thread for one outermost entry, and
 // those that were in force back afterwards (an engine may run inside another's host call).
 struct CapsInForce {
@@ -629,7 +664,7 @@ static bool guarded(EngineImpl &E, F &&f, const Routine *entry = nullptr, const 
         c.entry = entry;
         c.entryLabel = label;
         c.maxDepth = E.limits.maxCallDepth;
-        c.maxStackBytes = E.limits.maxStackBytes;
+        c.maxStackBytes = std::min(E.limits.maxStackBytes, stackRoom(&base));
         c.handling.clear();
         c.routine = nullptr;
         E.error = ErrorInfo{};
