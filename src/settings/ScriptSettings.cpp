@@ -3,6 +3,7 @@
 #include "util/IniFile.h"
 
 #include <algorithm>
+#include <cmath>
 
 ScriptSettings ScriptSettings::read(const AppContext &ctx, bool batch)
 {
@@ -10,8 +11,11 @@ ScriptSettings ScriptSettings::read(const AppContext &ctx, bool batch)
     const QString section = QStringLiteral("script"), key = QStringLiteral("timelimit");
     const QString folder = ctx.SettingsFolder.isEmpty() ? ctx.ProjectFolder : ctx.SettingsFolder;
     const IniFile ini(folder + QStringLiteral("settings.ini"));
-    const int fallback = batch && !ini.hasKey(section, key) ? 0 : 30;
-    s.timeLimitSeconds = std::max(0, ini.readInteger(section, key, fallback));
+    s.timeLimitSeconds = batch && !ini.hasKey(section, key) ? 0 : 30;
+    bool ok = false;
+    const double value = ini.readString(section, key).trimmed().toDouble(&ok);
+    if (ok && std::isfinite(value))
+        s.timeLimitSeconds = std::max(0.0, value);
     s.timeLimitHint = QStringLiteral("To allow more, raise timelimit (seconds) in settings.ini, section [script]; "
                                      "0 turns the limit off.");
     return s;

@@ -667,6 +667,7 @@ static bool guarded(EngineImpl &E, F &&f, const Routine *entry = nullptr, const 
         c.maxStackBytes = std::min(E.limits.maxStackBytes, stackRoom(&base));
         c.handling.clear();
         c.routine = nullptr;
+        E.deferred.reset();
         E.error = ErrorInfo{};
     }
     const Node *savedCur = c.cur;
@@ -674,6 +675,8 @@ static bool guarded(EngineImpl &E, F &&f, const Routine *entry = nullptr, const 
     c.display[0] = E.globals.data();
     try {
         f();
+        if (outer && E.deferred)
+            raiseDeferred(E);
         --c.running;
         c.cur = savedCur;
         return true;
@@ -736,6 +739,12 @@ Value Engine::callVar(std::string_view name, std::vector<Value> &args)
     guarded(
         E, [&] { result = runRoutine(E, r, args, true); }, r);
     return result;
+}
+
+void Engine::deferError(const ScriptError &e)
+{
+    if (!impl_->deferred && impl_->ctx.running)
+        impl_->deferred = std::make_unique<ScriptError>(e);
 }
 
 bool Engine::hasRoutine(std::string_view name) const { return lookupRoutine(*impl_, name) != nullptr; }

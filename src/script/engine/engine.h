@@ -230,6 +230,12 @@ public:
     bool isCurrent(const RoutineRef &ref) const;
     Value call(const RoutineRef &ref, std::vector<Value> &args);
     bool isProcedure(std::string_view name) const;
+    // For a host that calls back into the script from code no exception may cross (a Qt
+    // signal between a script's host call and the handler it raised): it catches the
+    // ScriptError the nested call threw and hands it here. The error is raised in the
+    // calling script when the host callback that led to the nested call returns, so that
+    // try..except there sees it as if it had travelled through. The first one kept wins.
+    void deferError(const ScriptError &e);
     // Evaluates an expression against the program's globals and the registered
     // vocabulary. Errors behave as for call().
     Value evaluate(std::string_view expression);

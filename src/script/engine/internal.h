@@ -265,6 +265,7 @@ struct EngineImpl {
     std::function<void()> pulse;
     std::chrono::milliseconds pulseInterval{250};
     std::function<void(uint32_t, void *)> freeGuard;
+    std::unique_ptr<ScriptError> deferred; // see Engine::deferError
     ErrorInfo error;
     std::unique_ptr<Program> prog;
     std::shared_ptr<void> compilerState; // keeps the global scope for evaluate()
@@ -327,6 +328,8 @@ Value defaultValue(const TypeInfo *t);
 Value callFast(EngineImpl &e, const FastGetter &fast, uint32_t self, void *instance, std::string_view name);
 // Turns what a host callback threw into the script error (rethrows script errors as they are).
 [[noreturn]] void rethrowHostError(std::string_view name);
+// Raises the error a nested call handed to Engine::deferError.
+[[noreturn]] void raiseDeferred(EngineImpl &e);
 inline Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *instance, const ClassInfo *cls,
                       std::string_view name, std::vector<Value> &args)
 {
@@ -338,6 +341,8 @@ inline Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *inst
     } catch (...) {
         rethrowHostError(name);
     }
+    if (e.deferred) [[unlikely]]
+        raiseDeferred(e);
     return std::move(call.result);
 }
 [[noreturn]] void deadHandle(uint32_t h); // the error for nil and dead handles

@@ -161,13 +161,24 @@ void deadHandle(uint32_t h)
     rtError("Object reference " + std::to_string(h) + " is no longer valid", "EAccessViolation");
 }
 
-Value callFast(EngineImpl &, const FastGetter &fast, uint32_t self, void *instance, std::string_view name)
+Value callFast(EngineImpl &e, const FastGetter &fast, uint32_t self, void *instance, std::string_view name)
 {
+    Value v;
     try {
-        return fast.fn(fast.data.get(), self, instance);
+        v = fast.fn(fast.data.get(), self, instance);
     } catch (...) {
         rethrowHostError(name);
     }
+    if (e.deferred) [[unlikely]]
+        raiseDeferred(e);
+    return v;
+}
+
+void raiseDeferred(EngineImpl &e)
+{
+    ScriptError err = std::move(*e.deferred);
+    e.deferred.reset();
+    throw err;
 }
 
 void rethrowHostError(std::string_view name)

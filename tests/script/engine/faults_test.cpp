@@ -226,6 +226,35 @@ TEST_F(Faults, EndlessRecursionIsAStackOverflowError)
     EXPECT_EQ(engine.variable("r").toInt(), 900);
 }
 
+// A host that calls back into the script from code no exception may cross hands the nested
+// error to deferError; the calling script sees it when its host call returns.
+TEST_F(Faults, DeferredErrorsReachTheCallingScript)
+{
+    engine.addFunction("procedure CallScript(const Routine: string)", [](HostCall &c) {
+        try {
+            c.engine.call(c.args[0].toUtf8(), {});
+        } catch (const ScriptError &e) {
+            c.engine.deferError(e);
+        }
+    });
+    compile(R"(
+var Caught: string; After: Integer;
+procedure Fails; var x: Integer; begin x := 0; x := 1 div x; end;
+procedure Recurses; begin CallScript('Recurses'); end;
+procedure Guarded; begin try CallScript('Fails'); After := 1; except Caught := ExceptionClassName; end; end;
+procedure Unguarded; begin CallScript('Fails'); After := 2; end;
+begin
+end.
+)");
+    EXPECT_EQ(failure("Guarded"), "");
+    EXPECT_EQ(engine.variable("Caught").toUtf8(), "EDivByZero");
+    EXPECT_EQ(global("After"), 0) << "the statement after the failing host call does not run";
+    EXPECT_TRUE(contains(failure("Unguarded"), "EDivByZero")) << failure("Unguarded");
+    EXPECT_EQ(global("After"), 0);
+    EXPECT_TRUE(contains(failure("Recurses"), "EStackOverflow: Stack overflow in Recurses"));
+    EXPECT_EQ(failure("Fails").substr(0, 11), "EDivByZero:") << "nothing is left over for the next call";
+}
+
 // Caps small enough for a test, so that nothing here really eats the machine's memory.
 TEST_F(Faults, ScriptsThatAllocateWithoutEndGetOutOfMemoryErrors)
 {
