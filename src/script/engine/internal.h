@@ -339,6 +339,7 @@ inline Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *inst
     try {
         fn(call);
     } catch (...) {
+        e.deferred.reset(); // the host's own error wins over one it handed over before
         rethrowHostError(name);
     }
     if (e.deferred) [[unlikely]]

@@ -184,6 +184,7 @@ TEST_F(ScriptFaults_, TimeLimitComesFromSettingsAndIsOffInBatchModeUnlessSet)
         start();
         EXPECT_DOUBLE_EQ(script->engine().limits().maxSeconds, c.seconds) << c.settings.toStdString();
     }
+    RunMode::set({});
 }
 
 // A click whose handler never ends: the box names the procedure and the settings key, and
