@@ -96,6 +96,7 @@ procedure FreeComponent; begin frmMain.edOut.Free; end;
 procedure FreeByName; begin edOut.Free; end;
 procedure FreeFirstForm; begin Screen.Forms[0].Free; end;
 procedure FreeApplication; begin Application.Free; end;
+procedure FreeGrid; begin grid.Free; end;
 procedure FreeGridPart; begin grid.Columns.Free; end;
 procedure FreeTitleFont; var C: TChart; begin C := TChart.Create(frmMain); C.Title.Font.Free; end;
 procedure FreeMyself(Sender: TObject; var Cancel: Boolean); begin TdbButton(Sender).Free; end;
@@ -263,8 +264,8 @@ TEST_F(ScriptFaults_, FreeingThePlayersObjectsIsRefused)
     };
     for (const Case &c :
          {Case{"FreeMain", "frmMain"}, Case{"FreeComponent", "edOut"}, Case{"FreeByName", "edOut"},
-          Case{"FreeFirstForm", "frmMain"}, Case{"FreeApplication", "TApplication"}, Case{"FreeGridPart", "TNxColumns"},
-          Case{"FreeTitleFont", "TTeeFont"}, Case{"FreeAndNilMain", "frmMain"}}) {
+          Case{"FreeFirstForm", "frmMain"}, Case{"FreeApplication", "TApplication"}, Case{"FreeGrid", "grid"},
+          Case{"FreeGridPart", "TNxColumns"}, Case{"FreeTitleFont", "TTeeFont"}, Case{"FreeAndNilMain", "frmMain"}}) {
         const QString text = failure(c.procedure);
         EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot free "))) << c.procedure << ": " << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.names))) << c.procedure << ": " << text.toStdString();
