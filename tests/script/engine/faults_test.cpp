@@ -2,9 +2,11 @@
 // a script that allocates until memory runs out, a script that frees what the host owns.
 // Each must end in a script error that says what happened, and the engine must go on.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "script/engine/engine.h"
@@ -26,6 +28,7 @@ protected:
         return engine.lastError().ok ? std::string() : engine.lastError().className + ": " + engine.lastError().message;
     }
     int64_t global(const char *name) { return engine.variable(name).toInt(); }
+    std::string smallStackError;
 };
 
 bool contains(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
@@ -219,6 +222,24 @@ TEST_F(Faults, EndlessRecursionIsAStackOverflowError)
                 std::printf("%s: %lld levels\n", c.what, (long long)global("Depth"));
         }
     }
+    // A thread with a small stack (1 MiB, less than the 3 MiB budget): the budget shrinks to
+    // what the thread has.
+    engine.limits().maxCallDepth = 100000000;
+    using Self = std::remove_pointer_t<decltype(this)>;
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 1u << 20), 0);
+    pthread_t small;
+    auto body = [](void *self) -> void * {
+        auto *t = static_cast<Self *>(self);
+        t->smallStackError = t->failure("Go");
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&small, &attr, body, this), 0);
+    pthread_join(small, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(contains(smallStackError, "EStackOverflow: Stack overflow in Deep")) << smallStackError;
+
     engine.limits().maxCallDepth = 1000;
     compile("function F(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := F(n - 1) + 1; end; "
             "var r: Integer; begin r := F(900); end.");
