@@ -151,7 +151,7 @@ HostObjects::HostObjects(orvanta::script::Engine &engine) : m_engine(engine)
         QObject *o = objectOf(handle);
         if (!o || o->property("_orvScript").toBool())
             return;
-        const std::string cls = scriptClassOf(o);
+        const std::string cls = m_engine.classOf(handle);
         const QString name = o->objectName();
         const std::string what =
             name.isEmpty() || name.startsWith(QLatin1Char('_')) ? "this " + cls : name.toStdString() + " (" + cls + ")";
