@@ -8,17 +8,19 @@
 
 namespace orvanta::script {
 
-// Native stack and call-depth guard shared by every way into a routine.
-inline void checkDepth(Ctx &c)
+// Native stack and call-depth guard shared by every way into a routine. The native budget
+// counts from the outermost entry, so a recursion that goes through the host (a script
+// clicking a button whose OnClick calls it again) is measured with the host's frames.
+inline void checkDepth(Ctx &c, const Routine *r)
 {
     if (++c.depth > c.maxDepth) {
         --c.depth;
-        rtError("Stack overflow: more than " + std::to_string(c.maxDepth) + " nested calls", "EStackOverflow");
+        stackOverflow(c, r, false);
     }
     char probe;
     if (c.nativeBase && (size_t)(c.nativeBase - &probe) > c.maxStackBytes) {
         --c.depth;
-        rtError("Stack overflow", "EStackOverflow");
+        stackOverflow(c, r, true);
     }
 }
 
@@ -30,7 +32,7 @@ struct Frame {
     Frame(Ctx &cx, const Routine *r) : c(cx), base(cx.sp), n((size_t)r->frameSize)
     {
         if (c.sp + n > c.cap)
-            rtError("Stack overflow", "EStackOverflow");
+            stackOverflow(c, r, true);
         f = c.stack + base;
         const Value *init = r->frameInit.data();
         for (size_t i = 0; i < n; ++i)
@@ -55,7 +57,7 @@ struct Activation {
         : c(cx), level(r->level), saved(cx.display[r->level]), savedCur(cx.cur), savedRoutine(cx.routine)
     {
         tick(c);
-        checkDepth(c);
+        checkDepth(c, r);
         c.display[level] = frame;
         c.routine = r;
     }
@@ -541,7 +543,7 @@ struct AppendVar : Stmt {
                 str += v.rawStr();
             else
                 str += v.toStr();
-            if (str.size() > kMaxStringLength)
+            if (str.size() > valueCaps.maxString)
                 rtError("String is too long", "EOutOfMemory");
             return Flow::Normal;
         }
@@ -552,7 +554,7 @@ struct AppendVar : Stmt {
         std::u16string &str = c.display[level][slot].mutableStr();
         for (auto &v : vals)
             str += v.isString() ? v.rawStr() : v.toStr();
-        if (str.size() > kMaxStringLength)
+        if (str.size() > valueCaps.maxString)
             rtError("String is too long", "EOutOfMemory");
         return Flow::Normal;
     }

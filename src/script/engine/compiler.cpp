@@ -1480,7 +1480,7 @@ public:
                     if (len < 0)
                         len = 0;
                     bool isStr = v->type->kind == Kind::String;
-                    if (len > (isStr ? (int64_t)kMaxStringLength : kMaxArrayLength))
+                    if (len > (isStr ? (int64_t)valueCaps.maxString : valueCaps.maxArray))
                         rtError("Length is too large", "EOutOfMemory");
                     Value *r = v->ref(c);
                     Value cur = r ? Value() : v->eval(c);

@@ -2,6 +2,8 @@
 // calling, and the compiled cache.
 #include "script/engine/engine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,10 @@
 #include <iterator>
 
 #include "script/engine/calls.h"
+
+#if defined(__GLIBC__)
+#include <pthread.h>
+#endif
 
 namespace orvanta::script {
 
@@ -515,6 +521,13 @@ void Engine::setUnitLoader(std::function<std::optional<std::string>(const std::s
 void Engine::setDialogs(Dialogs *d) { impl_->dialogs = d; }
 Dialogs &Engine::dialogs() { return impl_->dlg(); }
 Limits &Engine::limits() { return impl_->limits; }
+void Engine::setPulse(std::function<void()> fn, int intervalMs)
+{
+    impl_->pulse = std::move(fn);
+    impl_->pulseInterval = std::chrono::milliseconds(std::max(intervalMs, 0));
+}
+bool Engine::inPulse() const { return impl_->ctx.pulsing; }
+void Engine::setFreeGuard(std::function<void(uint32_t, void *)> fn) { impl_->freeGuard = std::move(fn); }
 const ErrorInfo &Engine::lastError() const { return impl_->error; }
 void Engine::clearError()
 {
@@ -582,23 +595,79 @@ bool Engine::compile(std::string_view source, std::string_view fileName)
     return compileTokens(E, std::move(u), nullptr);
 }
 
+// Native stack left below `here` on this thread, less a reserve for the host code a script
+// calls and for unwinding, so that the stack budget never reaches the end of a small stack
+// (a thread's, or one with frames made larger by sanitizers). Unknown: no further cap.
+static size_t stackRoom(const char *here)
+{
+#if defined(__GLIBC__)
+    // Reading the bounds may scan /proc for the main thread: once per thread.
+    thread_local const char *low = [] {
+        const char *p = nullptr;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+                p = static_cast<const char *>(addr);
+            pthread_attr_destroy(&attr);
+        }
+        return p;
+    }();
+    if (low && here > low) {
+        const size_t left = size_t(here - low);
+        const size_t reserve = std::max<size_t>(512u * 1024, left / 4);
+        return left > reserve ? left - reserve : 0;
+    }
+#else
+    (void)here;
+#endif
+    return SIZE_MAX;
+}
+
+// Puts the caps of an engine's limits in force on this thread for one outermost entry, and
+// those that were in force back afterwards (an engine may run inside another's host call).
+struct CapsInForce {
+    ValueCaps saved = valueCaps;
+    explicit CapsInForce(const Limits &l)
+    {
+        valueCaps = ValueCaps{l.maxStringLength, l.maxArrayLength, l.maxListCount};
+    }
+    ~CapsInForce() { valueCaps = saved; }
+};
+
 // Runs f as an entry into the script. At the outermost level errors are
-// caught and recorded; from inside a running script they travel on.
-template<class F> static bool guarded(EngineImpl &E, F &&f)
+// caught and recorded; from inside a running script they travel on. `entry` is the
+// routine called, for messages; the main block and expressions go by `label`.
+template<class F>
+static bool guarded(EngineImpl &E, F &&f, const Routine *entry = nullptr, const char *label = "an expression")
 {
     Ctx &c = E.ctx;
+    // The host's pulse (repainting during a long event) may deliver an event whose handler
+    // is in the script; the script is busy with the event that runs, so it is skipped.
+    if (c.pulsing)
+        return false;
     bool outer = c.running == 0;
     char base;
+    std::optional<CapsInForce> caps;
     if (outer) {
+        caps.emplace(E.limits);
         c.nativeBase = &base;
         c.depth = 0;
         c.sp = 0;
         c.steps = 0;
         c.maxSteps = E.limits.maxSteps;
+        c.maxSeconds = E.limits.maxSeconds;
+        c.countdown = c.span =
+            uint32_t(c.maxSteps ? std::min<uint64_t>(kStepsPerCheck, c.maxSteps + 1) : kStepsPerCheck);
+        c.started = c.lastPulse = std::chrono::steady_clock::now();
+        c.entry = entry;
+        c.entryLabel = label;
         c.maxDepth = E.limits.maxCallDepth;
-        c.maxStackBytes = E.limits.maxStackBytes;
+        c.maxStackBytes = std::min(E.limits.maxStackBytes, stackRoom(&base));
         c.handling.clear();
         c.routine = nullptr;
+        E.deferred.reset();
         E.error = ErrorInfo{};
     }
     const Node *savedCur = c.cur;
@@ -606,6 +675,8 @@ template<class F> static bool guarded(EngineImpl &E, F &&f)
     c.display[0] = E.globals.data();
     try {
         f();
+        if (outer && E.deferred)
+            raiseDeferred(E);
         --c.running;
         c.cur = savedCur;
         return true;
@@ -617,11 +688,13 @@ template<class F> static bool guarded(EngineImpl &E, F &&f)
             throw;
         setError(E, e, true);
     } catch (std::bad_alloc &) {
+        // What no cap caught: the allocation failed and unwound; what it held is released.
         --c.running;
         c.cur = savedCur;
+        const std::string where = c.entry ? c.entry->name : std::string(c.entryLabel);
         if (!outer)
             throw ScriptError("Out of memory", "EOutOfMemory");
-        setError(E, ScriptError("Out of memory", "EOutOfMemory"), true);
+        setError(E, ScriptError("Out of memory in " + where, "EOutOfMemory"), true);
     }
     return false;
 }
@@ -633,12 +706,15 @@ bool Engine::execute()
         setError(E, ScriptError("No compiled script"), true);
         return false;
     }
-    return guarded(E, [&] {
-        for (auto &u : E.prog->units) {
-            E.ctx.cur = u->init.get();
-            u->init->exec(E.ctx);
-        }
-    });
+    return guarded(
+        E,
+        [&] {
+            for (auto &u : E.prog->units) {
+                E.ctx.cur = u->init.get();
+                u->init->exec(E.ctx);
+            }
+        },
+        nullptr, "the main block");
 }
 
 static Routine *lookupRoutine(const EngineImpl &E, std::string_view name)
@@ -660,8 +736,15 @@ Value Engine::callVar(std::string_view name, std::vector<Value> &args)
     if (!r)
         return Value::null();
     Value result = Value::null();
-    guarded(E, [&] { result = runRoutine(E, r, args, true); });
+    guarded(
+        E, [&] { result = runRoutine(E, r, args, true); }, r);
     return result;
+}
+
+void Engine::deferError(const ScriptError &e)
+{
+    if (!impl_->deferred && impl_->ctx.running)
+        impl_->deferred = std::make_unique<ScriptError>(e);
 }
 
 bool Engine::hasRoutine(std::string_view name) const { return lookupRoutine(*impl_, name) != nullptr; }
@@ -684,7 +767,8 @@ Value Engine::call(const RoutineRef &ref, std::vector<Value> &args)
     EngineImpl &E = *impl_;
     auto *r = static_cast<Routine *>(const_cast<void *>(ref.routine));
     Value result = Value::null();
-    guarded(E, [&] { result = runRoutine(E, r, args, false); });
+    guarded(
+        E, [&] { result = runRoutine(E, r, args, false); }, r);
     return result;
 }
 bool Engine::isProcedure(std::string_view name) const

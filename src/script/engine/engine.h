@@ -124,6 +124,17 @@ struct Limits {
     // Loop iterations plus routine calls allowed for one entry into the script;
     // 0 means no limit. A watchdog for hosts that run untrusted scripts.
     uint64_t maxSteps = 0;
+    // Wall-clock seconds one entry into the script (the main block, an event handler, a
+    // call) may run; 0 means no limit. The clock is read every few thousand steps, so a
+    // script waiting inside one host call (a query, a dialog) is not stopped by it.
+    double maxSeconds = 0;
+    // Ends the message of an exceeded time limit: how the user raises it.
+    std::string timeLimitHint;
+    // What one script may hold: characters of one string, elements of one array, lines
+    // of one string list. Beyond that is an EOutOfMemory script error, not an allocation.
+    size_t maxStringLength = size_t(1) << 27;
+    int64_t maxArrayLength = int64_t(1) << 24;
+    size_t maxListCount = size_t(1) << 24;
 };
 
 class Engine {
@@ -182,6 +193,15 @@ public:
     void setDialogs(Dialogs *d); // not owned; nullptr restores the default
     Dialogs &dialogs();
     Limits &limits();
+    // Called about every intervalMs while the script runs (looked at along with the step
+    // count), for a host that keeps its windows drawn during a long event. Calls into the
+    // script made while the pulse runs do nothing and yield Null: the script is busy.
+    void setPulse(std::function<void()> fn, int intervalMs = 250);
+    bool inPulse() const;
+    // Asked by TObject.Free and FreeAndNil for an object that has neither a deleter of its
+    // own nor a destroyer of its class. It throws a ScriptError to refuse; the handle then
+    // stays valid. Without a guard such a Free only forgets the handle.
+    void setFreeGuard(std::function<void(uint32_t handle, void *ptr)> fn);
     // fileName, when given, is where the main script's own `uses` look first.
     // Objects created by a previous program (not those the host registered) are freed.
     bool compile(std::string_view source, std::string_view fileName = {});
@@ -210,6 +230,12 @@ public:
     bool isCurrent(const RoutineRef &ref) const;
     Value call(const RoutineRef &ref, std::vector<Value> &args);
     bool isProcedure(std::string_view name) const;
+    // For a host that calls back into the script from code no exception may cross (a Qt
+    // signal between a script's host call and the handler it raised): it catches the
+    // ScriptError the nested call threw and hands it here. The error is raised in the
+    // calling script when the host callback that led to the nested call returns, so that
+    // try..except there sees it as if it had travelled through. The first one kept wins.
+    void deferError(const ScriptError &e);
     // Evaluates an expression against the program's globals and the registered
     // vocabulary. Errors behave as for call().
     Value evaluate(std::string_view expression);

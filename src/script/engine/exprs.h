@@ -319,7 +319,7 @@ struct Concat : Expr {
                 s += v.rawStr();
             else
                 s += v.toStr();
-            if (s.size() > kMaxStringLength)
+            if (s.size() > valueCaps.maxString)
                 rtError("String is too long", "EOutOfMemory");
         }
         return Value::string(std::move(s));

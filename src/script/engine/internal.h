@@ -2,6 +2,7 @@
 // library. Not part of the host interface.
 #pragma once
 #include <atomic>
+#include <chrono>
 
 #include <deque>
 #include <memory>
@@ -215,9 +216,17 @@ struct Ctx {
     Value *stack = nullptr;
     size_t sp = 0, cap = 0;
     int depth = 0;
+    // Steps (loop iterations and routine calls) count down to the next look at the limits
+    // and the clock; `span` is where the count started, `steps` those done before it.
+    uint32_t countdown = 1, span = 1;
     uint64_t steps = 0, maxSteps = 0; // maxSteps 0: unlimited
     int maxDepth = 1000;              // copies of the limits, read on every call
     size_t maxStackBytes = 0;
+    double maxSeconds = 0; // 0: no time limit
+    std::chrono::steady_clock::time_point started, lastPulse;
+    const Routine *entry = nullptr; // the routine the outermost entry called
+    const char *entryLabel = "";    // what ran when entry is null: the main block, an expression
+    bool pulsing = false;           // the host's pulse runs: entries into the script are skipped
     const Node *cur = nullptr;
     const Routine *routine = nullptr; // innermost running routine, for evaluate()
     const char *nativeBase = nullptr;
@@ -253,6 +262,10 @@ struct EngineImpl {
     Dialogs *dialogs = nullptr;
     std::unique_ptr<Dialogs> defaultDialogs;
     Limits limits;
+    std::function<void()> pulse;
+    std::chrono::milliseconds pulseInterval{250};
+    std::function<void(uint32_t, void *)> freeGuard;
+    std::unique_ptr<ScriptError> deferred; // see Engine::deferError
     ErrorInfo error;
     std::unique_ptr<Program> prog;
     std::shared_ptr<void> compilerState; // keeps the global scope for evaluate()
@@ -285,10 +298,17 @@ struct EngineImpl {
     Dialogs &dlg();
 };
 
+// Steps between two looks at the clock: a decrement per step, a clock read (some tens of
+// nanoseconds) per this many.
+constexpr uint32_t kStepsPerCheck = 256;
+// The limits of the running entry and the host's pulse, at every kStepsPerCheck-th step.
+void checkBudget(Ctx &c);
+// The EStackOverflow error for a call of r; native: the stack ran short before the depth limit.
+[[noreturn]] void stackOverflow(Ctx &c, const Routine *r, bool native);
 inline void tick(Ctx &c)
 {
-    if (c.maxSteps && ++c.steps > c.maxSteps)
-        throw ScriptError("The script ran longer than its step limit", "EScriptTimeout");
+    if (--c.countdown == 0)
+        checkBudget(c);
 }
 
 // Runtime helpers (runtime.cpp).
@@ -308,6 +328,8 @@ Value defaultValue(const TypeInfo *t);
 Value callFast(EngineImpl &e, const FastGetter &fast, uint32_t self, void *instance, std::string_view name);
 // Turns what a host callback threw into the script error (rethrows script errors as they are).
 [[noreturn]] void rethrowHostError(std::string_view name);
+// Raises the error a nested call handed to Engine::deferError.
+[[noreturn]] void raiseDeferred(EngineImpl &e);
 inline Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *instance, const ClassInfo *cls,
                       std::string_view name, std::vector<Value> &args)
 {
@@ -317,8 +339,11 @@ inline Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *inst
     try {
         fn(call);
     } catch (...) {
+        e.deferred.reset(); // the host's own error wins over one it handed over before
         rethrowHostError(name);
     }
+    if (e.deferred) [[unlikely]]
+        raiseDeferred(e);
     return std::move(call.result);
 }
 [[noreturn]] void deadHandle(uint32_t h); // the error for nil and dead handles

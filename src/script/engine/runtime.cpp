@@ -1,13 +1,75 @@
 // Variant arithmetic, comparison, indexing and the handle table: the parts of
 // the runtime that work on values whose kind is only known while running.
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <sstream>
 
 #include "script/engine/internal.h"
 
 namespace orvanta::script {
 
 void rtError(const std::string &msg, const char *cls) { throw ScriptError(msg, cls); }
+
+// ---------------------------------------------------------------- step and time budget
+
+namespace {
+
+// "OnButtonClick", or "Busy (called from OnButtonClick)" when the loop runs in a routine the
+// entry called; "the main block" when that is what runs.
+std::string runningWhere(const Ctx &c)
+{
+    const std::string entry = c.entry ? c.entry->name : std::string(c.entryLabel);
+    if (c.routine && c.routine != c.entry)
+        return c.routine->name + " (called from " + entry + ")";
+    return entry;
+}
+
+} // namespace
+
+void stackOverflow(Ctx &c, const Routine *r, bool native)
+{
+    std::string m = "Stack overflow in " + r->name + ": ";
+    if (native)
+        m += "the calls nest too deeply for the stack (" + std::to_string(c.depth) + " levels)";
+    else
+        m += "more than " + std::to_string(c.maxDepth) + " nested calls";
+    m += "; is there a recursion without end?";
+    throw ScriptError(m, "EStackOverflow");
+}
+
+void checkBudget(Ctx &c)
+{
+    c.steps += c.span;
+    if (c.maxSteps && c.steps > c.maxSteps)
+        throw ScriptError("The script ran longer than its step limit in " + runningWhere(c), "EScriptTimeout");
+    EngineImpl &E = *c.eng;
+    if (c.maxSeconds > 0 || (E.pulse && !c.pulsing)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (c.maxSeconds > 0 && std::chrono::duration<double>(now - c.started).count() > c.maxSeconds) {
+            std::ostringstream m;
+            m << "The script ran longer than its time limit of " << c.maxSeconds << " s in " << runningWhere(c)
+              << " and was stopped.";
+            if (!E.limits.timeLimitHint.empty())
+                m << ' ' << E.limits.timeLimitHint;
+            throw ScriptError(m.str(), "EScriptTimeout");
+        }
+        if (E.pulse && !c.pulsing && now - c.lastPulse >= E.pulseInterval) {
+            c.pulsing = true;
+            try {
+                E.pulse();
+            } catch (...) {
+                // Keeping the windows drawn is a courtesy; the script goes on either way.
+            }
+            c.pulsing = false;
+            c.lastPulse = std::chrono::steady_clock::now();
+        }
+    }
+    uint64_t next = kStepsPerCheck;
+    if (c.maxSteps)
+        next = std::min<uint64_t>(next, c.maxSteps - c.steps + 1);
+    c.countdown = c.span = uint32_t(next);
+}
 
 // ---------------------------------------------------------------- handles
 
@@ -99,13 +161,24 @@ void deadHandle(uint32_t h)
     rtError("Object reference " + std::to_string(h) + " is no longer valid", "EAccessViolation");
 }
 
-Value callFast(EngineImpl &, const FastGetter &fast, uint32_t self, void *instance, std::string_view name)
+Value callFast(EngineImpl &e, const FastGetter &fast, uint32_t self, void *instance, std::string_view name)
 {
+    Value v;
     try {
-        return fast.fn(fast.data.get(), self, instance);
+        v = fast.fn(fast.data.get(), self, instance);
     } catch (...) {
         rethrowHostError(name);
     }
+    if (e.deferred) [[unlikely]]
+        raiseDeferred(e);
+    return v;
+}
+
+void raiseDeferred(EngineImpl &e)
+{
+    ScriptError err = std::move(*e.deferred);
+    e.deferred.reset();
+    throw err;
 }
 
 void rethrowHostError(std::string_view name)
@@ -162,7 +235,7 @@ Value opArith(int opi, const Value &a, const Value &b)
         if (aStr && bStr) {
             std::u16string s = a.toStr();
             std::u16string t = b.toStr();
-            if (s.size() + t.size() > kMaxStringLength)
+            if (s.size() + t.size() > valueCaps.maxString)
                 rtError("String is too long", "EOutOfMemory");
             s += t;
             return Value::string(std::move(s));

@@ -43,6 +43,15 @@ struct ExceptionObj : StdObject {
     std::u16string message;
 };
 
+// A list that would grow past the cap: a script error rather than a process that eats the
+// machine's memory (a loop that adds without end).
+void roomForOneMore(size_t count)
+{
+    if (count >= valueCaps.maxList)
+        rtError("Out of memory: a list may hold at most " + std::to_string(valueCaps.maxList) + " items",
+                "EOutOfMemory");
+}
+
 struct ListObj : StdObject {
     std::vector<Value> items;
 };
@@ -88,6 +97,7 @@ struct StringListObj : StdObject {
     }
     int64_t add(const std::u16string &s, Value obj)
     {
+        roomForOneMore(items.size());
         if (sorted) {
             int64_t i;
             if (find(s, i)) {
@@ -118,6 +128,8 @@ struct StringListObj : StdObject {
         for (auto &it : items) {
             out += it.first;
             out += u'\n';
+            if (out.size() > valueCaps.maxString)
+                rtError("String is too long", "EOutOfMemory");
         }
         return out;
     }
@@ -129,6 +141,7 @@ struct StringListObj : StdObject {
             size_t j = i;
             while (j < t.size() && t[j] != '\n' && t[j] != '\r')
                 ++j;
+            roomForOneMore(items.size());
             items.emplace_back(t.substr(i, j - i), Value::object(0));
             if (j < t.size() && t[j] == '\r' && j + 1 < t.size() && t[j + 1] == '\n')
                 ++j;
@@ -194,6 +207,7 @@ struct StringListObj : StdObject {
                 while (i < n && t[i] != delim && !(spacesSplit && t[i] <= ' '))
                     item.push_back(t[i++]);
             }
+            roomForOneMore(items.size());
             items.emplace_back(item, Value::object(0));
             skipBlank();
             if (i < n && t[i] == delim) {
@@ -481,6 +495,10 @@ void freeObject(EngineImpl &E, uint32_t h)
     for (ClassInfo *k = en->cls; k && !destroy; k = k->parent)
         destroy = k->destroy;
     void *p = en->ptr;
+    // An object nobody said how to free belongs to the host, which may refuse (it throws,
+    // and the handle stays as it was).
+    if (!del && !destroy && E.freeGuard)
+        E.freeGuard(h, p);
     E.handles.invalidate(h);
     if (del)
         del(p);
@@ -552,12 +570,14 @@ void registerStdClasses(Engine &e)
         .method("function Add(Item: TObject): Integer",
                 [](A &c) {
                     auto &l = self<ListObj>(c);
+                    roomForOneMore(l.items.size());
                     l.items.push_back(c.args[0]);
                     c.result = Value::integer((int64_t)l.items.size() - 1);
                 })
         .method("function Add2(Item: TObject): Integer",
                 [](A &c) {
                     auto &l = self<ListObj>(c);
+                    roomForOneMore(l.items.size());
                     l.items.push_back(c.args[0]);
                     c.result = Value::integer((int64_t)l.items.size() - 1);
                 })
@@ -586,6 +606,7 @@ void registerStdClasses(Engine &e)
                     int64_t i = c.args[0].toInt();
                     if (i < 0 || i > (int64_t)l.items.size())
                         rtError("List index out of bounds (" + std::to_string(i) + ")", "EListError");
+                    roomForOneMore(l.items.size());
                     l.items.insert(l.items.begin() + i, c.args[1]);
                 })
         .method("function Remove(Item: TObject): Integer",
@@ -674,6 +695,7 @@ void registerStdClasses(Engine &e)
                     int64_t i = c.args[0].toInt();
                     if (i < 0 || i > (int64_t)l.items.size())
                         rtError("List index out of bounds (" + std::to_string(i) + ")", "EStringListError");
+                    roomForOneMore(l.items.size());
                     l.items.insert(l.items.begin() + i, {c.args[1].toStr(), Value::object(0)});
                 })
         .method("procedure InsertObject(Index: Integer; const S: string; AObject: TObject)",
@@ -682,6 +704,7 @@ void registerStdClasses(Engine &e)
                     int64_t i = c.args[0].toInt();
                     if (i < 0 || i > (int64_t)l.items.size())
                         rtError("List index out of bounds (" + std::to_string(i) + ")", "EStringListError");
+                    roomForOneMore(l.items.size());
                     l.items.insert(l.items.begin() + i, {c.args[1].toStr(), c.args[2]});
                 })
         .method("procedure Move(CurIndex, NewIndex: Integer)",

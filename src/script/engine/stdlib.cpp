@@ -520,7 +520,7 @@ void registerStdlib(Engine &e)
     fn("function StringOfChar(Ch: Char; Count: Integer): String", [](A &c) {
         std::u16string ch = S(c, 0);
         int64_t n = I(c, 1);
-        if (n > (int64_t)kMaxStringLength)
+        if (n > (int64_t)valueCaps.maxString)
             rtError("String is too long", "EOutOfMemory");
         n = std::max<int64_t>(n, 0);
         c.result = Value::string(std::u16string((size_t)n, ch.empty() ? u' ' : ch[0]));
@@ -528,7 +528,7 @@ void registerStdlib(Engine &e)
     fn("function DupeString(AText: String; ACount: Integer): String", [](A &c) {
         std::u16string s = S(c, 0), out;
         int64_t n = I(c, 1);
-        if (n > 0 && (int64_t)s.size() * n > (int64_t)kMaxStringLength)
+        if (n > 0 && (int64_t)s.size() * n > (int64_t)valueCaps.maxString)
             rtError("String is too long", "EOutOfMemory");
         for (int64_t i = 0; i < n; ++i)
             out += s;

@@ -44,7 +44,7 @@ Value Value::arrayDims(std::vector<ArrDim> dims, const Value &fill)
     for (auto &d : dims) {
         if (d.count < 0)
             d.count = 0;
-        if (d.count > 0 && total > kMaxArrayLength / d.count)
+        if (d.count > 0 && total > valueCaps.maxArray / d.count)
             throw ScriptError("Array is too large", "EOutOfMemory");
         total *= d.count;
     }

@@ -15,6 +15,17 @@ namespace orvanta::script {
 // Sizes beyond these are script errors rather than attempts to allocate.
 constexpr size_t kMaxStringLength = size_t(1) << 27;
 constexpr int64_t kMaxArrayLength = int64_t(1) << 24;
+constexpr size_t kMaxListCount = size_t(1) << 24;
+
+// The caps in force on this thread: those of Engine::limits() while a script runs there,
+// the defaults above otherwise. Read where strings, arrays and lists grow, which have no
+// engine at hand.
+struct ValueCaps {
+    size_t maxString = kMaxStringLength;
+    int64_t maxArray = kMaxArrayLength;
+    size_t maxList = kMaxListCount;
+};
+inline thread_local ValueCaps valueCaps;
 
 // Order matters: every tag at or above String owns a heap block.
 enum class VType : uint8_t { Unassigned, Null, Int, Float, Bool, Object, String, Array };

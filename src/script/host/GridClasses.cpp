@@ -967,15 +967,6 @@ void createGrid(HostCall &c)
     c.result = Value::object(objects.handleOf(g));
 }
 
-// Free on a grid of a project form: gone from the form as from the script.
-void freeFormGrid(void *p)
-{
-    auto *g = static_cast<QObject *>(p);
-    if (auto *w = qobject_cast<QWidget *>(g))
-        w->hide();
-    g->deleteLater();
-}
-
 void loadFromTextFile(HostCall &c)
 {
     TdbStringGridEx *g = gridOf(c);
@@ -1442,7 +1433,8 @@ void RegisterGridClasses(Engine &e, HostObjects &objects)
 
     ClassBuilder grid = e.addClass("TdbStringGridEx", "TWinControl");
     AddMembers(grid, kGridMembers);
-    grid.destroyer(freeFormGrid);
+    // No destroyer: a grid of a project form stays the player's (Free is refused by the host's
+    // guard); the script's own grids free themselves through their deleter.
     addGridEvents(grid);
     AddMembers(grid, kGridCellMembers);
 }

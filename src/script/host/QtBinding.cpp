@@ -139,10 +139,33 @@ QHash<const orvanta::script::Engine *, HostObjects *> &registries()
 }
 } // namespace
 
-HostObjects::HostObjects(orvanta::script::Engine &engine) : m_engine(engine) { registries().insert(&engine, this); }
+HostObjects::HostObjects(orvanta::script::Engine &engine) : m_engine(engine)
+{
+    registries().insert(&engine, this);
+    // Free on a Qt object the script did not make (a project form, one of its controls, a
+    // part a control owns such as a grid's column or a chart title's font, Screen,
+    // Application) would pull it from under the player, which keeps using it: refused. The
+    // script's own objects are freed by their deleters (once the running event is over, for
+    // widgets) and never reach this guard; neither do objects that are no QObjects.
+    m_engine.setFreeGuard([this](uint32_t handle, void *) {
+        QObject *o = objectOf(handle);
+        if (!o || o->property("_orvScript").toBool())
+            return;
+        const std::string cls = m_engine.classOf(handle);
+        const QString name = o->objectName();
+        const std::string what =
+            name.isEmpty() || name.startsWith(QLatin1Char('_')) ? "this " + cls : name.toStdString() + " (" + cls + ")";
+        throw orvanta::script::ScriptError(
+            "Cannot free " + what
+                + ": it belongs to the player, which frees it itself. Hide it or close its form "
+                  "instead; only objects the script created itself may be freed.",
+            "EInvalidOperation");
+    });
+}
 
 HostObjects::~HostObjects()
 {
+    m_engine.setFreeGuard({});
     for (const QMetaObject::Connection &c : m_watches)
         QObject::disconnect(c);
     if (registries().value(&m_engine) == this)

@@ -27,12 +27,15 @@
 #include "script/lib/DataSetClasses.h"
 #include "script/lib/FunctionLibrary.h"
 #include "settings/AppContext.h"
+#include "settings/ScriptSettings.h"
 #include "settings/TfrmOptionsVorn.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
 using namespace orvanta::script;
 
@@ -114,6 +117,17 @@ HaltRequest &halt()
 {
     static HaltRequest h;
     return h;
+}
+
+// The time budget of settings.ini ([script] timelimit) for one engine, and for the
+// interactive player the pulse above.
+void applyScriptSettings(Engine &e, bool batch)
+{
+    const ScriptSettings s = ScriptSettings::read(TAForm::contextOf(TAForm::mainForm()), batch);
+    e.limits().maxSeconds = s.timeLimitSeconds;
+    e.limits().timeLimitHint = s.timeLimitHint.toStdString();
+    if (!batch)
+        e.setPulse(TScript::PaintWhileBusy);
 }
 
 void registerEnumsAndConstants(Engine &e)
@@ -340,6 +354,37 @@ const ClassFamily kClassFamilies[] = {
 
 } // namespace
 
+// The pulse of the interactive player's engine, run every quarter second or so while a
+// call into the script is busy (an event that loops for a long time).
+//
+// What is safe here is narrow. The script is in the middle of an event: nothing may call
+// into it again, and the user must not act on forms it is half-way through changing. So no
+// input events, no timers (a TTimer's OnTimer), no socket notifiers (a reply a script waits
+// for), no posted calls and no deferred deletes (a control the script freed in this event
+// goes when the event is over, not under its feet); QCoreApplication::processEvents would
+// deliver most of these even with ExcludeUserInputEvents. What is left is painting: the
+// update requests the script's own changes posted are delivered, so the windows show a
+// caption or a progress bar the script set. A paint handler that would call the script
+// finds it busy (the engine skips calls made during the pulse). Window-system events are
+// not read, so a window uncovered meanwhile stays as it was until the event ends.
+// A busy cursor shows that the player works; it goes when control returns to the event
+// loop (the zero timer), which is after the event.
+void TScript::PaintWhileBusy()
+{
+    static bool cursorSet = false;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (!cursorSet) {
+        cursorSet = true;
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            cursorSet = false;
+            QGuiApplication::restoreOverrideCursor();
+        });
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 void SetScriptErrorTransfer(ScriptErrorTransfer transfer) { errorTransfer() = std::move(transfer); }
 
 TScript::TScript()
@@ -431,6 +476,7 @@ bool TScript::RunScript()
 {
     const QString folder = TAForm::contextOf(TAForm::mainForm()).ProjectFolder;
     registerVocabulary(*m_engine, *m_objects);
+    applyScriptSettings(*m_engine, RunMode::current().batch);
     const QString scriptDir = folder + QStringLiteral("Script");
     if (QFileInfo(scriptDir).isDir())
         m_engine->setIncludePath({scriptDir.toStdString()});
@@ -490,8 +536,16 @@ QVariant TScript::call(const QString &name, QVariantList &args, bool writeBack)
     for (const QVariant &a : args)
         values.push_back(m_objects->toValue(a));
     m_engine->clearError();
-    const Value result =
-        writeBack ? m_engine->callVar(name.toStdString(), values) : m_engine->call(name.toStdString(), values);
+    Value result;
+    try {
+        result = writeBack ? m_engine->callVar(name.toStdString(), values) : m_engine->call(name.toStdString(), values);
+    } catch (const ScriptError &e) {
+        // A call made while the script runs (it raised what called here): its error goes back
+        // to the calling script, never through the Qt code in between.
+        m_lastCallFailed = true;
+        m_engine->deferError(e);
+        return QVariant();
+    }
     if (!m_engine->lastError().ok) {
         m_lastCallFailed = true;
         showRunError(name);
@@ -533,7 +587,18 @@ bool TScript::CallEvent(const QString &name, QObject *sender)
     const auto ref = m_lastEventRoutine; // the handler may raise other events
     ++m_eventDepth;
     m_engine->clearError();
-    m_engine->call(ref, args);
+    try {
+        m_engine->call(ref, args);
+    } catch (const ScriptError &e) {
+        // The script raised this event from one of its own calls (Button1.Click in a handler,
+        // a recursion through the player): the error goes back to that call once the Qt code
+        // in between has returned, never through it.
+        --m_eventDepth;
+        args.clear();
+        m_lastCallFailed = true;
+        m_engine->deferError(e);
+        return false;
+    }
     --m_eventDepth;
     args.clear();
     if (!m_engine->lastError().ok) {
@@ -569,6 +634,7 @@ int TScript::RunBatchScript(const QString &path)
     HostObjects objects(batch);
     batch.setDialogs(m_dialogs.get());
     registerVocabulary(batch, objects);
+    applyScriptSettings(batch, RunMode::current().batch);
     batch.setIncludePath(
         {QFileInfo(path).absolutePath().toStdString(),
          (TAForm::contextOf(TAForm::mainForm()).ProjectFolder + QStringLiteral("Script")).toStdString()});

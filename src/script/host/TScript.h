@@ -33,6 +33,10 @@ public:
     // code is what Halt set (0 by default), 1 for a compile or run-time error.
     int RunBatchScript(const QString &path);
 
+    // What the interactive player does every quarter second of a long call into the script:
+    // paints pending updates and shows a busy cursor, and nothing else (see the .cpp).
+    static void PaintWhileBusy();
+
     orvanta::script::Engine &engine() { return *m_engine; }
     HostObjects &objects() { return *m_objects; }
 
