@@ -17,12 +17,9 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>

@@ -450,10 +450,11 @@ void SqliteConnection::exec(const QString &sql, const SqlParams &params)
         execOnce(sql, params);
     }
     // Settings of the connection (foreign keys, time-outs) go with it when it is opened again.
-    const QString t = sql.trimmed();
+    // Looked at without a copy: every statement passes here.
+    const QStringView t = QStringView(sql).trimmed();
     if (t.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive) && t.contains(QLatin1Char('='))
         && !m_sessionPragmas.contains(t))
-        m_sessionPragmas << t;
+        m_sessionPragmas << t.toString();
 }
 
 void SqliteConnection::execOnce(const QString &sql, const SqlParams &params)

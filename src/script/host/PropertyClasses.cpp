@@ -18,12 +18,6 @@ int limitOut(int v) { return v >= QWIDGETSIZE_MAX ? 0 : v; }
 
 } // namespace
 
-ScriptConstraints *ScriptConstraints::of(QWidget *w)
-{
-    if (auto *c = w->findChild<ScriptConstraints *>(QString(), Qt::FindDirectChildrenOnly))
-        return c;
-    return new ScriptConstraints(w);
-}
 int ScriptConstraints::minWidth() const { return m_widget ? m_widget->minimumWidth() : 0; }
 int ScriptConstraints::minHeight() const { return m_widget ? m_widget->minimumHeight() : 0; }
 int ScriptConstraints::maxWidth() const { return m_widget ? limitOut(m_widget->maximumWidth()) : 0; }
@@ -49,19 +43,6 @@ void ScriptConstraints::setMaxHeight(int v)
         m_widget->setMaximumHeight(v <= 0 ? QWIDGETSIZE_MAX : std::max(sizeArg(v), m_widget->minimumHeight()));
 }
 
-ScriptMargins *ScriptMargins::of(QWidget *w)
-{
-    if (auto *m = w->findChild<ScriptMargins *>(QString(), Qt::FindDirectChildrenOnly))
-        return m;
-    return new ScriptMargins(w);
-}
-
-ScriptEditButton *ScriptEditButton::of(QAction *action)
-{
-    if (auto *b = action->findChild<ScriptEditButton *>(QString(), Qt::FindDirectChildrenOnly))
-        return b;
-    return new ScriptEditButton(action);
-}
 void ScriptEditButton::setVisible(bool v)
 {
     if (m_action)
@@ -83,13 +64,6 @@ void ScriptEditButton::Click()
         m_action->trigger();
 }
 
-ScriptSlideBounds *ScriptSlideBounds::of(QObject *column)
-{
-    if (auto *b = column->findChild<ScriptSlideBounds *>(QString(), Qt::FindDirectChildrenOnly))
-        return b;
-    return new ScriptSlideBounds(column);
-}
-
 namespace {
 
 QWidget *widgetSelf(HostCall &c)
@@ -102,14 +76,14 @@ QWidget *widgetSelf(HostCall &c)
 
 template<typename T> void partOfWidget(HostCall &c)
 {
-    c.result = Value::object(HostObjects::of(c.engine).handleOf(T::of(widgetSelf(c))));
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(PropertyObjectOf<T>(widgetSelf(c))));
 }
 
 template<QAction *(TdbFileToDatabase::*Button)() const> void editButton(HostCall &c)
 {
     auto *f = qobject_cast<TdbFileToDatabase *>(widgetSelf(c));
     QAction *a = f ? (f->*Button)() : nullptr;
-    c.result = Value::object(a ? HostObjects::of(c.engine).handleOf(ScriptEditButton::of(a)) : 0);
+    c.result = Value::object(a ? HostObjects::of(c.engine).handleOf(PropertyObjectOf<ScriptEditButton>(a)) : 0);
 }
 
 const ScriptMember kControlParts[] = {
@@ -127,7 +101,7 @@ void slideBounds(HostCall &c)
     QObject *column = HostObjects::of(c.engine).objectOf(c.self);
     if (!column)
         throw ScriptError("The column no longer exists", "EAccessViolation");
-    c.result = Value::object(HostObjects::of(c.engine).handleOf(ScriptSlideBounds::of(column)));
+    c.result = Value::object(HostObjects::of(c.engine).handleOf(PropertyObjectOf<ScriptSlideBounds>(column)));
 }
 
 const ScriptMember kColumnParts[] = {

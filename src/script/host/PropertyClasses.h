@@ -19,7 +19,7 @@ class ScriptConstraints : public QObject {
     Q_PROPERTY(int MaxWidth READ maxWidth WRITE setMaxWidth)
     Q_PROPERTY(int MaxHeight READ maxHeight WRITE setMaxHeight)
 public:
-    static ScriptConstraints *of(QWidget *w);
+    explicit ScriptConstraints(QWidget *w) : QObject(w), m_widget(w) { }
     int minWidth() const;
     int minHeight() const;
     int maxWidth() const;
@@ -30,7 +30,6 @@ public:
     void setMaxHeight(int v);
 
 private:
-    explicit ScriptConstraints(QWidget *w) : QObject(w), m_widget(w) { }
     QPointer<QWidget> m_widget;
 };
 
@@ -44,7 +43,7 @@ class ScriptMargins : public QObject {
     Q_PROPERTY(int Right MEMBER Right)
     Q_PROPERTY(int Bottom MEMBER Bottom)
 public:
-    static ScriptMargins *of(QWidget *w);
+    using QObject::QObject;
     int Left = 3, Top = 3, Right = 3, Bottom = 3;
     Q_INVOKABLE void SetBounds(int left, int top, int right, int bottom)
     {
@@ -53,9 +52,6 @@ public:
         Right = right;
         Bottom = bottom;
     }
-
-private:
-    using QObject::QObject;
 };
 
 // TEditButton: one button of the file control, over the action that draws it.
@@ -69,8 +65,7 @@ class ScriptEditButton : public QObject {
     Q_PROPERTY(int HotImageIndex MEMBER HotImageIndex)
     Q_PROPERTY(int PressedImageIndex MEMBER PressedImageIndex)
 public:
-    // The one button object of an action (made on first use, owned by the action).
-    static ScriptEditButton *of(QAction *action);
+    explicit ScriptEditButton(QAction *a) : QObject(a), m_action(a) { }
     bool visible() const { return m_action && m_action->isVisible(); }
     void setVisible(bool v);
     bool enabled() const { return m_action && m_action->isEnabled(); }
@@ -81,7 +76,6 @@ public:
     int ImageIndex = -1, DisabledImageIndex = -1, HotImageIndex = -1, PressedImageIndex = -1;
 
 private:
-    explicit ScriptEditButton(QAction *a) : QObject(a), m_action(a) { }
     QPointer<QAction> m_action;
 };
 
@@ -94,11 +88,16 @@ class ScriptSlideBounds : public QObject {
     Q_PROPERTY(int Width MEMBER Width)
     Q_PROPERTY(int Height MEMBER Height)
 public:
-    static ScriptSlideBounds *of(QObject *column);
-    int Left = 0, Top = 0, Width = 0, Height = 0;
-
-private:
     using QObject::QObject;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
 };
+
+// The one property object of type T an owner hands out: made on first use, owned by the owner.
+template<typename T, typename Owner> T *PropertyObjectOf(Owner *owner)
+{
+    if (auto *o = owner->template findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
+        return o;
+    return new T(owner);
+}
 
 void RegisterPropertyClasses(orvanta::script::Engine &e, HostObjects &objects);
