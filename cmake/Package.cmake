@@ -62,8 +62,12 @@ include(CPack)
 # Builds the package, checks it with lintian, installs it, starts the installed player on a
 # copy of the installed example and removes the package again. It needs root (or sudo
 # without a password) and dpkg, and reports itself skipped without them.
-add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-package ${CMAKE_BINARY_DIR})
-set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
+# A sanitizer build would package a player that needs the sanitizer's run-time: what users
+# install is the normal build, so only that one is tested as a package.
+if(NOT ORVANTA_SANITIZE)
+  add_test(NAME package COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-package ${CMAKE_BINARY_DIR})
+  set_tests_properties(package PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 # The command line's test compares the manual page with --help.
 target_compile_definitions(orvanta_tests PRIVATE ORVANTA_MAN_PAGE="${ORVANTA_PACKAGING_DIR}/orvanta-player.1")
 # Relocations resolved at start and then read-only (Debian's hardening: relro and bindnow).

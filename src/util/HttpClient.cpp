@@ -67,25 +67,36 @@ bool safeByte(unsigned char c)
 struct HttpClient::Impl {
     CURL *easy = nullptr;
     CURLM *multi = nullptr;
+    // What requests of one client keep from each other: cookies, open connections, names
+    // looked up and TLS sessions.
+    CURLSH *share = nullptr;
     char error[CURL_ERROR_SIZE] = {};
 
     Impl()
     {
         curlwrap::globalInit();
-        easy = curl_easy_init();
         multi = curl_multi_init();
+        share = curl_share_init();
+        for (curl_lock_data what :
+             {CURL_LOCK_DATA_COOKIE, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_CONNECT})
+            curl_share_setopt(share, CURLSHOPT_SHARE, what);
     }
     ~Impl()
     {
-        curl_easy_cleanup(easy);
+        curl_easy_cleanup(easy); // before the share it uses
         curl_multi_cleanup(multi);
+        curl_share_cleanup(share);
     }
 
-    // Options of every request; the cookies and connections of earlier ones stay.
+    // A fresh handle for every request, so that no option of an earlier one stays; what
+    // should stay is in the share. (One handle reused through curl_easy_reset leaked the
+    // cookie engine's file list at every reset in libcurl 7.88.)
     void prepare(const QString &url, const NetConfig &config)
     {
-        curl_easy_reset(easy);
+        curl_easy_cleanup(easy);
+        easy = curl_easy_init();
         error[0] = 0;
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(easy, CURLOPT_URL, url.toUtf8().constData());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -123,7 +123,8 @@ TEST_F(SmtpMailTest, StartTlsComesBeforeThePasswordAndTheMessageArrivesWhole)
     SmtpConfig c = config();
     c.port = server.port();
     MailMessage m = message();
-    const QByteArray binary("\x00\x01\xff PDF bytes\r\n.\r\n", 20);
+    static const char bytes[] = "\x00\x01\xff PDF bytes\r\n.\r\n";
+    const QByteArray binary(bytes, sizeof bytes - 1);
     m.attachments = {writeFile(QStringLiteral("invoice.pdf"), binary),
                      writeFile(QStringLiteral("заметка.txt"), "note")};
 

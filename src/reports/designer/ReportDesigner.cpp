@@ -428,7 +428,13 @@ ReportDesigner::ReportDesigner(const DesignerSetup &setup, QWidget *parent)
     resize(1200, 800);
 }
 
-ReportDesigner::~ReportDesigner() = default;
+ReportDesigner::~ReportDesigner()
+{
+    // The document is a child and goes after this object is already half destroyed; clearing
+    // its undo stack then signals the title's slot on what is no longer a designer.
+    QObject::disconnect(&m_doc->undoStack(), nullptr, this, nullptr);
+    QObject::disconnect(m_doc, nullptr, this, nullptr);
+}
 
 QAction *ReportDesigner::addAction(const QString &name, const QString &text, const QString &shortcut)
 {
