@@ -2,8 +2,46 @@
 
 #include "util/IniFile.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kMB = size_t(1) << 20;
+
+// A control group's memory limit in bytes: cgroup v2's memory.max, or v1's
+// memory/memory.limit_in_bytes; 0 for "max", a missing file or a value no machine has.
+size_t cgroupLimit(const QString &root)
+{
+    for (const QString &name : {QStringLiteral("/memory.max"), QStringLiteral("/memory/memory.limit_in_bytes")}) {
+        QFile f(root + name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const qulonglong v = QString::fromLatin1(f.readAll()).trimmed().toULongLong(&ok);
+        // v1 says "no limit" with a huge number rounded to the page size.
+        if (ok && v > 0 && v < (qulonglong(1) << 60))
+            return size_t(v);
+    }
+    return 0;
+}
+
+} // namespace
+
+size_t ScriptSettings::machineMemoryBytes(const QString &cgroupRoot)
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    size_t total = pages > 0 && page > 0 ? size_t(pages) * size_t(page) : 0;
+    const size_t group = cgroupLimit(cgroupRoot);
+    if (group && (!total || group < total))
+        total = group;
+    return total;
+}
+
+size_t ScriptSettings::reserveFor(size_t total) { return std::clamp(total / 16, 64 * kMB, 256 * kMB); }
 
 ScriptSettings ScriptSettings::read(const AppContext &ctx, bool batch)
 {
@@ -18,5 +56,23 @@ ScriptSettings ScriptSettings::read(const AppContext &ctx, bool batch)
         s.timeLimitSeconds = std::max(0.0, value);
     s.timeLimitHint = QStringLiteral("To allow more, raise timelimit (seconds) in settings.ini, section [script]; "
                                      "0 turns the limit off.");
+
+    const QString memoryKey = QStringLiteral("memorylimit");
+    const size_t total = machineMemoryBytes();
+    const size_t reserve = reserveFor(total);
+    const double mb = ini.readString(section, memoryKey).trimmed().toDouble(&ok);
+    if (ok && mb == 0)
+        return s; // the guard off: neither limit
+    if (ok && std::isfinite(mb) && mb > 0 && mb < 1e12) {
+        s.maxResidentBytes = size_t(mb * double(kMB));
+    } else {
+        // A container's limit is not what the machine reports as available: stay under it.
+        const size_t group = cgroupLimit(QStringLiteral("/sys/fs/cgroup"));
+        if (group && group > reserve)
+            s.maxResidentBytes = group - reserve;
+    }
+    s.minAvailableBytes = total ? reserve : 0;
+    s.memoryLimitHint = QStringLiteral("To allow more, raise memorylimit (MB) in settings.ini, section [script]; "
+                                       "0 turns the memory guard off.");
     return s;
 }

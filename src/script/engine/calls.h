@@ -539,12 +539,14 @@ struct AppendVar : Stmt {
             Value v = parts[0]->eval(c);
             Value &s = c.display[level][slot];
             std::u16string &str = s.mutableStr();
+            const size_t before = str.size();
             if (v.isString())
                 str += v.rawStr();
             else
                 str += v.toStr();
             if (str.size() > valueCaps.maxString)
                 rtError("String is too long", "EOutOfMemory");
+            chargeMemory((str.size() - before) * sizeof(char16_t));
             return Flow::Normal;
         }
         std::vector<Value> vals;
@@ -552,10 +554,12 @@ struct AppendVar : Stmt {
         for (auto &p : parts)
             vals.push_back(p->eval(c));
         std::u16string &str = c.display[level][slot].mutableStr();
+        const size_t before = str.size();
         for (auto &v : vals)
             str += v.isString() ? v.rawStr() : v.toStr();
         if (str.size() > valueCaps.maxString)
             rtError("String is too long", "EOutOfMemory");
+        chargeMemory((str.size() - before) * sizeof(char16_t));
         return Flow::Normal;
     }
 };

@@ -1482,6 +1482,7 @@ public:
                     bool isStr = v->type->kind == Kind::String;
                     if (len > (isStr ? (int64_t)valueCaps.maxString : valueCaps.maxArray))
                         rtError("Length is too large", "EOutOfMemory");
+                    chargeMemory(size_t(len) * (isStr ? sizeof(char16_t) : sizeof(Value)));
                     Value *r = v->ref(c);
                     Value cur = r ? Value() : v->eval(c);
                     Value &x = r ? *r : cur;

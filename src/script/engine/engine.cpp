@@ -631,7 +631,8 @@ struct CapsInForce {
     ValueCaps saved = valueCaps;
     explicit CapsInForce(const Limits &l)
     {
-        valueCaps = ValueCaps{l.maxStringLength, l.maxArrayLength, l.maxListCount};
+        valueCaps = ValueCaps{l.maxStringLength,  l.maxArrayLength,    l.maxListCount,
+                              l.maxResidentBytes, l.minAvailableBytes, &l.memoryLimitHint};
     }
     ~CapsInForce() { valueCaps = saved; }
 };
@@ -660,7 +661,7 @@ static bool guarded(EngineImpl &E, F &&f, const Routine *entry = nullptr, const 
         c.maxSeconds = E.limits.maxSeconds;
         c.countdown = c.span =
             uint32_t(c.maxSteps ? std::min<uint64_t>(kStepsPerCheck, c.maxSteps + 1) : kStepsPerCheck);
-        c.started = c.lastPulse = std::chrono::steady_clock::now();
+        c.started = c.lastPulse = c.lastMemoryLook = std::chrono::steady_clock::now();
         c.entry = entry;
         c.entryLabel = label;
         c.maxDepth = E.limits.maxCallDepth;

@@ -135,6 +135,15 @@ struct Limits {
     size_t maxStringLength = size_t(1) << 27;
     int64_t maxArrayLength = int64_t(1) << 24;
     size_t maxListCount = size_t(1) << 24;
+    // The memory guard, for what the caps above cannot see (a list of many long strings):
+    // a script that would take the process's resident memory past maxResidentBytes, or the
+    // machine's available memory below minAvailableBytes, ends with EOutOfMemory instead of
+    // being ended by the system. The guard looks after every few megabytes the script
+    // allocates and every few hundredths of a second; 0 turns either check off.
+    size_t maxResidentBytes = 0;
+    size_t minAvailableBytes = 0;
+    // Ends the message of the guard's error: how the user raises the limit.
+    std::string memoryLimitHint;
 };
 
 class Engine {

@@ -322,6 +322,7 @@ struct Concat : Expr {
             if (s.size() > valueCaps.maxString)
                 rtError("String is too long", "EOutOfMemory");
         }
+        chargeMemory(s.size() * sizeof(char16_t));
         return Value::string(std::move(s));
     }
 };

@@ -223,7 +223,7 @@ struct Ctx {
     int maxDepth = 1000;              // copies of the limits, read on every call
     size_t maxStackBytes = 0;
     double maxSeconds = 0; // 0: no time limit
-    std::chrono::steady_clock::time_point started, lastPulse;
+    std::chrono::steady_clock::time_point started, lastPulse, lastMemoryLook;
     const Routine *entry = nullptr; // the routine the outermost entry called
     const char *entryLabel = "";    // what ran when entry is null: the main block, an expression
     bool pulsing = false;           // the host's pulse runs: entries into the script are skipped
@@ -344,6 +344,9 @@ inline Value callHost(EngineImpl &e, const HostFn &fn, uint32_t self, void *inst
     }
     if (e.deferred) [[unlikely]]
         raiseDeferred(e);
+    // What the host made for the script (a file's text, a query's result) counts too.
+    if (call.result.isString())
+        chargeMemory(call.result.rawStr().size() * sizeof(char16_t));
     return std::move(call.result);
 }
 [[noreturn]] void deadHandle(uint32_t h); // the error for nil and dead handles

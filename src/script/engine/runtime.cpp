@@ -38,14 +38,24 @@ void stackOverflow(Ctx &c, const Routine *r, bool native)
     throw ScriptError(m, "EStackOverflow");
 }
 
+// A look costs a few microseconds; at this pace it is lost in the noise.
+constexpr std::chrono::milliseconds kMemoryLookInterval{20};
+
 void checkBudget(Ctx &c)
 {
     c.steps += c.span;
     if (c.maxSteps && c.steps > c.maxSteps)
         throw ScriptError("The script ran longer than its step limit in " + runningWhere(c), "EScriptTimeout");
     EngineImpl &E = *c.eng;
-    if (c.maxSeconds > 0 || (E.pulse && !c.pulsing)) {
+    const bool guardMemory = valueCaps.maxResident || valueCaps.minAvailable;
+    if (c.maxSeconds > 0 || (E.pulse && !c.pulsing) || guardMemory) {
         const auto now = std::chrono::steady_clock::now();
+        // What the script makes through the host (objects, forms) is not charged where it is
+        // allocated; a look at the clock's pace catches it.
+        if (guardMemory && now - c.lastMemoryLook >= kMemoryLookInterval) {
+            c.lastMemoryLook = now;
+            checkMemory(0);
+        }
         if (c.maxSeconds > 0 && std::chrono::duration<double>(now - c.started).count() > c.maxSeconds) {
             std::ostringstream m;
             m << "The script ran longer than its time limit of " << c.maxSeconds << " s in " << runningWhere(c)
@@ -171,6 +181,8 @@ Value callFast(EngineImpl &e, const FastGetter &fast, uint32_t self, void *insta
     }
     if (e.deferred) [[unlikely]]
         raiseDeferred(e);
+    if (v.isString())
+        chargeMemory(v.rawStr().size() * sizeof(char16_t));
     return v;
 }
 
@@ -237,6 +249,7 @@ Value opArith(int opi, const Value &a, const Value &b)
             std::u16string t = b.toStr();
             if (s.size() + t.size() > valueCaps.maxString)
                 rtError("String is too long", "EOutOfMemory");
+            chargeMemory((s.size() + t.size()) * sizeof(char16_t));
             s += t;
             return Value::string(std::move(s));
         }

@@ -50,6 +50,7 @@ void roomForOneMore(size_t count)
     if (count >= valueCaps.maxList)
         rtError("Out of memory: a list may hold at most " + std::to_string(valueCaps.maxList) + " items",
                 "EOutOfMemory");
+    chargeMemory(sizeof(Value) * 2);
 }
 
 struct ListObj : StdObject {
@@ -131,6 +132,7 @@ struct StringListObj : StdObject {
             if (out.size() > valueCaps.maxString)
                 rtError("String is too long", "EOutOfMemory");
         }
+        chargeMemory(out.size() * sizeof(char16_t));
         return out;
     }
     void setText(const std::u16string &t)

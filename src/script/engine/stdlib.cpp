@@ -523,6 +523,7 @@ void registerStdlib(Engine &e)
         if (n > (int64_t)valueCaps.maxString)
             rtError("String is too long", "EOutOfMemory");
         n = std::max<int64_t>(n, 0);
+        chargeMemory(size_t(n) * sizeof(char16_t));
         c.result = Value::string(std::u16string((size_t)n, ch.empty() ? u' ' : ch[0]));
     });
     fn("function DupeString(AText: String; ACount: Integer): String", [](A &c) {
@@ -530,6 +531,8 @@ void registerStdlib(Engine &e)
         int64_t n = I(c, 1);
         if (n > 0 && (int64_t)s.size() * n > (int64_t)valueCaps.maxString)
             rtError("String is too long", "EOutOfMemory");
+        if (n > 0)
+            chargeMemory(s.size() * size_t(n) * sizeof(char16_t));
         for (int64_t i = 0; i < n; ++i)
             out += s;
         c.result = Value::string(out);

@@ -4,8 +4,77 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace orvanta::script {
+
+// ---------------------------------------------------------------- memory guard
+
+namespace {
+
+// Resident bytes of this process; 0 where the system does not say.
+size_t residentBytes()
+{
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    unsigned long long size = 0, resident = 0;
+    const int got = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    static const long page = sysconf(_SC_PAGESIZE);
+    return got == 2 && page > 0 ? size_t(resident) * size_t(page) : 0;
+}
+
+// What the machine can still hand out without swapping or ending a process (the kernel's own
+// estimate, page cache it can drop included); SIZE_MAX where the system does not say.
+size_t availableBytes()
+{
+    FILE *f = std::fopen("/proc/meminfo", "r");
+    if (!f)
+        return SIZE_MAX;
+    char line[256];
+    size_t result = SIZE_MAX;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long kb = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+            result = size_t(kb) * 1024;
+            break;
+        }
+    }
+    std::fclose(f);
+    return result;
+}
+
+std::string megabytes(size_t bytes) { return std::to_string((bytes + (1u << 19)) >> 20) + " MB"; }
+
+} // namespace
+
+void checkMemory(size_t wanted)
+{
+    ValueCaps &caps = valueCaps;
+    caps.charged = 0;
+    std::string message;
+    if (caps.maxResident) {
+        const size_t held = residentBytes();
+        if (held && held + wanted > caps.maxResident)
+            message = "Out of memory: the script would take the program past its memory limit of "
+                + megabytes(caps.maxResident) + " (it holds " + megabytes(held) + ")";
+    }
+    if (message.empty() && caps.minAvailable) {
+        const size_t left = availableBytes();
+        if (left != SIZE_MAX && (left < wanted || left - wanted < caps.minAvailable))
+            message = "Out of memory: the computer has only " + megabytes(left)
+                + " of memory left, so the script was stopped before the system would have to end the program";
+    }
+    if (message.empty())
+        return;
+    message += '.';
+    if (caps.memoryHint && !caps.memoryHint->empty()) {
+        message += ' ';
+        message += *caps.memoryHint;
+    }
+    throw ScriptError(message, "EOutOfMemory");
+}
 
 Value Value::string(std::u16string s)
 {
@@ -48,6 +117,7 @@ Value Value::arrayDims(std::vector<ArrDim> dims, const Value &fill)
             throw ScriptError("Array is too large", "EOutOfMemory");
         total *= d.count;
     }
+    chargeMemory(size_t(total) * sizeof(Value));
     Value v;
     v.t_ = VType::Array;
     v.u_.a = new ArrRep;

@@ -24,8 +24,26 @@ struct ValueCaps {
     size_t maxString = kMaxStringLength;
     int64_t maxArray = kMaxArrayLength;
     size_t maxList = kMaxListCount;
+    // The memory guard (Limits::maxResidentBytes, minAvailableBytes); both 0: no guard.
+    size_t maxResident = 0;
+    size_t minAvailable = 0;
+    const std::string *memoryHint = nullptr; // ends the message of the guard's error
+    size_t charged = 0;                      // bytes allocated since the guard last looked
 };
 inline thread_local ValueCaps valueCaps;
+
+// Allocating this many bytes makes the guard look at the process's memory again.
+constexpr size_t kBytesPerMemoryLook = size_t(8) << 20;
+// Looks at the process's and the machine's memory and throws EOutOfMemory when `wanted` more
+// bytes would pass the guard's limits. Resets the charge.
+void checkMemory(size_t wanted);
+// What a script is about to allocate; the guard looks once enough has come together, so that
+// small allocations cost an addition and a large one is refused before it is made.
+inline void chargeMemory(size_t bytes)
+{
+    if ((valueCaps.maxResident || valueCaps.minAvailable) && (valueCaps.charged += bytes) >= kBytesPerMemoryLook)
+        checkMemory(bytes);
+}
 
 // Order matters: every tag at or above String owns a heap block.
 enum class VType : uint8_t { Unassigned, Null, Int, Float, Bool, Object, String, Array };

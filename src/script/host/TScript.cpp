@@ -119,13 +119,16 @@ HaltRequest &halt()
     return h;
 }
 
-// The time budget of settings.ini ([script] timelimit) for one engine, and for the
+// The time and memory budgets of settings.ini ([script] timelimit, memorylimit) for one engine, and for the
 // interactive player the pulse above.
 void applyScriptSettings(Engine &e, bool batch)
 {
     const ScriptSettings s = ScriptSettings::read(TAForm::contextOf(TAForm::mainForm()), batch);
     e.limits().maxSeconds = s.timeLimitSeconds;
     e.limits().timeLimitHint = s.timeLimitHint.toStdString();
+    e.limits().maxResidentBytes = s.maxResidentBytes;
+    e.limits().minAvailableBytes = s.minAvailableBytes;
+    e.limits().memoryLimitHint = s.memoryLimitHint.toStdString();
     if (!batch)
         e.setPulse(TScript::PaintWhileBusy);
 }

@@ -3,6 +3,9 @@
 // Each must end in a script error that says what happened, and the engine must go on.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <thread>
@@ -313,6 +316,76 @@ end.
     Engine other;
     ASSERT_TRUE(other.compile("var s: string; begin s := StringOfChar('x', 200000); end."));
     EXPECT_TRUE(other.execute()) << other.lastError().message;
+}
+
+// This process's resident memory, as the guard sees it.
+size_t residentNow()
+{
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    unsigned long long size = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%llu %llu", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// What no single cap sees: many strings, each well within its cap, that together would
+// take the process's memory without end; and memory the host makes for the script.
+TEST_F(Faults, MemoryGuardStopsWhatTheCapsCannotSee)
+{
+    constexpr size_t MB = size_t(1) << 20;
+    std::vector<std::vector<char>> hoard; // what the host keeps for the script
+    engine.addFunction("procedure HostHoards", [&](HostCall &) {
+        hoard.emplace_back(2 * MB, 'h'); // filled, so that it is resident
+    });
+    compile(R"(
+var sl: TStringList; s: string; n: Integer;
+procedure Strings; begin sl := TStringList.Create; while True do begin sl.Add(StringOfChar('m', 500000)); n := n + 1; end; end;
+procedure Appends; begin s := ''; while True do s := s + StringOfChar('a', 100000); end;
+procedure Arrays; var a: array of string; i: Integer; begin i := 0; while True do begin SetLength(a, i + 1); a[i] := StringOfChar('r', 100000); i := i + 1; end; end;
+procedure ThroughHost; begin while True do HostHoards; end;
+procedure Release; begin if sl <> nil then sl.Free; sl := nil; s := ''; end;
+procedure Small; begin s := StringOfChar('z', 1000); end;
+begin
+end.
+)");
+    engine.limits().memoryLimitHint = "Raise memorylimit in settings.ini.";
+    struct Case {
+        const char *routine;
+        size_t slack; // how far past the limit the process may be when the script is stopped
+    };
+    for (const Case &c :
+         {Case{"Strings", 32 * MB}, Case{"Appends", 32 * MB}, Case{"Arrays", 32 * MB}, Case{"ThroughHost", 512 * MB}}) {
+        const char *routine = c.routine;
+        const size_t held = residentNow();
+        engine.limits().maxResidentBytes = held + 64 * MB;
+        const std::string err = failure(routine);
+        EXPECT_TRUE(contains(err,
+                             "EOutOfMemory: Out of memory: the script would take the program past its memory "
+                             "limit of "))
+            << routine << ": " << err;
+        EXPECT_TRUE(contains(err, "Raise memorylimit in settings.ini.")) << routine << ": " << err;
+        // Stopped near the limit, not somewhere past it: the host's memory is seen within a
+        // few hundredths of a second, the script's own before it is allocated.
+        EXPECT_LT(residentNow(), held + 64 * MB + c.slack) << routine;
+        engine.limits().maxResidentBytes = 0;
+        EXPECT_EQ(failure("Release"), "") << routine;
+        EXPECT_EQ(failure("Small"), "") << "after " << routine;
+        hoard.clear();
+    }
+    EXPECT_GT(global("n"), 0);
+
+    // The machine's reserve: more than any machine has left stops the first large allocation.
+    engine.limits().minAvailableBytes = size_t(1) << 62;
+    const std::string err = failure("Strings");
+    EXPECT_TRUE(contains(err, "EOutOfMemory: Out of memory: the computer has only ")) << err;
+    EXPECT_TRUE(contains(err, "of memory left")) << err;
+    EXPECT_EQ(failure("Release"), "");
+    // Small allocations cost an addition and no look: a script far from the limits runs on.
+    EXPECT_EQ(failure("Small"), "");
+    engine.limits().minAvailableBytes = 0;
 }
 
 // The guard decides for objects nobody said how to free; deleters and destroyers free as before.

@@ -8,6 +8,7 @@
 #include "core/RunMode.h"
 #include "db/sqlite/SqliteConnection.h"
 #include "script/host/TScript.h"
+#include "settings/ScriptSettings.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedForms.h"
 #include "support/TestProject.h"
@@ -17,6 +18,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -90,6 +94,8 @@ end;
 procedure Doubling; begin s := 'ab'; while True do s := s + s; end;
 procedure HugeArray; var a: array of Integer; begin SetLength(a, 1000000000); end;
 procedure EndlessList; begin sl := TStringList.Create; while True do sl.Add('line'); end;
+procedure Hoard; begin sl := TStringList.Create; while True do sl.Add(StringOfChar('m', 1000000)); end;
+procedure ReleaseHoard; begin sl.Free; sl := nil; end;
 
 procedure FreeMain; begin frmMain.Free; end;
 procedure FreeComponent; begin frmMain.edOut.Free; end;
@@ -186,6 +192,77 @@ TEST_F(ScriptFaults_, TimeLimitComesFromSettingsAndIsOffInBatchModeUnlessSet)
         EXPECT_DOUBLE_EQ(script->engine().limits().maxSeconds, c.seconds) << c.settings.toStdString();
     }
     RunMode::set({});
+}
+
+TEST_F(ScriptFaults_, MemoryGuardComesFromSettings)
+{
+    constexpr size_t MB = size_t(1) << 20;
+    const size_t reserve = ScriptSettings::reserveFor(ScriptSettings::machineMemoryBytes());
+    struct Case {
+        QByteArray settings;
+        size_t maxResident; // SIZE_MAX: whatever the machine's container allows
+        size_t minAvailable;
+    };
+    for (const Case &c :
+         {Case{"", SIZE_MAX, reserve}, Case{"[script]\nmemorylimit=512\n", 512 * MB, reserve},
+          Case{"[script]\nmemorylimit=0\n", 0, 0}, Case{"[script]\nmemorylimit=lots\n", SIZE_MAX, reserve}}) {
+        main.reset();
+        ResetPlayerState();
+        dialogs = ScriptedDialogs::install();
+        project.write(QStringLiteral("settings.ini"), c.settings.isEmpty() ? QByteArray("[x]\n") : c.settings);
+        start();
+        const auto &limits = script->engine().limits();
+        if (c.maxResident == SIZE_MAX)
+            EXPECT_LT(limits.maxResidentBytes, ScriptSettings::machineMemoryBytes()) << c.settings.toStdString();
+        else
+            EXPECT_EQ(limits.maxResidentBytes, c.maxResident) << c.settings.toStdString();
+        EXPECT_EQ(limits.minAvailableBytes, c.minAvailable) << c.settings.toStdString();
+    }
+    // The reserve follows the machine's size within its bounds.
+    EXPECT_EQ(ScriptSettings::reserveFor(512 * MB), 64 * MB);
+    EXPECT_EQ(ScriptSettings::reserveFor(2048 * MB), 128 * MB);
+    EXPECT_EQ(ScriptSettings::reserveFor(24576 * MB), 256 * MB);
+    // A container's limit counts where it is below the machine's memory; "max" and v1's
+    // "no limit" number do not.
+    const size_t machine = ScriptSettings::machineMemoryBytes(project.path() + QStringLiteral("none"));
+    ASSERT_GT(machine, 0u);
+    struct Group {
+        const char *file;
+        QByteArray content;
+        size_t expected;
+    };
+    for (const Group &g : {Group{"memory.max", "1073741824\n", std::min<size_t>(machine, 1024 * MB)},
+                           Group{"memory.max", "max\n", machine},
+                           Group{"memory/memory.limit_in_bytes", "9223372036854771712\n", machine},
+                           Group{"memory/memory.limit_in_bytes", "536870912\n", std::min<size_t>(machine, 512 * MB)}}) {
+        TestProject root;
+        root.write(QString::fromLatin1(g.file), g.content);
+        EXPECT_EQ(ScriptSettings::machineMemoryBytes(root.path()), g.expected) << g.file << " " << g.content.data();
+    }
+}
+
+// A script that keeps many long strings, each well within its cap, is stopped at the memory
+// limit of settings.ini with a message that says where to raise it; the player goes on.
+TEST_F(ScriptFaults_, AHoardingScriptStopsAtTheMemoryLimit)
+{
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    ASSERT_NE(f, nullptr);
+    unsigned long long size = 0, resident = 0;
+    ASSERT_EQ(std::fscanf(f, "%llu %llu", &size, &resident), 2);
+    std::fclose(f);
+    const unsigned long long limitMb = resident * sysconf(_SC_PAGESIZE) / (1u << 20) + 160;
+    start("[script]\nmemorylimit=" + QByteArray::number(limitMb) + "\n");
+    const QString text = failure("Hoard");
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Out of memory: the script would take the program past its memory limit of ")
+                        + QString::number(limitMb) + QStringLiteral(" MB")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("raise memorylimit (MB) in settings.ini, section [script]")))
+        << text.toStdString();
+    EXPECT_TRUE(script->LastCallFailed());
+    EXPECT_EQ(failure("ReleaseHoard"), QString());
+    EXPECT_EQ(failure("StillThere"), QString());
+    EXPECT_EQ(find<TdbEdit>("edOut")->text(), QStringLiteral("still"));
 }
 
 // A click whose handler never ends: the box names the procedure and the settings key, and
