@@ -95,8 +95,8 @@ if(ORVANTA_SANITIZE)
   gtest_discover_tests(orvanta_tests
       TEST_FILTER "WebBrowserScript.*"
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                 ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0"
       DISCOVERY_TIMEOUT 60)
 else()
   gtest_discover_tests(orvanta_tests

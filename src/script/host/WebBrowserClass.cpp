@@ -46,10 +46,14 @@ webbrowser::CreateFn moduleCreate(QString *why)
             const QString path = QDir(d).filePath(QStringLiteral("liborvanta-webbrowser.so"));
             if (!QFileInfo::exists(path))
                 continue;
-            auto *lib = new QLibrary(path); // kept loaded for the run
+            // Kept loaded for the run, and held here so that it is never taken for a leak.
+            [[maybe_unused]] static QLibrary *loaded = nullptr;
+            auto lib = std::make_unique<QLibrary>(path);
             create = reinterpret_cast<webbrowser::CreateFn>(lib->resolve(webbrowser::CreateSymbol));
-            if (create)
+            if (create) {
+                loaded = lib.release();
                 break;
+            }
             tried += lib->errorString() + QLatin1Char('\n');
         }
         if (!create)
