@@ -25,24 +25,28 @@ size_t residentBytes()
     return got == 2 && page > 0 ? size_t(resident) * size_t(page) : 0;
 }
 
-// What the machine can still hand out without swapping or ending a process (the kernel's own
-// estimate, page cache it can drop included); SIZE_MAX where the system does not say.
+// What the machine can still hand out before the system has to end a process: the kernel's
+// estimate of available memory (page cache it can drop included) plus free swap, which a
+// machine under pressure uses first. SIZE_MAX where the system does not say.
 size_t availableBytes()
 {
     FILE *f = std::fopen("/proc/meminfo", "r");
     if (!f)
         return SIZE_MAX;
     char line[256];
-    size_t result = SIZE_MAX;
+    bool found = false;
+    size_t total = 0;
     while (std::fgets(line, sizeof line, f)) {
         unsigned long long kb = 0;
         if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
-            result = size_t(kb) * 1024;
-            break;
+            found = true;
+            total += size_t(kb) * 1024;
+        } else if (std::sscanf(line, "SwapFree: %llu kB", &kb) == 1) {
+            total += size_t(kb) * 1024;
         }
     }
     std::fclose(f);
-    return result;
+    return found ? total : SIZE_MAX;
 }
 
 std::string megabytes(size_t bytes) { return std::to_string((bytes + (1u << 19)) >> 20) + " MB"; }
