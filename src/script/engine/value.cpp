@@ -61,8 +61,8 @@ void checkMemory(size_t wanted)
     if (caps.maxResident) {
         const size_t held = residentBytes();
         if (held && held + wanted > caps.maxResident)
-            message = "Out of memory: the script would take the program past its memory limit of "
-                + megabytes(caps.maxResident) + " (it holds " + megabytes(held) + ")";
+            message = "Out of memory: the script was stopped at the program's memory limit of "
+                + megabytes(caps.maxResident) + " (the program holds " + megabytes(held) + ")";
     }
     if (message.empty() && caps.minAvailable) {
         const size_t left = availableBytes();

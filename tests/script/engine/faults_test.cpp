@@ -363,7 +363,7 @@ end.
         engine.limits().maxResidentBytes = held + 64 * MB;
         const std::string err = failure(routine);
         EXPECT_TRUE(contains(err,
-                             "EOutOfMemory: Out of memory: the script would take the program past its memory "
+                             "EOutOfMemory: Out of memory: the script was stopped at the program's memory "
                              "limit of "))
             << routine << ": " << err;
         EXPECT_TRUE(contains(err, "Raise memorylimit in settings.ini.")) << routine << ": " << err;

@@ -254,7 +254,7 @@ TEST_F(ScriptFaults_, AHoardingScriptStopsAtTheMemoryLimit)
     start("[script]\nmemorylimit=" + QByteArray::number(limitMb) + "\n");
     const QString text = failure("Hoard");
     EXPECT_TRUE(
-        text.startsWith(QStringLiteral("Out of memory: the script would take the program past its memory limit of ")
+        text.startsWith(QStringLiteral("Out of memory: the script was stopped at the program's memory limit of ")
                         + QString::number(limitMb) + QStringLiteral(" MB")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("raise memorylimit (MB) in settings.ini, section [script]")))
