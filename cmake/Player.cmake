@@ -83,27 +83,24 @@ target_compile_definitions(orvanta_tests PRIVATE
     ORVANTA_ERROR_RECEIVER_EXE="$<TARGET_FILE:orvanta-error-receiver>")
 add_dependencies(orvanta_tests orvanta-player orvanta-error-receiver)
 include(GoogleTest)
+set(ORVANTA_TEST_FILTER)
 if(ORVANTA_SANITIZE)
   # The browser engine inside Qt WebEngine frees some of its own objects through another
   # type than it made them with; the sanitizer's check of that is switched off for the tests
   # that load it, and only for them.
-  gtest_discover_tests(orvanta_tests
-      TEST_FILTER "-WebBrowserScript.*"
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(orvanta_tests
       TEST_FILTER "WebBrowserScript.*"
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                  ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0"
       DISCOVERY_TIMEOUT 60)
-else()
-  gtest_discover_tests(orvanta_tests
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      DISCOVERY_TIMEOUT 60)
+  set(ORVANTA_TEST_FILTER TEST_FILTER "-WebBrowserScript.*")
 endif()
+gtest_discover_tests(orvanta_tests
+    ${ORVANTA_TEST_FILTER}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
 
 # The public report template corpus, rendered from where it lives, as its own test; it skips
 # with a message when the corpus is not there.

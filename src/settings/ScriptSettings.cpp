@@ -29,16 +29,20 @@ size_t cgroupLimit(const QString &root)
     return 0;
 }
 
+size_t physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page > 0 ? size_t(pages) * size_t(page) : 0;
+}
+
+// The machine's memory, or the control group's limit where that is less; 0 when neither is known.
+size_t withinGroup(size_t machine, size_t group) { return group && (!machine || group < machine) ? group : machine; }
+
 } // namespace
 
 size_t ScriptSettings::machineMemoryBytes(const QString &cgroupRoot)
 {
-    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    size_t total = pages > 0 && page > 0 ? size_t(pages) * size_t(page) : 0;
-    const size_t group = cgroupLimit(cgroupRoot);
-    if (group && (!total || group < total))
-        total = group;
-    return total;
+    return withinGroup(physicalMemory(), cgroupLimit(cgroupRoot));
 }
 
 size_t ScriptSettings::reserveFor(size_t total) { return std::clamp(total / 16, 64 * kMB, 256 * kMB); }
@@ -57,20 +61,16 @@ ScriptSettings ScriptSettings::read(const AppContext &ctx, bool batch)
     s.timeLimitHint = QStringLiteral("To allow more, raise timelimit (seconds) in settings.ini, section [script]; "
                                      "0 turns the limit off.");
 
-    const QString memoryKey = QStringLiteral("memorylimit");
-    const size_t total = machineMemoryBytes();
-    const size_t reserve = reserveFor(total);
-    const double mb = ini.readString(section, memoryKey).trimmed().toDouble(&ok);
+    const double mb = ini.readString(section, QStringLiteral("memorylimit")).trimmed().toDouble(&ok);
     if (ok && mb == 0)
         return s; // the guard off: neither limit
-    if (ok && std::isfinite(mb) && mb > 0 && mb < 1e12) {
+    const size_t group = cgroupLimit(QString::fromLatin1(kCgroupRoot));
+    const size_t total = withinGroup(physicalMemory(), group);
+    const size_t reserve = reserveFor(total);
+    if (ok && std::isfinite(mb) && mb > 0 && mb < 1e12)
         s.maxResidentBytes = size_t(mb * double(kMB));
-    } else {
-        // A container's limit is not what the machine reports as available: stay under it.
-        const size_t group = cgroupLimit(QStringLiteral("/sys/fs/cgroup"));
-        if (group && group > reserve)
-            s.maxResidentBytes = group - reserve;
-    }
+    else if (group > reserve) // a container's limit is not what the machine reports as available
+        s.maxResidentBytes = group - reserve;
     s.minAvailableBytes = total ? reserve : 0;
     s.memoryLimitHint = QStringLiteral("To allow more, raise memorylimit (MB) in settings.ini, section [script]; "
                                        "0 turns the memory guard off.");

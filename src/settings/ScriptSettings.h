@@ -27,9 +27,11 @@ struct ScriptSettings {
 
     static ScriptSettings read(const AppContext &ctx, bool batch);
 
+    // Where the control groups are mounted.
+    static constexpr const char *kCgroupRoot = "/sys/fs/cgroup";
     // The memory of the machine, or of the container the program runs in where that is less;
-    // 0 where the system does not say. `cgroupRoot` is where the control groups are mounted.
-    static size_t machineMemoryBytes(const QString &cgroupRoot = QStringLiteral("/sys/fs/cgroup"));
+    // 0 where the system does not say.
+    static size_t machineMemoryBytes(const QString &cgroupRoot = QString::fromLatin1(kCgroupRoot));
     // What the guard keeps free of `total`: a sixteenth, at least 64 MB and at most 256 MB.
     static size_t reserveFor(size_t total);
 };

@@ -6,6 +6,7 @@
 #include "controls/TdbStringGridEx.h"
 #include "support/DialectFixture.h"
 #include "support/ScriptedForms.h"
+#include "support/ScriptedProject.h"
 
 #include <memory>
 
@@ -41,19 +42,13 @@ protected:
         main.reset();
         DialectFixture::TearDown();
     }
-    // Runs a routine of the script; its error, if any, is in script->engine().lastError().
     orvanta::script::Value run(const char *routine, std::vector<orvanta::script::Value> args = {})
     {
-        script->engine().clearError();
-        return script->engine().call(routine, std::move(args));
+        return RunRoutine(*script, routine, std::move(args));
     }
-    // A routine's result as text; a run-time error fails the test with its message.
     QString call(const char *routine, std::vector<orvanta::script::Value> args = {})
     {
-        const orvanta::script::Value v = run(routine, std::move(args));
-        const auto &err = script->engine().lastError();
-        EXPECT_TRUE(err.ok) << routine << ": " << err.message;
-        return QString::fromStdU16String(v.toStr());
+        return CallRoutine(*script, routine, std::move(args));
     }
 
     std::unique_ptr<TfrmMainVorn> main;

@@ -47,7 +47,7 @@ void checkBudget(Ctx &c)
     if (c.maxSteps && c.steps > c.maxSteps)
         throw ScriptError("The script ran longer than its step limit in " + runningWhere(c), "EScriptTimeout");
     EngineImpl &E = *c.eng;
-    const bool guardMemory = valueCaps.maxResident || valueCaps.minAvailable;
+    const bool guardMemory = valueCaps.guardsMemory();
     if (c.maxSeconds > 0 || (E.pulse && !c.pulsing) || guardMemory) {
         const auto now = std::chrono::steady_clock::now();
         // What the script makes through the host (objects, forms) is not charged where it is

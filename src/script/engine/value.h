@@ -29,6 +29,7 @@ struct ValueCaps {
     size_t minAvailable = 0;
     const std::string *memoryHint = nullptr; // ends the message of the guard's error
     size_t charged = 0;                      // bytes allocated since the guard last looked
+    bool guardsMemory() const { return maxResident || minAvailable; }
 };
 inline thread_local ValueCaps valueCaps;
 
@@ -41,7 +42,7 @@ void checkMemory(size_t wanted);
 // small allocations cost an addition and a large one is refused before it is made.
 inline void chargeMemory(size_t bytes)
 {
-    if ((valueCaps.maxResident || valueCaps.minAvailable) && (valueCaps.charged += bytes) >= kBytesPerMemoryLook)
+    if (valueCaps.guardsMemory() && (valueCaps.charged += bytes) >= kBytesPerMemoryLook)
         checkMemory(bytes);
 }
 

@@ -32,6 +32,8 @@ constexpr int kScriptTimeoutMs = 10000;
 webbrowser::CreateFn moduleCreate(QString *why)
 {
     static webbrowser::CreateFn create = nullptr;
+    // Kept loaded for the run, and held here so that it is never taken for a leak.
+    [[maybe_unused]] static QLibrary *library = nullptr;
     static QString failure;
     static bool tried = false;
     if (!tried) {
@@ -46,12 +48,10 @@ webbrowser::CreateFn moduleCreate(QString *why)
             const QString path = QDir(d).filePath(QStringLiteral("liborvanta-webbrowser.so"));
             if (!QFileInfo::exists(path))
                 continue;
-            // Kept loaded for the run, and held here so that it is never taken for a leak.
-            [[maybe_unused]] static QLibrary *loaded = nullptr;
             auto lib = std::make_unique<QLibrary>(path);
             create = reinterpret_cast<webbrowser::CreateFn>(lib->resolve(webbrowser::CreateSymbol));
             if (create) {
-                loaded = lib.release();
+                library = lib.release();
                 break;
             }
             tried += lib->errorString() + QLatin1Char('\n');

@@ -8,7 +8,7 @@
 #include "support/MailSamples.h"
 #include "support/NetTestServer.h"
 #include "support/ScriptedDialogs.h"
-#include "support/ScriptedForms.h"
+#include "support/ScriptedProject.h"
 #include "support/TestProject.h"
 
 #include <QDir>
@@ -146,27 +146,13 @@ end.
 Value s(const QString &text) { return Value::string(text.toStdU16String()); }
 Value i(int n) { return Value::integer(n); }
 
-class MailClasses : public ::testing::Test {
+class MailClasses : public ScriptedProjectTest {
 protected:
     void SetUp() override
     {
-        ResetPlayerState();
-        dialogs = ScriptedDialogs::install();
-        project.write(QStringLiteral("Script/script.pas"), Script);
         settings("cafile=" + pki.caFile.toUtf8());
         QDir().mkpath(project.path() + QStringLiteral("saved"));
-        SQLConnection().open(QStringLiteral(":memory:"), true);
-        OpenScriptedForms(project.path(), main, script);
-        main->context()->ProjectFolder = project.path();
-        main->context()->SettingsFolder = project.path();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ResetPlayerState();
+        openProject({}, Script);
     }
     void settings(const QByteArray &network)
     {
@@ -174,23 +160,14 @@ protected:
     }
     Value callValue(const char *routine, std::vector<Value> args = {})
     {
-        script->engine().clearError();
-        const Value v = script->engine().call(routine, std::move(args));
+        const Value v = run(routine, std::move(args));
         EXPECT_TRUE(script->engine().lastError().ok) << routine << ": " << script->engine().lastError().message;
         return v;
     }
-    QString call(const char *routine, std::vector<Value> args = {})
-    {
-        return QString::fromStdU16String(callValue(routine, std::move(args)).toStr());
-    }
     void open(const Pop3TestServer &server) { call("Open", {i(server.port()), s("reader"), s("s3cret")}); }
 
-    TestProject project;
     QTemporaryDir dir;
     TestPki pki{dir.path()};
-    ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TfrmMainVorn> main;
-    TScript *script = nullptr;
 };
 
 TEST_F(MailClasses, ScriptReadsTheMailBox)

@@ -8,7 +8,7 @@
 #include "script/host/TScript.h"
 #include "support/NetTestServer.h"
 #include "support/ScriptedDialogs.h"
-#include "support/ScriptedForms.h"
+#include "support/ScriptedProject.h"
 #include "support/TestProject.h"
 
 #include <QBuffer>
@@ -235,45 +235,18 @@ begin
 end.
 )";
 
-class MapClasses : public ::testing::Test {
+class MapClasses : public ScriptedProjectTest {
 protected:
     void SetUp() override
     {
-        ResetPlayerState();
-        dialogs = ScriptedDialogs::install();
-        project.write(QStringLiteral("forms.xml"), Forms);
-        project.write(QStringLiteral("Script/script.pas"), Script);
-        SQLConnection().open(QStringLiteral(":memory:"), true);
-        OpenScriptedForms(project.path(), main, script);
-        main->context()->ProjectFolder = project.path();
-        main->context()->SettingsFolder = project.path();
-        main->context()->connection = &SQLConnection();
+        openProject(Forms, Script);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
         map = main->findChild<TdbMap *>(QStringLiteral("mapA"));
         ASSERT_TRUE(map);
         map->setTileConfig(MapTileConfig());
         map->setZoom(10);
         map->MapPanTo(50, 30);
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ResetPlayerState();
-    }
-    Value run(const char *routine, std::vector<Value> args = {})
-    {
-        script->engine().clearError();
-        return script->engine().call(routine, std::move(args));
-    }
-    // A routine's result as text; a run-time error fails the test.
-    QString call(const char *routine, std::vector<Value> args = {})
-    {
-        const Value v = run(routine, std::move(args));
-        const auto &err = script->engine().lastError();
-        EXPECT_TRUE(err.ok) << routine << ": " << err.message;
-        return QString::fromStdU16String(v.toStr());
     }
     // The message of the error a routine must end with.
     QString error(const char *routine)
@@ -289,10 +262,6 @@ protected:
         return image.pixelColor(map->toScreen(lat, lon).toPoint());
     }
 
-    TestProject project;
-    ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TfrmMainVorn> main;
-    TScript *script = nullptr;
     TdbMap *map = nullptr;
 };
 

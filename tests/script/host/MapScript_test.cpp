@@ -5,7 +5,7 @@
 #include "db/sqlite/SqliteConnection.h"
 #include "script/host/TScript.h"
 #include "support/ScriptedDialogs.h"
-#include "support/ScriptedForms.h"
+#include "support/ScriptedProject.h"
 #include "support/TestProject.h"
 
 #include <QCoreApplication>
@@ -62,33 +62,10 @@ begin
 end.
 )";
 
-class MapScript : public ::testing::Test {
+class MapScript : public ScriptedProjectTest {
 protected:
-    void SetUp() override
-    {
-        ResetPlayerState();
-        dialogs = ScriptedDialogs::install();
-        project.write(QStringLiteral("forms.xml"), Forms);
-        project.write(QStringLiteral("Script/script.pas"), Script);
-        SQLConnection().open(QStringLiteral(":memory:"), true);
-        OpenScriptedForms(project.path(), main, script);
-        main->context()->ProjectFolder = project.path();
-        main->context()->connection = &SQLConnection();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ResetPlayerState();
-    }
+    void SetUp() override { openProject(Forms, Script); }
     QString log() { return QString::fromStdU16String(script->engine().variable("Log").toStr()); }
-
-    TestProject project;
-    ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TfrmMainVorn> main;
-    TScript *script = nullptr;
 };
 
 TEST_F(MapScript, PositionsMarkersDistancesAndPictures)

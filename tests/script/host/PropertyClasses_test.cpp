@@ -9,7 +9,7 @@
 #include "script/host/TScript.h"
 #include "settings/AppContext.h"
 #include "support/ScriptedDialogs.h"
-#include "support/ScriptedForms.h"
+#include "support/ScriptedProject.h"
 #include "support/TestProject.h"
 
 #include <QAction>
@@ -63,27 +63,9 @@ begin
 end.
 )";
 
-class PropertyClasses : public ::testing::Test {
+class PropertyClasses : public ScriptedProjectTest {
 protected:
-    void SetUp() override
-    {
-        ResetPlayerState();
-        dialogs = ScriptedDialogs::install();
-        project.write(QStringLiteral("forms.xml"), Forms);
-        project.write(QStringLiteral("Script/script.pas"), Script);
-        SQLConnection().open(QStringLiteral(":memory:"), true);
-        OpenScriptedForms(project.path(), main, script);
-        main->context()->ProjectFolder = project.path();
-        main->context()->connection = &SQLConnection();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ResetPlayerState();
-    }
+    void SetUp() override { openProject(Forms, Script); }
     QString call(const char *name)
     {
         const QString r = script->CallFunction(QString::fromLatin1(name), {}).toString();
@@ -91,11 +73,6 @@ protected:
         return r;
     }
     template<class T> T *find(const char *name) { return main->findChild<T *>(QString::fromLatin1(name)); }
-
-    TestProject project;
-    ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TfrmMainVorn> main;
-    TScript *script = nullptr;
 };
 
 TEST_F(PropertyClasses, ConstraintsLimitTheControlOnScreen)

@@ -6,7 +6,7 @@
 #include "script/host/TScript.h"
 #include "support/NetTestServer.h"
 #include "support/ScriptedDialogs.h"
-#include "support/ScriptedForms.h"
+#include "support/ScriptedProject.h"
 #include "support/TestProject.h"
 #include "util/SmsGateways.h"
 
@@ -189,34 +189,13 @@ HttpTestReply clickatell(const HttpTestRequest &r)
 
 Value s(const QString &text) { return Value::string(text.toStdU16String()); }
 
-class SmsClasses : public ::testing::Test {
+class SmsClasses : public ScriptedProjectTest {
 protected:
     void SetUp() override
     {
-        ResetPlayerState();
-        dialogs = ScriptedDialogs::install();
-        project.write(QStringLiteral("Script/script.pas"), Script);
         project.write(QStringLiteral("settings.ini"),
                       "[network]\nturbosms=" + turbo.base().toUtf8() + "/\nclickatell=" + click.base().toUtf8() + "\n");
-        SQLConnection().open(QStringLiteral(":memory:"), true);
-        OpenScriptedForms(project.path(), main, script);
-        main->context()->ProjectFolder = project.path();
-        main->context()->SettingsFolder = project.path();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ResetPlayerState();
-    }
-    QString call(const char *routine, std::vector<Value> args = {})
-    {
-        script->engine().clearError();
-        const Value v = script->engine().call(routine, std::move(args));
-        EXPECT_TRUE(script->engine().lastError().ok) << routine << ": " << script->engine().lastError().message;
-        return QString::fromStdU16String(v.toStr());
+        openProject({}, Script);
     }
     // The text of the one box shown since the last look, or "" when none.
     QString box()
@@ -229,10 +208,6 @@ protected:
 
     HttpTestServer turbo{turboSms};
     HttpTestServer click{clickatell};
-    TestProject project;
-    ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TfrmMainVorn> main;
-    TScript *script = nullptr;
 };
 
 TEST_F(SmsClasses, TurboSmsSessionFromAuthOn)

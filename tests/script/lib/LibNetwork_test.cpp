@@ -5,7 +5,7 @@
 #include "script/host/TScript.h"
 #include "support/NetTestServer.h"
 #include "support/ScriptedDialogs.h"
-#include "support/ScriptedForms.h"
+#include "support/ScriptedProject.h"
 #include "support/TestProject.h"
 
 #include <QFile>
@@ -62,42 +62,14 @@ end.
 
 Value s(const QString &text) { return Value::string(text.toStdU16String()); }
 
-class LibNetwork : public ::testing::Test {
+class LibNetwork : public ScriptedProjectTest {
 protected:
-    void SetUp() override
-    {
-        ResetPlayerState();
-        dialogs = ScriptedDialogs::install();
-        project.write(QStringLiteral("Script/script.pas"), Script);
-        SQLConnection().open(QStringLiteral(":memory:"), true);
-        OpenScriptedForms(project.path(), main, script);
-        main->context()->ProjectFolder = project.path();
-        main->context()->SettingsFolder = project.path();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ResetPlayerState();
-    }
-    QString call(const char *routine, std::vector<Value> args)
-    {
-        script->engine().clearError();
-        const Value v = script->engine().call(routine, std::move(args));
-        EXPECT_TRUE(script->engine().lastError().ok) << routine << ": " << script->engine().lastError().message;
-        return QString::fromStdU16String(v.toStr());
-    }
+    void SetUp() override { openProject({}, Script); }
     QString get(const QString &url, bool loud) { return call("Get", {s(url), Value::boolean(loud)}); }
     void settings(const QByteArray &network) { project.write(QStringLiteral("settings.ini"), "[network]\n" + network); }
     QString boxes() const { return dialogs->texts().join(QLatin1Char('\n')); }
 
-    TestProject project;
     TestPki pki{project.path()};
-    ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TfrmMainVorn> main;
-    TScript *script = nullptr;
 };
 
 TEST_F(LibNetwork, GetPostAndEncode)

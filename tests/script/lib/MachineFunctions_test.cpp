@@ -9,7 +9,7 @@
 #include "script/lib/LibMachine.h"
 #include "settings/AppContext.h"
 #include "support/ScriptedDialogs.h"
-#include "support/ScriptedForms.h"
+#include "support/ScriptedProject.h"
 #include "support/TestProject.h"
 #include "util/IcmpPing.h"
 
@@ -66,27 +66,9 @@ begin
 end.
 )";
 
-class MachineFunctions : public ::testing::Test {
+class MachineFunctions : public ScriptedProjectTest {
 protected:
-    void SetUp() override
-    {
-        ResetPlayerState();
-        dialogs = ScriptedDialogs::install();
-        project.write(QStringLiteral("forms.xml"), Forms);
-        project.write(QStringLiteral("Script/script.pas"), Script);
-        SQLConnection().open(QStringLiteral(":memory:"), true);
-        OpenScriptedForms(project.path(), main, script);
-        main->context()->ProjectFolder = project.path();
-        main->context()->connection = &SQLConnection();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(script->RunScript()) << dialogs->texts().join(QLatin1Char('\n')).toStdString();
-    }
-    void TearDown() override
-    {
-        main.reset();
-        ResetPlayerState();
-    }
+    void SetUp() override { openProject(Forms, Script); }
     QString call(const char *name, const QVariantList &args = {})
     {
         script->engine().clearError();
@@ -94,11 +76,6 @@ protected:
         EXPECT_TRUE(script->engine().lastError().ok) << name << ": " << script->engine().lastError().message;
         return r;
     }
-
-    TestProject project;
-    ScriptedDialogs *dialogs = nullptr;
-    std::unique_ptr<TfrmMainVorn> main;
-    TScript *script = nullptr;
 };
 
 TEST_F(MachineFunctions, PingAnswersOnLoopbackAndNamesItsErrors)
