@@ -17,12 +17,21 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestProject.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +217,99 @@ TEST_F(ServerFaults, ATransactionCutOffIsNeverContinuedSilently)
     // The transaction is gone with the old connection; the next statement starts afresh.
     MySQLConnection().exec(QStringLiteral("INSERT INTO notes (title) VALUES ('fresh')"));
     EXPECT_EQ(rows(), 1);
+}
+
+// ---- MySQL: the network between the player and a running server cut
+
+// The test, its server and its connections get a network of their own, whose loopback the test
+// switches off: packets vanish without a word, as when a cable is pulled or a VPN drops,
+// while the server goes on working. Needs the right to make a network namespace (root).
+class NetworkCut : public ServerFaults {
+protected:
+    void SetUp() override
+    {
+        if (::unshare(CLONE_NEWNET) != 0)
+            GTEST_SKIP() << "no network of the test's own here: " << std::strerror(errno);
+        ASSERT_TRUE(setLoopback(true));
+        // Quick to notice, so that the test is short; the defaults take 20 to 25 s.
+        MysqlConnection::setDeadPeerTimes({1, 1, 2, 2000});
+        ServerFaults::SetUp();
+    }
+    void TearDown() override
+    {
+        setLoopback(true);
+        ServerFaults::TearDown();
+        MysqlConnection::setDeadPeerTimes({});
+    }
+    static bool setLoopback(bool up)
+    {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ifreq r{};
+        std::strncpy(r.ifr_name, "lo", IFNAMSIZ - 1);
+        bool ok = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &r) == 0;
+        if (ok) {
+            r.ifr_flags = short(up ? (r.ifr_flags | IFF_UP) : (r.ifr_flags & ~IFF_UP));
+            ok = ::ioctl(fd, SIOCSIFFLAGS, &r) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    }
+    // Saves with the network cut `cutAfterMs` into the save. The network comes back once the
+    // save has returned, or after 20 s for a player that would otherwise wait for ever (the
+    // server's late answer then gets through and the test sees a save without a message).
+    void saveAcrossACut(const QString &t, const QString &b, int cutAfterMs)
+    {
+        std::atomic<bool> saved = false;
+        if (cutAfterMs == 0)
+            ASSERT_TRUE(setLoopback(false));
+        std::thread net([&] {
+            if (cutAfterMs > 0) {
+                QThread::msleep(cutAfterMs);
+                setLoopback(false);
+            }
+            QElapsedTimer waited;
+            waited.start();
+            while (!saved && waited.elapsed() < 20000)
+                QThread::msleep(50);
+            setLoopback(true);
+        });
+        save(t, b);
+        saved = true;
+        net.join();
+    }
+};
+
+TEST_F(NetworkCut, TheLostServerIsNoticedBetweenAndDuringStatements)
+{
+    save(QStringLiteral("first"), QStringLiteral("one"));
+    ASSERT_TRUE(errors().isEmpty());
+
+    // Cut between two actions: the check before the next statement gives up instead of
+    // retrying for a quarter of an hour.
+    QThread::msleep(1100);
+    saveAcrossACut(QStringLiteral("second"), QStringLiteral("typed while cut off"), 0);
+    QStringList shown = errors();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("connection to the server was lost"))) << shown[0].toStdString();
+    expectKept(QStringLiteral("second"), QStringLiteral("typed while cut off"));
+    OnButtonClick(main->findChild<TdbButton *>(QStringLiteral("btnSave")));
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral(" WHERE title='second'")), 1);
+
+    // Cut while the server works on the statement: without signs of life the player stops
+    // waiting for an answer that cannot come.
+    ASSERT_TRUE(server.rootSql(QStringLiteral("CREATE TRIGGER faults.slow BEFORE INSERT ON faults.notes "
+                                              "FOR EACH ROW SET NEW.body = CONCAT(NEW.body, SLEEP(6));")));
+    saveAcrossACut(QStringLiteral("third"), QStringLiteral("sent before the cut"), 700);
+    shown = errors();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("connection to the server was lost"))) << shown[0].toStdString();
+    expectKept(QStringLiteral("third"), QStringLiteral("sent before the cut"));
+    ASSERT_TRUE(server.rootSql(QStringLiteral("DROP TRIGGER faults.slow;")));
+    OnButtonClick(main->findChild<TdbButton *>(QStringLiteral("btnSave")));
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_GE(rows(QStringLiteral(" WHERE title='third'")), 1);
 }
 
 // ---- SQLite

@@ -1,7 +1,10 @@
 #include "db/mysql/MysqlConnection.h"
 
 #include <mysql.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -303,6 +306,37 @@ void MysqlConnection::dropConnection()
     m_inTransaction = m_locked = m_sessionState = false;
 }
 
+namespace {
+
+MysqlConnection::DeadPeerTimes &deadPeerTimesSetting()
+{
+    static MysqlConnection::DeadPeerTimes times;
+    return times;
+}
+
+// Without these a statement sent just before the network went away waits for its answer for
+// ever, and a ping for the quarter of an hour the kernel keeps retrying. A local socket has no
+// peer to lose, and refuses the options, which is fine.
+void watchForDeadPeer(int fd)
+{
+    if (fd < 0)
+        return;
+    const MysqlConnection::DeadPeerTimes &t = deadPeerTimesSetting();
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
+        return;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &t.probes, sizeof t.probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &t.unacknowledgedMs, sizeof t.unacknowledgedMs);
+}
+
+} // namespace
+
+void MysqlConnection::setDeadPeerTimes(const DeadPeerTimes &times) { deadPeerTimesSetting() = times; }
+
+MysqlConnection::DeadPeerTimes MysqlConnection::deadPeerTimes() { return deadPeerTimesSetting(); }
+
 void MysqlConnection::reconnect()
 {
     const MysqlLogin login = m_login;
@@ -397,6 +431,7 @@ void MysqlConnection::connect(const MysqlLogin &login)
         mysql_close(db);
         throw SqlError(msg);
     }
+    watchForDeadPeer(mysql_get_socket(db));
     m_db = db;
     m_login = login;
     m_lost = m_inTransaction = m_locked = m_sessionState = false;

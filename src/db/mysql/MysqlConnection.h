@@ -54,6 +54,22 @@ public:
     // locks, temporary tables, session variables).
     bool holdsSessionState() const;
 
+    // How a server that can no longer be reached (a network cut, a machine switched off) is
+    // noticed: nothing comes back from such a server, not even a closed connection, so the
+    // connection asks for signs of life after `idleSeconds` of silence, every
+    // `intervalSeconds`, and gives up after `probes` unanswered asks or when something it sent
+    // stays unacknowledged for `unacknowledgedMs`. A statement the server is still working on
+    // is not cut short: the server's machine answers the asks while it works.
+    struct DeadPeerTimes {
+        int idleSeconds = 10;
+        int intervalSeconds = 5;
+        int probes = 3;
+        unsigned unacknowledgedMs = 20000;
+    };
+    // For connections made after the call.
+    static void setDeadPeerTimes(const DeadPeerTimes &times);
+    static DeadPeerTimes deadPeerTimes();
+
 private:
     [[noreturn]] void fail() const;
     std::unique_ptr<ResultSet> runPrepared(const QString &sql, const SqlParams &params, bool wantRows);
