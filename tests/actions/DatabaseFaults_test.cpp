@@ -148,6 +148,7 @@ TEST_F(ServerFaults, KilledBetweenTwoActionsThenStartedAgain)
     const QStringList shown = errors();
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(shown[0].contains(QStringLiteral("connection to the server was lost"))) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("may or may not"))) << "nothing was sent";
     expectKept(QStringLiteral("second"), QStringLiteral("typed while the server was down"));
 
     // Back: the same Save works, once.
@@ -180,6 +181,8 @@ TEST_F(ServerFaults, KilledDuringAStatement)
     const QStringList shown = errors();
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(shown[0].contains(QStringLiteral("connection to the server was lost"))) << shown[0].toStdString();
+    // The player cannot know whether the server made the change before it died, and says so.
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("may or may not have made it"))) << shown[0].toStdString();
     expectKept(QStringLiteral("mid-statement"), QStringLiteral("kept"));
 
     ASSERT_TRUE(server.start()) << server.error().toStdString();
@@ -292,6 +295,7 @@ TEST_F(NetworkCut, TheLostServerIsNoticedBetweenAndDuringStatements)
     QStringList shown = errors();
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(shown[0].contains(QStringLiteral("connection to the server was lost"))) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("may or may not"))) << "nothing was sent";
     expectKept(QStringLiteral("second"), QStringLiteral("typed while cut off"));
     OnButtonClick(main->findChild<TdbButton *>(QStringLiteral("btnSave")));
     EXPECT_TRUE(errors().isEmpty());
@@ -305,10 +309,12 @@ TEST_F(NetworkCut, TheLostServerIsNoticedBetweenAndDuringStatements)
     shown = errors();
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(shown[0].contains(QStringLiteral("connection to the server was lost"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("may or may not have made it"))) << shown[0].toStdString();
     expectKept(QStringLiteral("third"), QStringLiteral("sent before the cut"));
     ASSERT_TRUE(server.rootSql(QStringLiteral("DROP TRIGGER faults.slow;")));
     OnButtonClick(main->findChild<TdbButton *>(QStringLiteral("btnSave")));
     EXPECT_TRUE(errors().isEmpty());
+    // Whether the server made the cut-off change too is the server's affair (hence the warning).
     EXPECT_GE(rows(QStringLiteral(" WHERE title='third'")), 1);
 }
 

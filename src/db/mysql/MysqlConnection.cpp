@@ -210,6 +210,9 @@ void MysqlConnection::fail() const
 
 namespace {
 
+// The statement reached the server and no answer came back: the server may have run it.
+bool answerLost(int code) { return code == 2013 || code == 2055; }
+
 bool connectionLost(int code)
 {
     switch (code) {
@@ -270,8 +273,15 @@ bool repeatable(const QString &sql)
 
 } // namespace
 
-QString MysqlConnection::lostMessage(const QString &detail)
+QString MysqlConnection::lostMessage(const QString &detail, bool mayHaveRun)
 {
+    // A change whose answer never came may have been made all the same (the server went on
+    // working while the network was cut): saving it again blindly could store it twice.
+    if (mayHaveRun)
+        return QStringLiteral("the connection to the server was lost while the change was being made (%1), so the "
+                              "server may or may not have made it. What was typed is kept: once the server can be "
+                              "reached, look whether the change is there before saving again.")
+            .arg(detail);
     return QStringLiteral("the connection to the server was lost (%1). What was typed is kept: try again once the "
                           "server can be reached.")
         .arg(detail);
@@ -392,8 +402,9 @@ std::unique_ptr<ResultSet> MysqlConnection::guarded(const QString &sql,
             throw;
         const bool held = holdsSessionState();
         dropConnection();
-        if (held || !(e.code() == 2006 || repeatable(sql)))
-            throw SqlError(lostMessage(e.message()), e.code());
+        const bool reads = repeatable(sql);
+        if (held || !(e.code() == 2006 || reads))
+            throw SqlError(lostMessage(e.message(), !reads && answerLost(e.code())), e.code());
         reconnect();
         auto result = run();
         noteStatement(sql);

@@ -48,8 +48,9 @@ public:
     // Quoted text, quoted identifiers and comments are left alone.
     static QString positionalSql(const QString &sql, QStringList *names);
 
-    // What a statement reports when the server went away and it could not be run again.
-    static QString lostMessage(const QString &detail);
+    // What a statement reports when the server went away and it could not be run again;
+    // `mayHaveRun` when it was a change that reached the server and no answer came back.
+    static QString lostMessage(const QString &detail, bool mayHaveRun = false);
     // True while the connection holds what a reconnect would lose (a transaction, table
     // locks, temporary tables, session variables).
     bool holdsSessionState() const;
