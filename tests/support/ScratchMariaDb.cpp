@@ -1,5 +1,6 @@
 #include "support/ScratchMariaDb.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QThread>
@@ -27,10 +28,17 @@ bool ScratchMariaDb::create()
         m_error = QStringLiteral("mariadbd or mariadb-install-db is not installed");
         return false;
     }
+    // Temporary tables in a folder of this server's own: servers of tests that run side by side
+    // otherwise share /tmp, where one was seen to lose a file of its bootstrap.
+    if (!QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")))) {
+        m_error = QStringLiteral("cannot make ") + m_dir.filePath(QStringLiteral("tmp"));
+        return false;
+    }
     QProcess install;
     install.start(QStringLiteral("mariadb-install-db"),
                   {QStringLiteral("--no-defaults"), QStringLiteral("--rpm"),
-                   QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")), QStringLiteral("--user=root"),
+                   QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
+                   QStringLiteral("--tmpdir=") + m_dir.filePath(QStringLiteral("tmp")), QStringLiteral("--user=root"),
                    QStringLiteral("--auth-root-authentication-method=socket"), QStringLiteral("--skip-test-db"),
                    QStringLiteral("--innodb-log-file-size=8M")});
     if (!install.waitForFinished(120000) || install.exitCode() != 0) {
@@ -53,6 +61,7 @@ bool ScratchMariaDb::start()
     m_server.start(
         QStringLiteral("mariadbd"),
         {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_dir.filePath(QStringLiteral("data")),
+         QStringLiteral("--tmpdir=") + m_dir.filePath(QStringLiteral("tmp")),
          QStringLiteral("--socket=") + m_dir.filePath(QStringLiteral("sock")), QStringLiteral("--port=%1").arg(m_port),
          QStringLiteral("--bind-address=127.0.0.1"), QStringLiteral("--skip-name-resolve"),
          QStringLiteral("--user=root"), QStringLiteral("--innodb-log-file-size=8M"),
