@@ -318,11 +318,7 @@ void MysqlConnection::dropConnection()
 
 namespace {
 
-MysqlConnection::DeadPeerTimes &deadPeerTimesSetting()
-{
-    static MysqlConnection::DeadPeerTimes times;
-    return times;
-}
+MysqlConnection::DeadPeerTimes deadPeer;
 
 // Without these a statement sent just before the network went away waits for its answer for
 // ever, and a ping for the quarter of an hour the kernel keeps retrying. A local socket has no
@@ -331,7 +327,7 @@ void watchForDeadPeer(int fd)
 {
     if (fd < 0)
         return;
-    const MysqlConnection::DeadPeerTimes &t = deadPeerTimesSetting();
+    const MysqlConnection::DeadPeerTimes &t = deadPeer;
     const int on = 1;
     if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
         return;
@@ -343,9 +339,7 @@ void watchForDeadPeer(int fd)
 
 } // namespace
 
-void MysqlConnection::setDeadPeerTimes(const DeadPeerTimes &times) { deadPeerTimesSetting() = times; }
-
-MysqlConnection::DeadPeerTimes MysqlConnection::deadPeerTimes() { return deadPeerTimesSetting(); }
+void MysqlConnection::setDeadPeerTimes(const DeadPeerTimes &times) { deadPeer = times; }
 
 void MysqlConnection::reconnect()
 {

@@ -69,7 +69,6 @@ public:
     };
     // For connections made after the call.
     static void setDeadPeerTimes(const DeadPeerTimes &times);
-    static DeadPeerTimes deadPeerTimes();
 
 private:
     [[noreturn]] void fail() const;
